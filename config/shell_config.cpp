@@ -1,0 +1,68 @@
+#include "config/shell_config.h"
+
+#include "platform/console.h"
+#include "platform/text_file.h"
+
+namespace mw {
+
+BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory) {
+  Clear(base_directory);
+  TextFile file;
+  if (!OpenTextForReading(file, kBlueWaveConfigName)) return BlueWaveRead::kMissing;
+  // Bytes as they stand, line ends and Ctrl-Z included: this is not a text file.
+  unsigned char field[kBlueWaveFieldBytes];
+  std::size_t got = 0;
+  while (got < kBlueWaveFieldBytes) {
+    long long n = ReadBytes(file.handle, field + got, kBlueWaveFieldBytes - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  CloseTextFile(file);
+  for (std::size_t i = 0; i < got; ++i) {
+    if (field[i] == 0) {
+      Assign(base_directory, std::string_view(reinterpret_cast<const char*>(field), i));
+      return BlueWaveRead::kRead;
+    }
+  }
+  return BlueWaveRead::kNoField;
+}
+
+bool ReadShellConfig(ShellConfig& config) {
+  TextFile file;
+  if (!OpenTextForReading(file, kShellConfigName)) return false;
+  Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory, &config.user_id,
+                              &config.pgp_directory};
+  for (Text<kTextMax>* value : values) ReadTextLine(file, *value);
+  CloseTextFile(file);
+  return true;
+}
+
+void ReportMissingConfig() {
+  EndLine();
+  EndLine();
+  SetForegroundColour(12);
+  WriteText("  ERROR: MAILWAX.CFG Not Found.  Program Aborted.");
+  EndLine();
+  EndLine();
+  WriteText("  Run INSTALL.EXE.");
+  EndLine();
+  EndLine();
+  WriteText("  If it still doesn't work, consult the documentation ");
+  EndLine();
+  WriteText("  for correct procedures.");
+  EndLine();
+}
+
+bool WriteShellConfig(const ShellConfig& config) {
+  TextFile file;
+  if (!CreateTextForWriting(file, kShellConfigName)) return false;
+  const Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory,
+                                    &config.user_id, &config.pgp_directory};
+  for (const Text<kTextMax>* value : values) {
+    WriteTextTo(file, View(*value));
+    WriteLineEnd(file);
+  }
+  return CloseTextFile(file);
+}
+
+}  // namespace mw

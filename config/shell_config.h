@@ -1,0 +1,35 @@
+// mailwax.cfg, and the one field mailwax reads of bwave200.cfg.
+#pragma once
+
+#include "platform/text.h"
+
+namespace mw {
+
+inline constexpr char kShellConfigName[] = "mailwax.cfg";
+inline constexpr char kBlueWaveConfigName[] = "bwave200.cfg";
+// The first field of bwave200.cfg lies within its first 31 bytes.
+inline constexpr std::size_t kBlueWaveFieldBytes = 31;
+inline constexpr std::size_t kBlueWaveBaseMax = 40;
+
+// The four lines of mailwax.cfg, in line order.
+struct ShellConfig {
+  Text<kTextMax> editor_path;
+  Text<kTextMax> blue_wave_directory;
+  Text<kTextMax> user_id;
+  Text<kTextMax> pgp_directory;
+};
+
+enum class BlueWaveRead : unsigned char {
+  kRead,
+  kMissing,   // bwave200.cfg cannot be opened
+  kNoField,   // no zero byte ends a first field within its first 31 bytes
+};
+
+BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory);
+// False when mailwax.cfg cannot be opened.
+bool ReadShellConfig(ShellConfig& config);
+void ReportMissingConfig();
+// False when mailwax.cfg cannot be created, or its writing failed.
+bool WriteShellConfig(const ShellConfig& config);
+
+}  // namespace mw

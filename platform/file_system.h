@@ -1,0 +1,55 @@
+// Files and directories, named by DOS paths.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace mw {
+
+// The pieces of a DOS path.
+struct SplitPathParts {
+  Text<67> directory;  // up to and including the last "\" or ":"
+  Text<8> name;        // up to the first "." after that
+  Text<4> extension;   // from that "." on
+};
+void SplitPath(std::string_view path, SplitPathParts& parts);
+
+// An empty path does nothing and succeeds.
+bool ChangeDirectory(std::string_view path);
+bool DeleteFile(std::string_view name);
+bool RenameFile(std::string_view from, std::string_view to);
+bool IsDirectory(std::string_view path);
+
+// A file opened for plain byte I/O; the text-file rules sit above this.
+struct FileHandle {
+  long long native = -1;
+};
+
+enum class FileCreate : unsigned char {
+  kShared,   // readable by others as the user's umask allows
+  kPrivate,  // readable and writable by the owner only
+};
+
+bool OpenFileForReading(std::string_view name, FileHandle& file);
+// Creates or empties the file. A name that differs only in case from an
+// existing file replaces that file.
+bool CreateFileForWriting(std::string_view name, FileCreate mode, FileHandle& file);
+// Creates a new file that must not exist yet.
+bool CreateNewFile(std::string_view name, FileCreate mode, FileHandle& file);
+// Bytes read, 0 at the end, -1 on error.
+long long ReadBytes(FileHandle& file, void* buffer, std::size_t size);
+bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size);
+// Makes what was written durable.
+bool SyncFile(FileHandle& file);
+bool CloseFile(FileHandle& file);
+// Gives the new file the permission bits of the old one, where the host has them.
+bool CopyFileMode(std::string_view from, FileHandle& to);
+bool IsReadOnly(std::string_view name);
+
+// The host path a DOS path names: separators turned, drive dropped, and each
+// part that does not exist as given looked up without regard to case.
+bool ToHostPath(std::string_view path, Text<kTextMax>& host);
+
+}  // namespace mw

@@ -1,0 +1,71 @@
+// Fixed-capacity byte strings: the one text type of the program.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace mw {
+
+// The longest text the program holds anywhere.
+inline constexpr std::size_t kTextMax = 255;
+
+// A length and up to N bytes (code page 437). The byte after the last one is
+// always zero, so a text can be handed to the operating system as it is.
+template <std::size_t N>
+struct Text {
+  static_assert(N > 0 && N <= kTextMax, "texts hold at most 255 bytes");
+  std::size_t length = 0;
+  char bytes[N + 1] = {};
+};
+
+template <std::size_t N>
+constexpr std::size_t Capacity(const Text<N>&) {
+  return N;
+}
+
+template <std::size_t N>
+std::string_view View(const Text<N>& text) {
+  return std::string_view(text.bytes, text.length);
+}
+
+template <std::size_t N>
+const char* CString(const Text<N>& text) {
+  return text.bytes;
+}
+
+template <std::size_t N>
+void Clear(Text<N>& text) {
+  text.length = 0;
+  text.bytes[0] = '\0';
+}
+
+// Appends what fits; gives false when the text had to be cut.
+template <std::size_t N>
+bool Append(Text<N>& text, std::string_view more) {
+  std::size_t room = N - text.length;
+  std::size_t count = more.size() < room ? more.size() : room;
+  if (count > 0) std::memcpy(text.bytes + text.length, more.data(), count);
+  text.length += count;
+  text.bytes[text.length] = '\0';
+  return count == more.size();
+}
+
+template <std::size_t N>
+bool AppendChar(Text<N>& text, char c) {
+  return Append(text, std::string_view(&c, 1));
+}
+
+// Replaces the content; gives false when the text had to be cut.
+template <std::size_t N>
+bool Assign(Text<N>& text, std::string_view value) {
+  Clear(text);
+  return Append(text, value);
+}
+
+template <std::size_t N>
+bool Equals(const Text<N>& text, std::string_view other) {
+  return View(text) == other;
+}
+
+}  // namespace mw

@@ -1,0 +1,69 @@
+// Text files: lines end at CR LF, a lone CR or a lone LF; a Ctrl-Z ends the
+// file; written lines end in CR LF. Buffered both ways.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/text.h"
+
+namespace mw {
+
+inline constexpr unsigned char kCtrlZ = 26;
+inline constexpr std::size_t kTextFileBuffer = 64 * 1024;
+
+struct TextFile {
+  FileHandle handle;
+  bool writing = false;
+  bool ended = false;    // a Ctrl-Z or the physical end has been reached
+  bool failed = false;   // an I/O error happened since the open
+  bool skip_lf = false;  // a CR ended the last line; a LF right after it belongs to it
+  std::size_t start = 0;
+  std::size_t end = 0;
+  // Where the next CR, LF and Ctrl-Z stand in the buffer, so each is searched
+  // for once per occurrence rather than byte by byte.
+  std::size_t next_cr = 0;
+  std::size_t next_lf = 0;
+  std::size_t next_eof = 0;
+  unsigned char buffer[kTextFileBuffer];
+};
+
+bool OpenTextForReading(TextFile& file, std::string_view name);
+bool CreateTextForWriting(TextFile& file, std::string_view name,
+                          FileCreate mode = FileCreate::kShared);
+// Takes a file made some other way (a new temporary file, say) for writing.
+void AttachTextForWriting(TextFile& file, FileHandle handle);
+
+// True before a Ctrl-Z and at the end.
+bool AtEndOfFile(TextFile& file);
+// True before a line end, before a Ctrl-Z and at the end.
+bool AtEndOfLine(TextFile& file);
+// The next byte as it stands, line ends included; 26 at the end of the file.
+unsigned char ReadCharacter(TextFile& file);
+
+// The next piece of the current line, without its end, viewing the file's
+// buffer until the next read. `line_ended` tells that the piece is the last of
+// its line; the line end has then been taken. Lines of any length stream
+// through in pieces.
+std::string_view ReadLinePiece(TextFile& file, bool& line_ended);
+// Skips to the start of the next line.
+void SkipLine(TextFile& file);
+
+// Reads a line, keeping at most `capacity` bytes and skipping the rest.
+std::size_t ReadLineInto(TextFile& file, char* out, std::size_t capacity);
+template <std::size_t N>
+void ReadTextLine(TextFile& file, Text<N>& line) {
+  line.length = ReadLineInto(file, line.bytes, N);
+  line.bytes[line.length] = '\0';
+}
+
+bool WriteTextTo(TextFile& file, std::string_view text);
+bool WriteCharacterTo(TextFile& file, char c);
+bool WriteLineEnd(TextFile& file);
+// Writes out the buffer and makes the file durable.
+bool SyncTextFile(TextFile& file);
+// Gives false when anything since the open failed, the close included.
+bool CloseTextFile(TextFile& file);
+
+}  // namespace mw

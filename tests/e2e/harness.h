@@ -1,0 +1,75 @@
+// Runs a program in a pseudo-terminal and reads its screen back through
+// libvterm, cell by cell.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+inline constexpr int kDefaultColour = -1;
+
+struct Cell {
+  char32_t ch = U' ';  // the glyph; a blank for an empty cell
+  int fg = kDefaultColour;  // palette index 0-15, or kDefaultColour
+  int bg = kDefaultColour;
+  bool bold = false;
+};
+
+struct RunOptions {
+  std::string program;
+  std::vector<std::string> args;  // argv[1] on
+  std::string cwd;                // empty: the test's own
+  // Added to (or replacing in) the test's environment; TERM is set from `term`.
+  std::vector<std::pair<std::string, std::string>> env;
+  int rows = 25;
+  int columns = 80;
+  std::string term = "xterm-256color";
+};
+
+class Terminal {
+ public:
+  Terminal();
+  ~Terminal();  // kills the child if it still runs
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool Start(const RunOptions& options);
+  // Bytes as typed: "q", "\r" for Enter, "\x1b[A" for Up.
+  void Send(std::string_view bytes);
+
+  // Reads output into the emulator until `done` holds or the time is up.
+  bool WaitFor(const std::function<bool()>& done, int timeout_ms = 5000);
+  bool WaitForText(std::string_view utf8, int timeout_ms = 5000);  // anywhere on screen
+  bool WaitForCursor(int column, int row, int timeout_ms = 5000);
+  // Reads until no output has come for `quiet_ms`.
+  void Settle(int quiet_ms = 150);
+  bool WaitForExit(int timeout_ms = 5000);
+
+  bool Exited() const;
+  int ExitCode() const;     // -1 unless it exited normally
+  int ExitSignal() const;   // 0 unless a signal ended it
+  pid_t Pid() const;
+  void Kill(int signal);
+  // Closes the master side under the program, as a vanished terminal would.
+  void Hangup();
+
+  // 1-based, as the screen is described.
+  Cell CellAt(int column, int row) const;
+  std::string RowText(int row) const;  // all columns, UTF-8
+  std::string ScreenText() const;      // rows joined by "\n"
+  std::pair<int, int> Cursor() const;  // column, row
+  // Every byte the program wrote, for tests that look at the stream itself.
+  const std::string& Output() const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace e2e
