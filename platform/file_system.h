@@ -47,6 +47,9 @@ bool CloseFile(FileHandle& file);
 // Gives the new file the permission bits of the old one, where the host has them.
 bool CopyFileMode(std::string_view from, FileHandle& to);
 bool IsReadOnly(std::string_view name);
+bool FileExists(std::string_view name);
+// True when both names lead to one file (the same inode, on this host).
+bool IsSameFile(std::string_view a, std::string_view b);
 
 // The host path a DOS path names: separators turned, drive dropped, and each
 // part that does not exist as given looked up without regard to case.

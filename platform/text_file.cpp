@@ -155,6 +155,22 @@ std::size_t ReadLineInto(TextFile& file, char* out, std::size_t capacity) {
   return length;
 }
 
+bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip) {
+  while (!AtEndOfFile(in)) {
+    std::size_t to_skip = skip;
+    bool line_ended = false;
+    while (!line_ended) {
+      std::string_view piece = ReadLinePiece(in, line_ended);
+      std::size_t dropped = piece.size() < to_skip ? piece.size() : to_skip;
+      to_skip -= dropped;
+      piece.remove_prefix(dropped);
+      if (!WriteTextTo(out, piece)) return false;
+    }
+    if (!WriteLineEnd(out)) return false;
+  }
+  return !in.failed;
+}
+
 bool WriteTextTo(TextFile& file, std::string_view text) {
   if (file.failed) return false;
   if (text.size() >= sizeof file.buffer) {

@@ -58,6 +58,10 @@ void ReadTextLine(TextFile& file, Text<N>& line) {
   line.bytes[line.length] = '\0';
 }
 
+// Copies every line to `out`, each without its first `skip` bytes and ended
+// by CR LF, streaming lines of any length. Gives false when a write failed.
+bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip);
+
 bool WriteTextTo(TextFile& file, std::string_view text);
 bool WriteCharacterTo(TextFile& file, char c);
 bool WriteLineEnd(TextFile& file);
