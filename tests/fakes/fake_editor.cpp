@@ -1,0 +1,33 @@
+// Stands in for the user's text editor: records how it was started and,
+// on request, shows the test what it was given and changes the file.
+//
+// FAKE_LOG           file that gets one record per run (see fake_record.h)
+// FAKE_EDITOR_COPY   path that receives a copy of the file as it was given
+// FAKE_EDITOR_APPEND a line appended to the file, ended by CR LF
+// FAKE_ASK           a prompt; a line is then read from the terminal and logged
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fake_record.h"
+
+int main(int argc, char** argv) {
+  fake::Record record(argc, argv);
+  const char* copy = std::getenv("FAKE_EDITOR_COPY");
+  const char* append = std::getenv("FAKE_EDITOR_APPEND");
+  std::string file = argc > 1 ? fake::HostPath(argv[1]) : std::string();
+  if (copy != nullptr && !file.empty()) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    record.Add("opened", in ? "yes" : "no");
+    std::ofstream(copy, std::ios::binary) << bytes;
+  }
+  if (append != nullptr && !file.empty()) {
+    std::ofstream(file, std::ios::binary | std::ios::app) << append << "\r\n";
+  }
+  record.Ask();
+  record.Write();
+  return 0;
+}
