@@ -53,16 +53,16 @@ void ReportMissingConfig() {
   EndLine();
 }
 
-bool WriteShellConfig(const ShellConfig& config) {
+ConfigWrite WriteShellConfig(const ShellConfig& config) {
   TextFile file;
-  if (!CreateTextForWriting(file, kShellConfigName)) return false;
+  if (!CreateTextForWriting(file, kShellConfigName)) return ConfigWrite::kNotCreated;
   const Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory,
                                     &config.user_id, &config.pgp_directory};
   for (const Text<kTextMax>* value : values) {
     WriteTextTo(file, View(*value));
     WriteLineEnd(file);
   }
-  return CloseTextFile(file);
+  return CloseTextFile(file) ? ConfigWrite::kWritten : ConfigWrite::kWriteFailed;
 }
 
 }  // namespace mw

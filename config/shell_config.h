@@ -21,15 +21,15 @@ struct ShellConfig {
 
 enum class BlueWaveRead : unsigned char {
   kRead,
-  kMissing,   // bwave200.cfg cannot be opened
-  kNoField,   // no zero byte ends a first field within its first 31 bytes
+  kMissing,  // bwave200.cfg cannot be opened
+  kNoField,  // no zero byte ends a first field within its first 31 bytes
 };
 
 BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory);
 // False when mailwax.cfg cannot be opened.
 bool ReadShellConfig(ShellConfig& config);
 void ReportMissingConfig();
-// False when mailwax.cfg cannot be created, or its writing failed.
-bool WriteShellConfig(const ShellConfig& config);
+enum class ConfigWrite : unsigned char { kWritten, kNotCreated, kWriteFailed };
+ConfigWrite WriteShellConfig(const ShellConfig& config);
 
 }  // namespace mw

@@ -1,0 +1,84 @@
+#include "installer/installer.h"
+
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace mw {
+namespace {
+
+inline constexpr std::size_t kBlueWaveAnswerMax = 30;
+
+struct Question {
+  std::string_view prompt;
+  Text<kTextMax> ShellConfig::*field;
+  std::size_t field_max;
+  bool closed_by_backslash;
+};
+
+// In the order they are asked; the file keeps its own order.
+constexpr Question kQuestions[] = {
+    {" Enter the Name AND Path of Your Text Editor: ", &ShellConfig::editor_path, kTextMax, false},
+    {" Enter the Name AND Path of Your BLUE WAVE Directory: ", &ShellConfig::blue_wave_directory,
+     kBlueWaveAnswerMax, true},
+    {" Enter the Name AND Path of Your PGP Directory: ", &ShellConfig::pgp_directory, kTextMax,
+     true},
+    {" Enter Your Default USER_ID: ", &ShellConfig::user_id, kTextMax, false},
+};
+
+// Gives false when the console says the run must end.
+bool AskQuestions(ShellConfig& config) {
+  ClearScreen();
+  SetForegroundColour(11);
+  WriteText(" Mailwax 1.1 Installation");
+  EndLine();
+  EndLine();
+  EndLine();
+  SetForegroundColour(14);
+  for (const Question& question : kQuestions) {
+    WriteText(question.prompt);
+    Text<kConsoleLineMax> line;
+    if (!ReadLine(line)) return false;
+    Text<kTextMax>& answer = config.*question.field;
+    Assign(answer, View(line).substr(0, question.field_max));
+    if (question.closed_by_backslash) CloseWithBackslash(answer, question.field_max);
+    EndLine();
+  }
+  return true;
+}
+
+// Gives false when the console says the run must end; `confirmed` tells Y.
+bool Confirm(bool& confirmed) {
+  SetForegroundColour(10);
+  WriteText(" Is all of the above correct?  [Y/N] ");
+  unsigned char key = 0;
+  if (!ReadKey(key)) return false;
+  // An extended key must leave no trace in the next pass's first answer.
+  if (key == 0 && !ReadKey(key)) return false;
+  confirmed = key == 'Y' || key == 'y';
+  return true;
+}
+
+}  // namespace
+
+void CloseWithBackslash(Text<kTextMax>& answer, std::size_t field_max) {
+  if (answer.length > 0 && answer.bytes[answer.length - 1] == '\\') return;
+  if (answer.length < field_max) AppendChar(answer, '\\');
+}
+
+int RunInstaller() {
+  static ShellConfig config;
+  bool confirmed = false;
+  while (!confirmed) {
+    if (!AskQuestions(config) || !Confirm(confirmed)) return ConsoleEndCode();
+  }
+  // A file that cannot be made ends the dialogue without a word; one that
+  // was made but not written whole must not pass for done.
+  if (WriteShellConfig(config) != ConfigWrite::kWriteFailed) return 0;
+  EndLine();
+  WriteText(" mailwax.cfg could not be written whole.");
+  EndLine();
+  return 1;
+}
+
+}  // namespace mw

@@ -1,0 +1,32 @@
+#include "platform/console.h"
+#include "platform/process.h"
+#include "shell/commands.h"
+
+namespace mw {
+
+Next RunEditor(ShellState& state) {
+  Next next = Next::kMenu;
+  if (!HasMessageFile(state, next)) return next;
+  RunProgram(View(state.config.editor_path), View(state.message_file_path));
+  return Next::kMenu;
+}
+
+Next ChangeUserId(ShellState& state) {
+  ClearScreen();
+  EndLine();
+  EndLine();
+  WriteText(" Current user_id is: ");
+  WriteText(View(state.config.user_id));
+  EndLine();
+  EndLine();
+  WriteText(" Enter new user_id: ");
+  Text<kConsoleLineMax> line;
+  if (!ReadLine(line)) {
+    state.exit_code = ConsoleEndCode();
+    return Next::kEnd;
+  }
+  Assign(state.config.user_id, View(line));
+  return Next::kMenu;
+}
+
+}  // namespace mw

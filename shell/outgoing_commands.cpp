@@ -1,0 +1,82 @@
+#include "platform/console.h"
+#include "shell/commands.h"
+#include "shell/pgp_runner.h"
+#include "shell/reply_assembler.h"
+
+namespace mw {
+namespace {
+
+// The reply directory is where PGP's output is looked for: a run that could
+// not find it there would leave its output behind unread.
+bool CheckReplyDirectory(ShellState& state, Next& next) {
+  if (CanEnterReplyDirectory(state)) return true;
+  next = ReportNoReplyDirectory(state);
+  return false;
+}
+
+Next ReportTooLong(ShellState& state) {
+  return ReportAndWait(state,
+                       "The PGP command line would be too long: the message is unchanged. "
+                       "Press any key.");
+}
+
+// After PGP: the rewrite, and a word wherever the message stayed as it was.
+Next FinishOutgoing(ShellState& state) {
+  Text<kMessageNameMax + 4> armored_name;
+  BuildArmoredName(state, armored_name);
+  if (!EnterReplyDirectory(state)) {
+    return ReportAndWait(state,
+                         "The reply folder has gone: the message is unchanged. Press any key.");
+  }
+  Text<kTextMax> line;
+  switch (AssembleReply(state, View(armored_name))) {
+    case Assembly::kDone:
+      return Next::kMenu;
+    case Assembly::kNoArmoredFile:
+      Assign(line, "PGP left no ");
+      Append(line, View(armored_name));
+      Append(line, ": the message is unchanged. Press any key.");
+      break;
+    case Assembly::kReadOnly:
+      Assign(line, "The message file is read-only: the message is unchanged. Press any key.");
+      break;
+    case Assembly::kWriteFailed:
+      Assign(line,
+             "The new message could not be written: the message is unchanged. Press any key.");
+      break;
+  }
+  return ReportAndWait(state, View(line));
+}
+
+Next RunOutgoing(ShellState& state, PgpRun run) {
+  Next next = Next::kMenu;
+  if (!HasMessageFile(state, next) || !CheckReplyDirectory(state, next)) return next;
+  if (!RunPgp(state, run)) return ReportTooLong(state);
+  return FinishOutgoing(state);
+}
+
+}  // namespace
+
+Next SignMessage(ShellState& state) {
+  ClearScreen();
+  return RunOutgoing(state, PgpRun::kSign);
+}
+
+Next EncryptMessage(ShellState& state) {
+  ClearScreen();
+  EndLine();
+  WriteText("Enter the recipients ID: ");
+  Text<kConsoleLineMax> line;
+  if (!ReadLine(line)) {
+    state.exit_code = ConsoleEndCode();
+    return Next::kEnd;
+  }
+  Assign(state.recipient_id, View(line));
+  return RunOutgoing(state, PgpRun::kEncrypt);
+}
+
+Next PostPublicKey(ShellState& state) {
+  return RunOutgoing(state, PgpRun::kPostKey);
+}
+
+}  // namespace mw

@@ -1,0 +1,104 @@
+#include "shell/pgp_runner.h"
+
+#include "platform/file_system.h"
+#include "platform/process.h"
+
+namespace mw {
+namespace {
+
+enum class Piece : unsigned char { kText, kMessagePath, kUserId, kRecipientId, kBaseDirectory };
+
+struct TailPiece {
+  Piece piece;
+  std::string_view text;
+};
+
+struct TailForm {
+  PgpRun run;
+  TailPiece pieces[6];
+  int count;
+};
+
+constexpr TailForm kTails[] = {
+    {PgpRun::kSign,
+     {{Piece::kText, " -sta "},
+      {Piece::kMessagePath, {}},
+      {Piece::kText, " -u "},
+      {Piece::kUserId, {}}},
+     4},
+    {PgpRun::kEncrypt,
+     {{Piece::kText, " -seaw "},
+      {Piece::kMessagePath, {}},
+      {Piece::kText, " "},
+      {Piece::kRecipientId, {}},
+      {Piece::kText, " -u "},
+      {Piece::kUserId, {}}},
+     6},
+    {PgpRun::kPostKey,
+     {{Piece::kText, " -kxa "},
+      {Piece::kUserId, {}},
+      {Piece::kText, " "},
+      {Piece::kMessagePath, {}}},
+     4},
+    {PgpRun::kDecrypt, {{Piece::kText, " work.tmp"}}, 1},
+    {PgpRun::kVerify, {{Piece::kText, " work.tmp"}}, 1},
+    {PgpRun::kGetKey,
+     {{Piece::kText, " -ka "}, {Piece::kBaseDirectory, {}}, {Piece::kText, "reply\\work.tmp"}},
+     3},
+};
+
+std::string_view PieceText(const ShellState& state, const TailPiece& piece) {
+  switch (piece.piece) {
+    case Piece::kText:
+      return piece.text;
+    case Piece::kMessagePath:
+      return View(state.message_file_path);
+    case Piece::kUserId:
+      return View(state.config.user_id);
+    case Piece::kRecipientId:
+      return View(state.recipient_id);
+    case Piece::kBaseDirectory:
+      return View(state.blue_wave_base_directory);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool BuildPgpTail(const ShellState& state, PgpRun run, Text<kTextMax>& tail) {
+  Clear(tail);
+  bool whole = true;
+  for (const TailForm& form : kTails) {
+    if (form.run != run) continue;
+    for (int i = 0; i < form.count; ++i)
+      whole = Append(tail, PieceText(state, form.pieces[i])) && whole;
+  }
+  return whole;
+}
+
+bool BuildReplyDirectory(const ShellState& state, Text<kTextMax>& directory) {
+  Assign(directory, View(state.blue_wave_base_directory));
+  return Append(directory, "reply");
+}
+
+bool CanEnterReplyDirectory(const ShellState& state) {
+  Text<kTextMax> directory;
+  return BuildReplyDirectory(state, directory) && IsDirectory(View(directory));
+}
+
+bool EnterReplyDirectory(const ShellState& state) {
+  Text<kTextMax> directory;
+  return BuildReplyDirectory(state, directory) && ChangeDirectory(View(directory));
+}
+
+bool RunPgp(ShellState& state, PgpRun run) {
+  bool whole = BuildPgpTail(state, run, state.selection);
+  Text<kTextMax> program;
+  Assign(program, View(state.config.pgp_directory));
+  whole = Append(program, "pgp.exe") && whole;
+  if (!whole) return false;
+  RunProgram(View(program), View(state.selection));
+  return true;
+}
+
+}  // namespace mw

@@ -1,0 +1,22 @@
+// The contract with PGP: where it lies, the reply directory, the six tails.
+#pragma once
+
+#include "platform/text.h"
+#include "shell/shell_state.h"
+
+namespace mw {
+
+enum class PgpRun : unsigned char { kSign, kEncrypt, kPostKey, kDecrypt, kVerify, kGetKey };
+
+// Gives false when the joined tail is longer than a tail can hold: a cut tail
+// would hand PGP a different user ID or file.
+bool BuildPgpTail(const ShellState& state, PgpRun run, Text<kTextMax>& tail);
+bool BuildReplyDirectory(const ShellState& state, Text<kTextMax>& directory);
+// Gives false when the reply directory cannot be entered.
+bool EnterReplyDirectory(const ShellState& state);
+bool CanEnterReplyDirectory(const ShellState& state);
+// Builds the tail into the selection and runs PGP with it. Gives false, and
+// runs nothing, when the tail does not fit.
+bool RunPgp(ShellState& state, PgpRun run);
+
+}  // namespace mw

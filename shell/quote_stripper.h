@@ -1,0 +1,25 @@
+// Lifts a quoted PGP block out of its quote prefixes into work.tmp.
+#pragma once
+
+#include <string_view>
+
+#include "shell/shell_state.h"
+
+namespace mw {
+
+inline constexpr std::string_view kCopyName = "tmp.fil";
+inline constexpr std::string_view kStagedName = "work.tmp";
+inline constexpr std::string_view kPgpOutputName = "work";
+inline constexpr std::size_t kQuotePrefix = 5;
+
+enum class Staging : unsigned char {
+  kStaged,
+  kNoReplyDirectory,  // nothing was made anywhere
+  kFailed,            // the working files could not be made; none is left
+};
+
+// Enters the reply directory and writes work.tmp: every line of the message
+// without its first five bytes. The message file is only read.
+Staging StripQuotes(const ShellState& state);
+
+}  // namespace mw

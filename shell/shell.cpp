@@ -1,0 +1,119 @@
+#include "shell/shell.h"
+
+#include "config/shell_config.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "shell/commands.h"
+#include "shell/menu_screen.h"
+
+namespace mw {
+namespace {
+
+struct Command {
+  char letter;
+  Next (*run)(ShellState&);
+};
+
+// In the order the loop compares them; Abort and Quit are the loop's own.
+constexpr Command kCommands[] = {
+    {'c', ChangeUserId}, {'d', DecryptMessage}, {'r', RunEditor},     {'v', VerifySignature},
+    {'s', SignMessage},  {'e', EncryptMessage}, {'p', PostPublicKey}, {'g', GetPublicKey},
+};
+
+constexpr std::string_view kCommandLetters = "rsepgvdcaq";
+
+char SelectedLetter(const ShellState& state) {
+  return state.selection.length == 1 ? state.selection.bytes[0] : '\0';
+}
+
+Next RunSelectedCommand(ShellState& state) {
+  char letter = SelectedLetter(state);
+  if (letter == 'a') {
+    ClearScreen();
+    state.exit_code = 0;
+    return Next::kEnd;
+  }
+  for (const Command& command : kCommands) {
+    if (command.letter == letter) return command.run(state);
+  }
+  return Next::kMenu;
+}
+
+char LowerCase(unsigned char key) {
+  return key >= 'A' && key <= 'Z' ? static_cast<char>(key - 'A' + 'a') : static_cast<char>(key);
+}
+
+}  // namespace
+
+void ComputeMessageName(ShellState& state) {
+  SplitPathParts parts;
+  SplitPath(View(state.message_file_path), parts);
+  Assign(state.message_name, View(parts.name));
+}
+
+bool ShowMenu(ShellState& state, Next& next) {
+  next = Next::kMenu;
+  ClearScreen();
+  PutScreenImage(kMenuScreen.bytes);
+  MoveCursor(kUserIdColumn, kUserIdRow);
+  SetForegroundColour(10);
+  WriteText(View(state.config.user_id));
+  EndLine();
+  MoveCursor(kSelectColumn, kSelectRow);
+  unsigned char key = 0;
+  if (!ReadKey(key)) {
+    state.exit_code = ConsoleEndCode();
+    next = Next::kEnd;
+    return false;
+  }
+  bool chosen = false;
+  if (key == 0) {
+    // An extended key names no command; its scan code must not either.
+    unsigned char scan_code = 0;
+    if (!ReadKey(scan_code)) {
+      state.exit_code = ConsoleEndCode();
+      next = Next::kEnd;
+      return false;
+    }
+  } else {
+    char letter = LowerCase(key);
+    if (letter != '\0' && kCommandLetters.find(letter) != std::string_view::npos) {
+      Assign(state.selection, std::string_view(&letter, 1));
+      chosen = true;
+    }
+  }
+  ClearScreen();
+  return chosen;
+}
+
+int RunShell(std::string_view message_file_path) {
+  static ShellState state;
+  Assign(state.message_file_path, message_file_path);
+  switch (ReadBlueWaveBaseDirectory(state.blue_wave_base_directory)) {
+    case BlueWaveRead::kRead:
+      break;
+    case BlueWaveRead::kMissing:
+      return 0;
+    case BlueWaveRead::kNoField:
+      WriteText("bwave200.cfg names no Blue Wave directory (no zero byte in its first 31 bytes).");
+      EndLine();
+      return 1;
+  }
+  ClearScreen();
+  if (!ReadShellConfig(state.config)) {
+    ReportMissingConfig();
+    return 0;
+  }
+  ComputeMessageName(state);
+  Clear(state.recipient_id);
+  Clear(state.selection);
+  for (;;) {
+    Next next = Next::kMenu;
+    // A key that names no command only brings the menu back.
+    if (ShowMenu(state, next)) next = RunSelectedCommand(state);
+    if (next == Next::kEnd) return state.exit_code;
+    if (Equals(state.selection, "q")) return 0;
+  }
+}
+
+}  // namespace mw
