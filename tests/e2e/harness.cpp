@@ -210,6 +210,21 @@ void Terminal::Send(std::string_view bytes) {
   if (impl_->master >= 0) WriteAll(impl_->master, bytes.data(), bytes.size());
 }
 
+void Terminal::SendKey(Key key) {
+  static const VTermKey kKeys[] = {
+      VTERM_KEY_ENTER, VTERM_KEY_TAB,  VTERM_KEY_BACKSPACE, VTERM_KEY_ESCAPE,   VTERM_KEY_UP,
+      VTERM_KEY_DOWN,  VTERM_KEY_LEFT, VTERM_KEY_RIGHT,     VTERM_KEY_INS,      VTERM_KEY_DEL,
+      VTERM_KEY_HOME,  VTERM_KEY_END,  VTERM_KEY_PAGEUP,    VTERM_KEY_PAGEDOWN,
+  };
+  auto index = static_cast<int>(key);
+  constexpr int kFirstFunction = static_cast<int>(Key::kF1);
+  VTermKey code = index >= kFirstFunction
+                      ? static_cast<VTermKey>(VTERM_KEY_FUNCTION(index - kFirstFunction + 1))
+                      : kKeys[index];
+  // The emulator's output callback writes the key's bytes to the program.
+  vterm_keyboard_key(impl_->vt, code, VTERM_MOD_NONE);
+}
+
 bool Terminal::WaitFor(const std::function<bool()>& done, int timeout_ms) {
   Impl& s = *impl_;
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);

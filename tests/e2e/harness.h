@@ -15,10 +15,41 @@ namespace e2e {
 inline constexpr int kDefaultColour = -1;
 
 struct Cell {
-  char32_t ch = U' ';  // the glyph; a blank for an empty cell
+  char32_t ch = U' ';       // the glyph; a blank for an empty cell
   int fg = kDefaultColour;  // palette index 0-15, or kDefaultColour
   int bg = kDefaultColour;
   bool bold = false;
+};
+
+// Keys as a terminal sends them; the emulator picks the bytes for the mode
+// the program has set (cursor keys in normal or application mode).
+enum class Key {
+  kEnter,
+  kTab,
+  kBackspace,
+  kEscape,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kIns,
+  kDel,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
 };
 
 struct RunOptions {
@@ -42,6 +73,7 @@ class Terminal {
   bool Start(const RunOptions& options);
   // Bytes as typed: "q", "\r" for Enter, "\x1b[A" for Up.
   void Send(std::string_view bytes);
+  void SendKey(Key key);
 
   // Reads output into the emulator until `done` holds or the time is up.
   bool WaitFor(const std::function<bool()>& done, int timeout_ms = 5000);
@@ -52,8 +84,8 @@ class Terminal {
   bool WaitForExit(int timeout_ms = 5000);
 
   bool Exited() const;
-  int ExitCode() const;     // -1 unless it exited normally
-  int ExitSignal() const;   // 0 unless a signal ended it
+  int ExitCode() const;    // -1 unless it exited normally
+  int ExitSignal() const;  // 0 unless a signal ended it
   pid_t Pid() const;
   void Kill(int signal);
   // Closes the master side under the program, as a vanished terminal would.

@@ -191,6 +191,41 @@ TEST(Harness, SendsKeysAndWaitsForTheEcho) {
   EXPECT_EQ(terminal.ExitCode(), 0);
 }
 
+// Starts a program that takes `count` raw bytes from the terminal and shows them through od.
+void StartByteReader(Terminal& terminal, const std::string& setup, int count) {
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", "stty raw -echo; printf '" + setup +
+                            "ready'; r=$(dd bs=1 count=" + std::to_string(count) +
+                            " 2>/dev/null | od -An -c); stty sane; printf '\\n<%s>' \"$r\""};
+  ASSERT_TRUE(terminal.Start(options));
+  ASSERT_TRUE(terminal.WaitForText("ready"));
+}
+
+TEST(Harness, SendsKeysAsTheTerminalModeWants) {
+  struct Case {
+    std::string setup;
+    Key key;
+    int count;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", Key::kUp, 3, "033   [   A"},
+      {"\\033[?1h", Key::kUp, 3, "033   O   A"},  // application cursor keys
+      {"", Key::kEnter, 1, "\\r"},
+      {"", Key::kF1, 3, "033   O   P"},
+      {"", Key::kDel, 4, "033   [   3   ~"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Terminal terminal;
+    StartByteReader(terminal, c.setup, c.count);
+    terminal.SendKey(c.key);
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_NE(terminal.ScreenText().find(c.shown), std::string::npos) << terminal.ScreenText();
+  }
+}
+
 TEST(Harness, WaitingEndsAtTheTimeout) {
   Terminal terminal;
   RunOptions options;
