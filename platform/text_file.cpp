@@ -112,6 +112,8 @@ bool AtEndOfLine(TextFile& file) {
 unsigned char ReadCharacter(TextFile& file) {
   Fill(file);
   if (file.start == file.end) return kCtrlZ;
+  // A Ctrl-Z is not passed: what follows it is not part of the file.
+  if (file.buffer[file.start] == kCtrlZ) return kCtrlZ;
   return file.buffer[file.start++];
 }
 
@@ -184,11 +186,17 @@ bool WriteTextTo(TextFile& file, std::string_view text) {
   return true;
 }
 
-bool WriteCharacterTo(TextFile& file, char c) { return WriteTextTo(file, std::string_view(&c, 1)); }
+bool WriteCharacterTo(TextFile& file, char c) {
+  return WriteTextTo(file, std::string_view(&c, 1));
+}
 
-bool WriteLineEnd(TextFile& file) { return WriteTextTo(file, "\r\n"); }
+bool WriteLineEnd(TextFile& file) {
+  return WriteTextTo(file, "\r\n");
+}
 
 bool SyncTextFile(TextFile& file) {
+  // The buffer of a file being read holds no output.
+  if (!file.writing) return !file.failed;
   if (!WriteOut(file)) return false;
   if (!SyncFile(file.handle)) file.failed = true;
   return !file.failed;

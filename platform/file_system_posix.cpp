@@ -1,0 +1,273 @@
+// Files and directories on a POSIX host: DOS paths turned into host paths,
+// names found without regard to case, plain descriptors for byte I/O.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace mw {
+namespace {
+
+constexpr mode_t kSharedMode = 0666;  // the umask decides what others get
+constexpr mode_t kPrivateMode = 0600;
+constexpr mode_t kPermissionBits = 0777;
+constexpr mode_t kWriteBits = 0222;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char FoldCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsFolded(const char* entry, std::string_view name) {
+  for (char c : name) {
+    if (*entry == '\0' || FoldCase(*entry) != FoldCase(c)) return false;
+    ++entry;
+  }
+  return *entry == '\0';
+}
+
+// The host has one file tree: "C:" names nothing on it.
+std::string_view DropDrive(std::string_view path) {
+  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') path.remove_prefix(2);
+  return path;
+}
+
+bool Exists(const char* host) {
+  struct stat info;
+  return lstat(host, &info) == 0;
+}
+
+// Replaces the last part of `host`, which starts at `part_start` and does not
+// exist as given, with the name of the entry that matches it without regard to
+// case. Of several matches the smallest by bytes wins, so the choice does not
+// depend on the order of the directory. Folding keeps the length, so the
+// replacement always fits.
+bool FindCaseless(Text<kTextMax>& host, std::size_t part_start) {
+  std::string_view part = View(host).substr(part_start);
+  char part_bytes[kTextMax + 1];
+  std::memcpy(part_bytes, part.data(), part.size());
+  part = std::string_view(part_bytes, part.size());
+
+  char saved = host.bytes[part_start];
+  host.bytes[part_start] = '\0';
+  DIR* directory = opendir(part_start == 0 ? "." : host.bytes);
+  host.bytes[part_start] = saved;
+  if (directory == nullptr) return false;
+
+  bool found = false;
+  while (const dirent* entry = readdir(directory)) {
+    if (!EqualsFolded(entry->d_name, part)) continue;
+    if (found && std::memcmp(entry->d_name, host.bytes + part_start, part.size()) >= 0) continue;
+    std::memcpy(host.bytes + part_start, entry->d_name, part.size());
+    found = true;
+  }
+  closedir(directory);
+  return found;
+}
+
+int OpenFor(std::string_view name, int flags, mode_t mode) {
+  Text<kTextMax> host;
+  if (!ToHostPath(name, host)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = open(CString(host), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int Descriptor(const FileHandle& file) {
+  return static_cast<int>(file.native);
+}
+
+bool CloseDescriptor(int fd) {
+  return close(fd) == 0 || errno == EINTR;
+}
+
+// Message text must not be readable by others even for a moment, and an old
+// file that cannot be made private keeps its content rather than be emptied.
+bool MakePrivateAndEmpty(int fd) {
+  return fchmod(fd, kPrivateMode) == 0 && ftruncate(fd, 0) == 0;
+}
+
+bool Create(std::string_view name, FileCreate mode, int extra_flags, FileHandle& file) {
+  file.native = -1;
+  bool is_private = mode == FileCreate::kPrivate;
+  // A private file is emptied only once it is private; see MakePrivateAndEmpty.
+  int flags = O_WRONLY | O_CREAT | extra_flags | (is_private ? 0 : O_TRUNC);
+  int fd = OpenFor(name, flags, is_private ? kPrivateMode : kSharedMode);
+  if (fd < 0) return false;
+  if (is_private && !MakePrivateAndEmpty(fd)) {
+    CloseDescriptor(fd);
+    return false;
+  }
+  file.native = fd;
+  return true;
+}
+
+}  // namespace
+
+bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
+  Clear(host);
+  // The host would end the path at a zero byte and name another file.
+  if (path.find('\0') != std::string_view::npos) return false;
+  path = DropDrive(path);
+  if (!path.empty() && IsSeparator(path[0]) && !AppendChar(host, '/')) return false;
+
+  bool missing = false;  // once a part is missing, nothing below it can exist
+  std::size_t at = 0;
+  for (;;) {
+    while (at < path.size() && IsSeparator(path[at])) ++at;
+    if (at == path.size()) break;
+    std::size_t part_end = at;
+    while (part_end < path.size() && !IsSeparator(path[part_end])) ++part_end;
+
+    if (host.length > 0 && host.bytes[host.length - 1] != '/' && !AppendChar(host, '/')) {
+      return false;
+    }
+    std::size_t part_start = host.length;
+    if (!Append(host, path.substr(at, part_end - at))) return false;
+    if (!missing && !Exists(CString(host))) missing = !FindCaseless(host, part_start);
+    at = part_end;
+  }
+  // "DIR\" keeps saying that a directory is meant.
+  bool trailing = !path.empty() && IsSeparator(path.back());
+  if (trailing && host.length > 0 && host.bytes[host.length - 1] != '/') {
+    return AppendChar(host, '/');
+  }
+  return true;
+}
+
+bool ChangeDirectory(std::string_view path) {
+  if (path.empty()) return true;
+  Text<kTextMax> host;
+  if (!ToHostPath(path, host)) return false;
+  // A drive alone ("C:") changes nothing on a host with one file tree.
+  if (host.length == 0) return true;
+  return chdir(CString(host)) == 0;
+}
+
+bool DeleteFile(std::string_view name) {
+  Text<kTextMax> host;
+  return ToHostPath(name, host) && unlink(CString(host)) == 0;
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+  Text<kTextMax> host_from;
+  Text<kTextMax> host_to;
+  if (!ToHostPath(from, host_from) || !ToHostPath(to, host_to)) return false;
+  return rename(CString(host_from), CString(host_to)) == 0;
+}
+
+bool IsDirectory(std::string_view path) {
+  Text<kTextMax> host;
+  struct stat info;
+  return ToHostPath(path, host) && stat(CString(host), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool OpenFileForReading(std::string_view name, FileHandle& file) {
+  file.native = -1;
+  int fd = OpenFor(name, O_RDONLY, 0);
+  if (fd < 0) return false;
+  // A directory opens for reading here, but it is no file to read.
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    CloseDescriptor(fd);
+    return false;
+  }
+  file.native = fd;
+  return true;
+}
+
+bool CreateFileForWriting(std::string_view name, FileCreate mode, FileHandle& file) {
+  return Create(name, mode, 0, file);
+}
+
+bool CreateNewFile(std::string_view name, FileCreate mode, FileHandle& file) {
+  return Create(name, mode, O_EXCL, file);
+}
+
+long long ReadBytes(FileHandle& file, void* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t got = read(Descriptor(file), buffer, size);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size) {
+  const char* at = static_cast<const char*>(buffer);
+  while (size > 0) {
+    ssize_t put = write(Descriptor(file), at, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    at += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool SyncFile(FileHandle& file) {
+  for (;;) {
+    if (fsync(Descriptor(file)) == 0) return true;
+    if (errno == EINTR) continue;
+    // A terminal or device has nothing to make durable.
+    return errno == EINVAL || errno == EROFS;
+  }
+}
+
+bool CloseFile(FileHandle& file) {
+  if (file.native < 0) return false;
+  int fd = Descriptor(file);
+  file.native = -1;
+  return CloseDescriptor(fd);
+}
+
+bool CopyFileMode(std::string_view from, FileHandle& to) {
+  Text<kTextMax> host;
+  struct stat info;
+  if (!ToHostPath(from, host) || stat(CString(host), &info) != 0) return false;
+  return fchmod(Descriptor(to), info.st_mode & kPermissionBits) == 0;
+}
+
+bool IsReadOnly(std::string_view name) {
+  Text<kTextMax> host;
+  struct stat info;
+  if (!ToHostPath(name, host) || stat(CString(host), &info) != 0) return false;
+  // The owner's write bit counts even where access() lets a superuser write.
+  return access(CString(host), W_OK) != 0 || (info.st_mode & kWriteBits) == 0;
+}
+
+bool FileExists(std::string_view name) {
+  Text<kTextMax> host;
+  struct stat info;
+  return ToHostPath(name, host) && stat(CString(host), &info) == 0;
+}
+
+bool IsSameFile(std::string_view a, std::string_view b) {
+  Text<kTextMax> host_a;
+  Text<kTextMax> host_b;
+  struct stat info_a;
+  struct stat info_b;
+  if (!ToHostPath(a, host_a) || !ToHostPath(b, host_b)) return false;
+  if (stat(CString(host_a), &info_a) != 0 || stat(CString(host_b), &info_b) != 0) return false;
+  return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+}
+
+}  // namespace mw

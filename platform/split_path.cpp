@@ -1,0 +1,29 @@
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace mw {
+namespace {
+
+// "/" counts too: paths typed on this host use it, and DOS itself accepts it.
+bool EndsDirectory(char c) {
+  return c == '\\' || c == '/' || c == ':';
+}
+
+}  // namespace
+
+void SplitPath(std::string_view path, SplitPathParts& parts) {
+  std::size_t name_start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (EndsDirectory(path[i])) name_start = i + 1;
+  }
+  std::string_view rest = path.substr(name_start);
+  std::size_t dot = rest.find('.');
+  if (dot == std::string_view::npos) dot = rest.size();
+  // The parts are DOS's fixed fields: cutting a longer part is the rule, not a loss.
+  Assign(parts.directory, path.substr(0, name_start));
+  Assign(parts.name, rest.substr(0, dot));
+  Assign(parts.extension, rest.substr(dot));
+}
+
+}  // namespace mw

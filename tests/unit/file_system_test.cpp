@@ -1,0 +1,274 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host_fixtures.h"
+
+namespace mw {
+namespace {
+
+using testing::CurrentFolder;
+using testing::PermissionsOf;
+using testing::ReadWholeFile;
+using testing::TempFolder;
+using testing::WriteWholeFile;
+
+std::string HostPath(const std::string& path, bool* fits = nullptr) {
+  Text<kTextMax> host;
+  bool ok = ToHostPath(path, host);
+  if (fits != nullptr) *fits = ok;
+  return std::string(View(host));
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Dos(const std::string& host) {
+  std::string dos = "C:" + host;
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+struct HostPathCase {
+  std::string dos;
+  std::string host;
+};
+
+// Names that exist nowhere, so only the turning of separators and drives shows.
+const HostPathCase kHostPathCases[] = {
+    {"C:\\NO-SUCH-MW\\PART", "/NO-SUCH-MW/PART"},
+    {"d:no-such-mw\\x.txt", "no-such-mw/x.txt"},
+    {"no-such-mw/a\\b", "no-such-mw/a/b"},
+    {"no-such-mw\\\\a//b", "no-such-mw/a/b"},
+    {"no-such-mw\\dir\\", "no-such-mw/dir/"},
+    {"\\", "/"},
+    {"C:\\", "/"},
+    {"C:", ""},
+    {"", ""},
+    {"1:no-such-mw", "1:no-such-mw"},
+    {"no-such-mw\\C:x", "no-such-mw/C:x"},
+};
+
+TEST(ToHostPath, TurnsSeparatorsAndDropsTheDrive) {
+  for (const HostPathCase& c : kHostPathCases) {
+    bool fits = false;
+    EXPECT_EQ(HostPath(c.dos, &fits), c.host) << c.dos;
+    EXPECT_TRUE(fits) << c.dos;
+  }
+}
+
+TEST(ToHostPath, FindsPartsWithoutRegardToCase) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "Reply");
+  WriteWholeFile(folder / "Reply/mailwax.cfg", "x");
+  WriteWholeFile(folder / "Reply/Exact.TXT", "x");
+
+  EXPECT_EQ(HostPath(Dos(folder.path()) + "\\REPLY\\MAILWAX.CFG"), folder / "Reply/mailwax.cfg");
+  EXPECT_EQ(HostPath(Dos(folder.path()) + "\\reply\\exact.txt"), folder / "Reply/Exact.TXT");
+  // A part that is missing is kept as given, and so is everything below it.
+  EXPECT_EQ(HostPath(Dos(folder.path()) + "\\REPLY\\NEW.MSG"), folder / "Reply/NEW.MSG");
+  EXPECT_EQ(HostPath(Dos(folder.path()) + "\\NONE\\REPLY"), folder / "NONE/REPLY");
+  // Relative paths are looked up in the current folder.
+  CurrentFolder inside(folder.path());
+  EXPECT_EQ(HostPath("REPLY\\MAILWAX.CFG"), "Reply/mailwax.cfg");
+  EXPECT_EQ(HostPath(".\\reply\\..\\REPLY\\mailwax.CFG"), "./Reply/../Reply/mailwax.cfg");
+}
+
+TEST(ToHostPath, PrefersTheNameAsGivenAndThenTheSmallestMatch) {
+  TempFolder folder;
+  for (const char* name : {"work", "WORK", "Work"}) WriteWholeFile(folder / name, name);
+  EXPECT_EQ(HostPath(folder / "Work"), folder / "Work");
+  EXPECT_EQ(HostPath(folder / "wORK"), folder / "WORK");
+}
+
+TEST(ToHostPath, RefusesWhatDoesNotFit) {
+  std::string longest = "/" + std::string(254, 'n');
+  bool fits = false;
+  EXPECT_EQ(HostPath(longest, &fits), longest);
+  EXPECT_TRUE(fits);
+  // The drive is dropped before the length counts.
+  EXPECT_EQ(HostPath("C:" + longest, &fits), longest);
+  EXPECT_TRUE(fits);
+  HostPath(longest + "x", &fits);
+  EXPECT_FALSE(fits);
+  HostPath(longest + "\\", &fits);
+  EXPECT_FALSE(fits);
+  HostPath(std::string("no-such-mw\0/etc/passwd", 22), &fits);
+  EXPECT_FALSE(fits);
+}
+
+TEST(FileSystem, OpensFilesByAnyCaseButNoDirectory) {
+  TempFolder folder;
+  WriteWholeFile(folder / "bwave200.cfg", "abc");
+  std::filesystem::create_directory(folder / "sub");
+
+  FileHandle file;
+  ASSERT_TRUE(OpenFileForReading(Dos(folder.path()) + "\\BWAVE200.CFG", file));
+  char buffer[8] = {};
+  EXPECT_EQ(ReadBytes(file, buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  EXPECT_EQ(ReadBytes(file, buffer, sizeof buffer), 0);
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(file.native, -1);
+
+  EXPECT_FALSE(OpenFileForReading(folder / "sub", file));
+  EXPECT_EQ(file.native, -1);
+  EXPECT_FALSE(OpenFileForReading(folder / "missing", file));
+  EXPECT_TRUE(IsDirectory(folder / "SUB"));
+  EXPECT_FALSE(IsDirectory(folder / "bwave200.cfg"));
+  EXPECT_FALSE(IsDirectory(folder / "missing"));
+}
+
+TEST(FileSystem, DescriptorsAreNotInheritedByChildren) {
+  TempFolder folder;
+  WriteWholeFile(folder / "in", "");
+  FileHandle reading;
+  FileHandle writing;
+  ASSERT_TRUE(OpenFileForReading(folder / "in", reading));
+  ASSERT_TRUE(CreateFileForWriting(folder / "out", FileCreate::kShared, writing));
+  for (const FileHandle* file : {&reading, &writing}) {
+    int flags = fcntl(static_cast<int>(file->native), F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+  }
+  CloseFile(reading);
+  CloseFile(writing);
+}
+
+TEST(FileSystem, CreateReplacesAFileNamedInAnotherCase) {
+  TempFolder folder;
+  WriteWholeFile(folder / "work.tmp", "old content that is longer");
+
+  FileHandle file;
+  ASSERT_TRUE(CreateFileForWriting(folder / "WORK.TMP", FileCreate::kShared, file));
+  ASSERT_TRUE(WriteBytes(file, "new", 3));
+  ASSERT_TRUE(SyncFile(file));
+  ASSERT_TRUE(CloseFile(file));
+
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"work.tmp"});
+  EXPECT_EQ(ReadWholeFile(folder / "work.tmp"), "new");
+}
+
+TEST(FileSystem, CreateNewFileRefusesAnExistingName) {
+  TempFolder folder;
+  WriteWholeFile(folder / "tmp.fil", "keep");
+  FileHandle file;
+  EXPECT_FALSE(CreateNewFile(folder / "TMP.FIL", FileCreate::kPrivate, file));
+  EXPECT_EQ(ReadWholeFile(folder / "tmp.fil"), "keep");
+
+  ASSERT_TRUE(CreateNewFile(folder / "fresh", FileCreate::kPrivate, file));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(PermissionsOf(folder / "fresh"), 0600u);
+}
+
+TEST(FileSystem, PrivateFilesAreTheOwnersAlone) {
+  TempFolder folder;
+  WriteWholeFile(folder / "work", "message text");
+  std::filesystem::permissions(folder / "work", std::filesystem::perms(0644));
+
+  FileHandle file;
+  ASSERT_TRUE(CreateFileForWriting(folder / "work", FileCreate::kPrivate, file));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(PermissionsOf(folder / "work"), 0600u);
+  EXPECT_EQ(ReadWholeFile(folder / "work"), "");
+
+  ASSERT_TRUE(CreateFileForWriting(folder / "new", FileCreate::kPrivate, file));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(PermissionsOf(folder / "new"), 0600u);
+
+  ASSERT_TRUE(CreateFileForWriting(folder / "shared", FileCreate::kShared, file));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(PermissionsOf(folder / "shared"), 0666u & ~CurrentUmask());
+}
+
+TEST(FileSystem, RenameReplacesAndDeleteRemoves) {
+  TempFolder folder;
+  WriteWholeFile(folder / "fido.asc", "armored");
+  WriteWholeFile(folder / "fido.001", "plain");
+
+  EXPECT_TRUE(RenameFile(folder / "FIDO.ASC", folder / "FIDO.001"));
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"fido.001"});
+  EXPECT_EQ(ReadWholeFile(folder / "fido.001"), "armored");
+  EXPECT_FALSE(RenameFile(folder / "gone", folder / "other"));
+
+  EXPECT_TRUE(DeleteFile(folder / "Fido.001"));
+  EXPECT_TRUE(Entries(folder.path()).empty());
+  EXPECT_FALSE(DeleteFile(folder / "fido.001"));
+}
+
+TEST(FileSystem, CopiesTheModeOfAnotherFile) {
+  TempFolder folder;
+  WriteWholeFile(folder / "message", "");
+  std::filesystem::permissions(folder / "message", std::filesystem::perms(0640));
+  FileHandle file;
+  ASSERT_TRUE(CreateFileForWriting(folder / "replacement", FileCreate::kPrivate, file));
+  EXPECT_TRUE(CopyFileMode(folder / "MESSAGE", file));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(PermissionsOf(folder / "replacement"), 0640u);
+}
+
+TEST(FileSystem, TellsWhetherFilesExistAndAreTheSame) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "Reply");
+  WriteWholeFile(folder / "Reply/fido.001", "");
+  WriteWholeFile(folder / "Reply/fido.asc", "");
+  std::filesystem::create_hard_link(folder / "Reply/fido.001", folder / "linked");
+
+  EXPECT_TRUE(FileExists(Dos(folder.path()) + "\\REPLY\\FIDO.001"));
+  EXPECT_FALSE(FileExists(folder / "Reply/fido.002"));
+
+  const std::string message = folder / "Reply/fido.001";
+  EXPECT_TRUE(IsSameFile(Dos(folder.path()) + "\\reply\\FIDO.001", message));
+  EXPECT_TRUE(IsSameFile(folder / "linked", message));
+  EXPECT_FALSE(IsSameFile(folder / "Reply/fido.asc", message));
+  EXPECT_FALSE(IsSameFile(folder / "missing", folder / "missing"));
+}
+
+TEST(FileSystem, TellsReadOnlyFiles) {
+  TempFolder folder;
+  WriteWholeFile(folder / "writable", "");
+  WriteWholeFile(folder / "locked", "");
+  std::filesystem::permissions(folder / "locked", std::filesystem::perms(0444));
+  EXPECT_FALSE(IsReadOnly(folder / "writable"));
+  EXPECT_TRUE(IsReadOnly(folder / "LOCKED"));
+  EXPECT_FALSE(IsReadOnly(folder / "missing"));
+}
+
+TEST(FileSystem, ChangesDirectoryByDosPath) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "Reply");
+  std::filesystem::path start = std::filesystem::current_path();
+  CurrentFolder restore(start.string());
+
+  EXPECT_TRUE(ChangeDirectory(""));
+  EXPECT_EQ(std::filesystem::current_path(), start);
+  EXPECT_TRUE(ChangeDirectory("C:"));
+  EXPECT_EQ(std::filesystem::current_path(), start);
+
+  EXPECT_TRUE(ChangeDirectory(Dos(folder.path()) + "\\REPLY\\"));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder / "Reply"));
+  EXPECT_FALSE(ChangeDirectory("no-such-folder"));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder / "Reply"));
+}
+
+}  // namespace
+}  // namespace mw

@@ -1,0 +1,288 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host_fixtures.h"
+
+namespace mw {
+namespace {
+
+using testing::CurrentFolder;
+using testing::ReadWholeFile;
+using testing::TempFolder;
+using testing::WriteWholeFile;
+
+using Words = std::vector<std::string>;
+
+// What the recording program found when it was started.
+struct Started {
+  std::string cwd;
+  std::string signals;
+  std::string program;
+  Words words;
+};
+
+std::string RecorderPath() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "echo_words").string();
+}
+
+std::string Dos(const std::string& host) {
+  std::string dos = "C:" + host;
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
+void MakeExecutable(const std::string& name) {
+  std::filesystem::permissions(name, std::filesystem::perms(0755));
+}
+
+void CopyRecorder(const std::string& to) {
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+  std::filesystem::copy_file(RecorderPath(), to);
+  MakeExecutable(to);
+}
+
+// Everything written to standard output and error meanwhile.
+template <typename Body>
+std::string OutputOf(const std::string& capture, Body body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int saved_out = dup(1);
+  int saved_err = dup(2);
+  int into = open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(into, 1);
+  dup2(into, 2);
+  close(into);
+  body();
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  close(saved_out);
+  close(saved_err);
+  return ReadWholeFile(capture);
+}
+
+class RunProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(RecorderPath())) << "build echo_words next to the tests";
+    record_ = folder_ / "record";
+    setenv("ECHO_WORDS_OUT", record_.c_str(), 1);
+  }
+  void TearDown() override { unsetenv("ECHO_WORDS_OUT"); }
+
+  std::optional<Started> Run(const std::string& path, const std::string& tail) {
+    std::filesystem::remove(record_);
+    RunProgram(path, tail);
+    if (!std::filesystem::exists(record_)) return std::nullopt;
+    std::string bytes = ReadWholeFile(record_);
+    Words fields;
+    for (std::size_t at = 0; at < bytes.size();) {
+      std::size_t zero = bytes.find('\0', at);
+      fields.push_back(bytes.substr(at, zero - at));
+      at = zero + 1;
+    }
+    if (fields.size() < 3) {
+      ADD_FAILURE() << "record cut short";
+      return std::nullopt;
+    }
+    return Started{fields[0], fields[1], fields[2], Words(fields.begin() + 3, fields.end())};
+  }
+
+  TempFolder folder_;
+  std::string record_;
+};
+
+struct WordsCase {
+  std::string tail;
+  Words words;
+};
+
+std::string ManyWords() {
+  std::string tail = "w";
+  while (tail.size() + 2 <= 255) tail += " w";
+  return tail;
+}
+
+const WordsCase kWordsCases[] = {
+    {"", {}},
+    {"   \t ", {}},
+    {"one", {"one"}},
+    {" -sta message", {"-sta", "message"}},
+    {"a  b\t\tc \t d ", {"a", "b", "c", "d"}},
+    {"\"quoted words\" stay", {"\"quoted", "words\"", "stay"}},
+    {"*.asc $HOME `id` a\\b;c|d>e", {"*.asc", "$HOME", "`id`", "a\\b;c|d>e"}},
+    {"line\nfeed\rkept", {"line\nfeed\rkept"}},
+    {ManyWords(), Words(128, "w")},
+};
+
+TEST_F(RunProgramTest, SplitsTheTailAtBlanksAndTabsOnly) {
+  for (const WordsCase& c : kWordsCases) {
+    std::optional<Started> started = Run(RecorderPath(), c.tail);
+    ASSERT_TRUE(started) << c.tail;
+    EXPECT_EQ(started->program, RecorderPath());
+    EXPECT_EQ(started->words, c.words) << c.tail;
+  }
+}
+
+TEST_F(RunProgramTest, RefusesATailLongerThanATextRatherThanCutIt) {
+  EXPECT_FALSE(Run(RecorderPath(), std::string(256, 'x')));
+}
+
+TEST_F(RunProgramTest, ChildSharesTheCurrentFolder) {
+  std::filesystem::create_directory(folder_ / "reply");
+  CurrentFolder inside(folder_ / "reply");
+  std::optional<Started> started = Run(RecorderPath(), "x");
+  ASSERT_TRUE(started);
+  EXPECT_EQ(std::filesystem::canonical(started->cwd),
+            std::filesystem::canonical(folder_ / "reply"));
+}
+
+TEST_F(RunProgramTest, TriesADosProgramNameWithoutItsExtension) {
+  CopyRecorder(folder_ / "Pgp/pgp");
+  std::optional<Started> started = Run(Dos(folder_.path()) + "\\PGP\\PGP.EXE", "-ka key");
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->program, folder_ / "Pgp/pgp");
+  EXPECT_EQ(started->words, (Words{"-ka", "key"}));
+
+  // The name as given wins where it is there.
+  CopyRecorder(folder_ / "Pgp/pgp.exe");
+  started = Run(folder_ / "Pgp/pgp.exe", "");
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->program, folder_ / "Pgp/pgp.exe");
+}
+
+class PathVariable {
+ public:
+  explicit PathVariable(const std::string& value) {
+    if (const char* old = std::getenv("PATH")) old_ = old;
+    setenv("PATH", value.c_str(), 1);
+  }
+  ~PathVariable() {
+    if (old_) {
+      setenv("PATH", old_->c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+  }
+  PathVariable(const PathVariable&) = delete;
+  PathVariable& operator=(const PathVariable&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST_F(RunProgramTest, LooksUpABareNameOnThePath) {
+  CopyRecorder(folder_ / "bin/mw-editor");
+  // Not runnable, so passed by, as is a folder of the same name.
+  std::filesystem::create_directory(folder_ / "first");
+  WriteWholeFile(folder_ / "first/mw-editor", "");
+  std::filesystem::create_directories(folder_ / "second/mw-editor");
+  PathVariable path(
+      folder_ / "none:" + folder_ / "first:" + folder_ / "second/:" + folder_ / "bin");
+
+  std::optional<Started> started = Run("mw-editor", "work");
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->program, folder_ / "bin/mw-editor");
+  EXPECT_EQ(started->words, Words{"work"});
+
+  started = Run("mw-editor.EXE", "");
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->program, folder_ / "bin/mw-editor");
+}
+
+TEST_F(RunProgramTest, PassesOverWhatCannotBeStarted) {
+  std::filesystem::create_directory(folder_ / "folder.exe");
+  WriteWholeFile(folder_ / "plain", "");
+  // Without "#!" a shell would run this; the program must not.
+  std::string marker = folder_ / "marker";
+  WriteWholeFile(folder_ / "script", "touch " + marker + "\necho ran\n");
+  MakeExecutable(folder_ / "script");
+  PathVariable path(folder_.path());
+
+  std::string output = OutputOf(folder_ / "output", [&] {
+    for (const std::string& program :
+         {std::string("/no/such/program"), std::string("C:\\NO\\SUCH.EXE"),
+          std::string("no-such-program-mw"), std::string(""), folder_ / "folder.exe",
+          folder_ / "plain", folder_ / "script", std::string("script")}) {
+      EXPECT_FALSE(Run(program, "x")) << program;
+    }
+  });
+  EXPECT_EQ(output, "");
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(RunProgramTest, CtrlCBelongsToTheChild) {
+  struct sigaction mine = {};
+  mine.sa_handler = [](int) {};
+  sigemptyset(&mine.sa_mask);
+  struct sigaction before_interrupt;
+  struct sigaction before_quit;
+  struct sigaction before_pipe;
+  sigaction(SIGINT, &mine, &before_interrupt);
+  sigaction(SIGQUIT, &mine, &before_quit);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before_pipe);
+  sigset_t term;
+  sigset_t before_mask;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigprocmask(SIG_BLOCK, &term, &before_mask);
+
+  // The child signals this process; ignoring is all that keeps it alive.
+  setenv("ECHO_WORDS_SIGNAL_PARENT", "1", 1);
+  std::optional<Started> started = Run(RecorderPath(), "");
+  unsetenv("ECHO_WORDS_SIGNAL_PARENT");
+
+  struct sigaction after = {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, mine.sa_handler);
+  sigaction(SIGQUIT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, mine.sa_handler);
+
+  sigprocmask(SIG_SETMASK, &before_mask, nullptr);
+  sigaction(SIGPIPE, &before_pipe, nullptr);
+  sigaction(SIGQUIT, &before_quit, nullptr);
+  sigaction(SIGINT, &before_interrupt, nullptr);
+
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->signals, "ignored: blocked: ");
+}
+
+struct ArgumentCase {
+  std::vector<std::string> argv;
+  std::string argument;
+};
+
+TEST(TakeProgramArgument, TakesTheFirstArgumentCutToAText) {
+  const ArgumentCase cases[] = {
+      {{"mailwax"}, ""},
+      {{"mailwax", "D:\\BW\\REPLY\\FIDO.001"}, "D:\\BW\\REPLY\\FIDO.001"},
+      {{"mailwax", "first", "second"}, "first"},
+      {{"mailwax", ""}, ""},
+      {{"mailwax", std::string(300, 'p')}, std::string(255, 'p')},
+  };
+  for (const ArgumentCase& c : cases) {
+    std::vector<char*> argv;
+    for (const std::string& word : c.argv) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    Text<kTextMax> argument;
+    Assign(argument, "stale");
+    TakeProgramArgument(static_cast<int>(c.argv.size()), argv.data(), argument);
+    EXPECT_EQ(View(argument), c.argument);
+  }
+}
+
+}  // namespace
+}  // namespace mw
