@@ -1,0 +1,487 @@
+// The console on a POSIX terminal: raw mode, a model of the screen, and only
+// the changed cells sent, before every wait for input.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace mw {
+namespace {
+
+constexpr int kEscapeDelayMs = 100;
+constexpr int kCursorReportWaitMs = 200;
+constexpr int kEndBreak = 255;
+constexpr int kEndTerminalGone = 1;
+constexpr std::string_view kAskCursor = "\x1b[6n";
+// From a signal handler, where the cursor position cannot be formatted: keep
+// the cursor where it is (DECSC/DECRC around the margin reset, which moves it).
+constexpr std::string_view kSignalReset =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m\x1b[?25h";
+
+struct ConsoleState {
+  bool initialised = false;
+  termios user_mode{};
+  termios raw_mode{};
+  Screen screen;
+  TerminalView view;
+  RenderSettings settings;
+  KeyDecoder decoder;
+  KeyQueue keys;
+  bool scan_pending = false;  // ReadKey gave the zero of an extended key
+  int end_code = 0;
+  int wake_read = -1;
+  struct sigaction old_interrupt {};
+  struct sigaction old_terminate {};
+  struct sigaction old_hangup {};
+};
+
+ConsoleState g_console;
+// A whole-screen render goes out with one write.
+char g_output_bytes[kRenderMax];
+OutputBuffer g_output;
+
+// Shared with the signal handlers.
+volatile sig_atomic_t g_break_signalled = 0;
+volatile sig_atomic_t g_raw_active = 0;
+volatile sig_atomic_t g_wake_write = -1;
+
+void WriteAll(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t written = write(STDOUT_FILENO, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&out, 1, 1000) > 0) continue;
+    }
+    // The terminal has gone; the next read says so.
+    if (g_console.end_code == 0) g_console.end_code = kEndTerminalGone;
+    return;
+  }
+}
+
+void DrainOutput(OutputBuffer& out) {
+  WriteAll(out.bytes, out.length);
+  out.length = 0;
+}
+
+void FlushOutput() {
+  DrainOutput(g_output);
+}
+
+void Present() {
+  if (!g_console.initialised) return;
+  RenderScreen(g_console.screen, g_console.view, g_console.settings, g_output);
+  FlushOutput();
+}
+
+void SetRawMode(bool raw) {
+  tcsetattr(STDIN_FILENO, TCSANOW, raw ? &g_console.raw_mode : &g_console.user_mode);
+  g_raw_active = raw ? 1 : 0;
+}
+
+void OnInterrupt(int) {
+  int saved = errno;
+  g_break_signalled = 1;
+  if (g_wake_write >= 0) {
+    char byte = 0;
+    ssize_t ignored = write(g_wake_write, &byte, 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+void OnTerminate(int signal_number) {
+  if (g_raw_active) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_console.user_mode);
+    ssize_t ignored = write(STDOUT_FILENO, kSignalReset.data(), kSignalReset.size());
+    (void)ignored;
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+}
+
+void InstallHandler(int signal_number, void (*handler)(int), struct sigaction& old) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking poll must see EINTR
+  sigaction(signal_number, &action, &old);
+}
+
+void InstallHandlers() {
+  InstallHandler(SIGINT, OnInterrupt, g_console.old_interrupt);
+  InstallHandler(SIGTERM, OnTerminate, g_console.old_terminate);
+  InstallHandler(SIGHUP, OnTerminate, g_console.old_hangup);
+}
+
+void RemoveHandlers() {
+  sigaction(SIGINT, &g_console.old_interrupt, nullptr);
+  sigaction(SIGTERM, &g_console.old_terminate, nullptr);
+  sigaction(SIGHUP, &g_console.old_hangup, nullptr);
+}
+
+bool OpenWakePipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  for (int end : ends) {
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+  }
+  g_console.wake_read = ends[0];
+  g_wake_write = ends[1];
+  return true;
+}
+
+void CloseWakePipe() {
+  int write_end = g_wake_write;
+  g_wake_write = -1;
+  if (write_end >= 0) close(write_end);
+  if (g_console.wake_read >= 0) close(g_console.wake_read);
+  g_console.wake_read = -1;
+}
+
+void EmptyWakePipe() {
+  char bytes[64];
+  while (read(g_console.wake_read, bytes, sizeof bytes) > 0) {
+  }
+}
+
+bool NamesUtf8(const char* name) {
+  if (name == nullptr) return false;
+  return strcasestr(name, "utf-8") != nullptr || strcasestr(name, "utf8") != nullptr;
+}
+
+// The locale's character set, the process's own locale left as it was. A
+// locale named but not installed still says what the terminal speaks.
+bool LocaleIsUtf8() {
+  char saved[128] = "C";
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  if (current != nullptr && std::strlen(current) < sizeof saved) std::strcpy(saved, current);
+  bool utf8 = false;
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    utf8 = NamesUtf8(nl_langinfo(CODESET));
+  } else {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = getenv(variable);
+      if (value == nullptr || *value == '\0') continue;
+      utf8 = NamesUtf8(value);
+      break;
+    }
+  }
+  setlocale(LC_CTYPE, saved);
+  return utf8;
+}
+
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Feeds what the terminal has sent; false when it has gone.
+bool ReadTerminal() {
+  unsigned char bytes[256];
+  ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (count <= 0) return false;
+  for (ssize_t i = 0; i < count && !g_console.decoder.break_seen; ++i) {
+    FeedKeyByte(g_console.decoder, bytes[i], g_console.keys);
+  }
+  return true;
+}
+
+// Asks the terminal where its cursor is; keys typed meanwhile are kept.
+void LearnCursor(int& column, int& row) {
+  KeyDecoder& decoder = g_console.decoder;
+  decoder.want_cursor_report = true;
+  decoder.cursor_reported = false;
+  WriteAll(kAskCursor.data(), kAskCursor.size());
+  long long deadline = NowMs() + kCursorReportWaitMs;
+  while (!decoder.cursor_reported) {
+    long long left = deadline - NowMs();
+    if (left <= 0) break;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&input, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (input.revents & POLLIN) == 0 || !ReadTerminal()) break;
+  }
+  decoder.want_cursor_report = false;
+  column = decoder.cursor_reported ? decoder.report_column : 1;
+  row = decoder.cursor_reported ? decoder.report_row : 1;
+}
+
+void TakeTerminal() {
+  int column = 1;
+  int row = 1;
+  LearnCursor(column, row);
+  ForgetScreen(g_console.screen, column, row);  // clamps
+  ForgetTerminal(g_console.view);
+}
+
+bool EndRead(int code) {
+  if (g_console.end_code == 0) g_console.end_code = code;
+  return false;
+}
+
+bool HandleBreak() {
+  ClearKeys(g_console.keys);
+  bool utf8 = g_console.decoder.utf8;
+  g_console.decoder = KeyDecoder{};
+  g_console.decoder.utf8 = utf8;
+  g_console.scan_pending = false;
+  g_break_signalled = 0;
+  WriteScreenText(g_console.screen, "^C");
+  EndScreenLine(g_console.screen);
+  Present();
+  g_console.end_code = kEndBreak;
+  return false;
+}
+
+// Waits until a key is queued; false when the run has to end.
+bool WaitForKey() {
+  ConsoleState& console = g_console;
+  for (;;) {
+    if (console.end_code != 0) return false;
+    if (g_break_signalled || console.decoder.break_seen) return HandleBreak();
+    bool queued = console.keys.count > 0;
+    int timeout = -1;
+    if (queued) {
+      timeout = 0;  // only take in what is there, so that a Ctrl-C typed ahead counts
+    } else {
+      Present();
+      if (KeyDecoderWaiting(console.decoder)) timeout = kEscapeDelayMs;
+    }
+    pollfd inputs[2] = {{STDIN_FILENO, POLLIN, 0}, {console.wake_read, POLLIN, 0}};
+    int ready = poll(inputs, 2, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return EndRead(kEndTerminalGone);
+    }
+    if (ready == 0) {
+      if (queued) return true;
+      ExpireKeyDecoder(console.decoder, console.keys);
+      continue;
+    }
+    if (inputs[1].revents != 0) EmptyWakePipe();
+    if (inputs[0].revents & POLLIN) {
+      if (!ReadTerminal()) return EndRead(kEndTerminalGone);
+    } else if (inputs[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      return EndRead(kEndTerminalGone);
+    }
+  }
+}
+
+bool NextKey(unsigned char& key) {
+  if (!g_console.initialised) return EndRead(kEndTerminalGone);
+  if (!WaitForKey()) return false;
+  return PopKey(g_console.keys, key);
+}
+
+void EraseEcho() {
+  if (StepCursorBack(g_console.screen)) BlankCursorCell(g_console.screen);
+}
+
+// As cfmakeraw: bytes as typed, Ctrl-C a byte, no output processing (line
+// ends are written as CR LF by the console itself).
+termios MakeRawMode(const termios& user) {
+  termios raw = user;
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+ConsoleStart CheckTerminal() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("Standard input and output must be a terminal.\n", stderr);
+    return ConsoleStart::kNoTerminal;
+  }
+  winsize size{};
+  // A terminal that does not tell its size (0 x 0) is taken as it is.
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && (size.ws_col != 0 || size.ws_row != 0) &&
+      (size.ws_col < kScreenColumns || size.ws_row < kScreenRows)) {
+    std::fprintf(stderr,
+                 "The terminal has %d columns and %d rows; at least %d columns and %d rows are "
+                 "needed.\n",
+                 size.ws_col, size.ws_row, kScreenColumns, kScreenRows);
+    return ConsoleStart::kTooSmall;
+  }
+  if (tcgetattr(STDIN_FILENO, &g_console.user_mode) != 0) {
+    std::fputs("Standard input must be a terminal.\n", stderr);
+    return ConsoleStart::kNoTerminal;
+  }
+  return ConsoleStart::kReady;
+}
+
+void AppendCursorMove(int column, int row) {
+  char sequence[kCursorMoveMax + 1];
+  int length = std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row, column);
+  if (length > 0)
+    AppendOutput(g_output, std::string_view(sequence, static_cast<std::size_t>(length)));
+}
+
+}  // namespace
+
+ConsoleStart InitConsole() {
+  if (g_console.initialised) return ConsoleStart::kReady;
+  ConsoleStart start = CheckTerminal();
+  if (start != ConsoleStart::kReady) return start;
+  if (!OpenWakePipe()) {
+    std::fputs("The console cannot be set up.\n", stderr);
+    return ConsoleStart::kNoTerminal;
+  }
+  g_output = OutputBuffer{g_output_bytes, sizeof g_output_bytes, 0, DrainOutput, false};
+  const char* term = getenv("TERM");
+  g_console.settings.profile = &FindTerminalProfile(term != nullptr ? term : "");
+  g_console.settings.utf8 = LocaleIsUtf8();
+  g_console.decoder = KeyDecoder{};
+  g_console.decoder.utf8 = g_console.settings.utf8;
+  ClearKeys(g_console.keys);
+  g_console.scan_pending = false;
+  g_console.end_code = 0;
+  g_break_signalled = 0;
+  g_console.screen.colour = CellColour{};  // the terminal's own colours
+  g_console.raw_mode = MakeRawMode(g_console.user_mode);
+  InstallHandlers();
+  SetRawMode(true);
+  g_console.initialised = true;
+  static bool exit_hook = false;
+  if (!exit_hook) exit_hook = std::atexit(RestoreConsole) == 0;
+  TakeTerminal();
+  return ConsoleStart::kReady;
+}
+
+void RestoreConsole() {
+  if (!g_console.initialised) return;
+  Present();
+  AppendOutput(g_output, "\x1b[0m\x1b[r");  // the margin reset moves the cursor home
+  AppendCursorMove(g_console.screen.column, g_console.screen.row);
+  AppendOutput(g_output, "\x1b[?25h");
+  FlushOutput();
+  SetRawMode(false);
+  RemoveHandlers();
+  CloseWakePipe();
+  g_console.initialised = false;
+}
+
+void ClearScreen() {
+  ClearScreenCells(g_console.screen);
+}
+
+void MoveCursor(int column, int row) {
+  PlaceCursor(g_console.screen, column, row);
+}
+
+void SetForegroundColour(int colour) {
+  SetScreenForeground(g_console.screen, colour);
+}
+
+void WriteText(std::string_view text) {
+  WriteScreenText(g_console.screen, text);
+}
+
+void EndLine() {
+  EndScreenLine(g_console.screen);
+}
+
+void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]) {
+  PutScreenCells(g_console.screen, image);
+}
+
+bool ReadKey(unsigned char& key) {
+  if (!NextKey(key)) return false;
+  g_console.scan_pending = key == 0;
+  return true;
+}
+
+bool ReadLine(Text<kConsoleLineMax>& line) {
+  Clear(line);
+  unsigned char key = 0;
+  if (g_console.scan_pending) {
+    g_console.scan_pending = false;
+    PopKey(g_console.keys, key);
+  }
+  Screen& screen = g_console.screen;
+  for (;;) {
+    if (!NextKey(key)) return false;
+    if (key == 0) {
+      PopKey(g_console.keys, key);  // its scan code: came in with it
+      continue;
+    }
+    if (key == kKeyEnter) {
+      EndScreenLine(screen);
+      return true;
+    }
+    if (key == kKeyBackspace && line.length > 0) {
+      EraseEcho();
+      --line.length;
+      line.bytes[line.length] = '\0';
+    } else if (key == kKeyEscape) {
+      while (line.length > 0) {
+        EraseEcho();
+        --line.length;
+      }
+      Clear(line);
+    } else if (key >= 0x20 && line.length < kConsoleLineMax) {
+      char typed = static_cast<char>(key);
+      AppendChar(line, typed);
+      WriteScreenText(screen, std::string_view(&typed, 1));
+    }
+  }
+}
+
+int ConsoleEndCode() {
+  return g_console.end_code;
+}
+
+void SuspendConsole() {
+  if (!g_console.initialised) return;
+  Present();
+  AppendOutput(g_output, "\x1b[0m");
+  FlushOutput();
+  g_console.view.colour_known = false;
+  SetRawMode(false);
+}
+
+void ResumeConsole() {
+  if (!g_console.initialised) return;
+  SetRawMode(true);
+  // What the child left stays; writing goes on from where its cursor is.
+  TakeTerminal();
+}
+
+}  // namespace mw
