@@ -151,7 +151,8 @@ std::size_t ReadLineInto(TextFile& file, char* out, std::size_t capacity) {
     std::string_view piece = ReadLinePiece(file, line_ended);
     std::size_t room = capacity - length;
     std::size_t count = piece.size() < room ? piece.size() : room;
-    std::memcpy(out + length, piece.data(), count);
+    // An empty piece may have no data at all, which memcpy must not be given.
+    if (count > 0) std::memcpy(out + length, piece.data(), count);
     length += count;
   }
   return length;
@@ -175,6 +176,8 @@ bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip) {
 
 bool WriteTextTo(TextFile& file, std::string_view text) {
   if (file.failed) return false;
+  // An empty view may have no data at all, which memcpy must not be given.
+  if (text.empty()) return true;
   if (text.size() >= sizeof file.buffer) {
     if (!WriteOut(file)) return false;
     if (!WriteBytes(file.handle, text.data(), text.size())) file.failed = true;

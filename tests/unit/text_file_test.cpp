@@ -179,6 +179,32 @@ TEST_F(TextFileTest, CharacterAfterALineTakesTheWholeLineEnd) {
   EXPECT_EQ(ReadCharacter(file), 'b');
 }
 
+TEST_F(TextFileTest, CopiesLinesWithoutTheirFirstBytes) {
+  struct CopyCase {
+    std::string in;
+    std::size_t skip;
+    std::string out;
+  };
+  const CopyCase cases[] = {
+      {"", 5, ""},
+      {"one\r\ntwo\nthree\rfour", 0, "one\r\ntwo\r\nthree\r\nfour\r\n"},
+      {" > abcdef\r\n > \r\n\r\nxy\r\n\x1a"
+       "after",
+       5, "cdef\r\n\r\n\r\n\r\n"},
+      {kLong + "\r\n", 3, kLong.substr(3) + "\r\n"},
+  };
+  std::string out_name = folder_ / "copy";
+  auto out = NewTextFile();
+  for (const CopyCase& c : cases) {
+    TextFile& in = OpenWith(c.in);
+    ASSERT_TRUE(CreateTextForWriting(*out, out_name));
+    EXPECT_TRUE(CopyTextLines(in, *out, c.skip));
+    EXPECT_TRUE(CloseTextFile(*out));
+    EXPECT_TRUE(CloseTextFile(in));
+    EXPECT_EQ(ReadWholeFile(out_name), c.out) << c.in.substr(0, 40);
+  }
+}
+
 TEST_F(TextFileTest, OpenFailsForMissingFilesAndFolders) {
   EXPECT_FALSE(OpenTextForReading(*file_, folder_ / "missing"));
   EXPECT_FALSE(OpenTextForReading(*file_, folder_.path()));
