@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# make-demo.sh DEMO_FOLDER BUILD_FOLDER: lays out the demo Blue Wave folder.
+# The key rings are made once (labelled demo, without pass phrases); the
+# configuration and the reply are written anew every time.
+set -euo pipefail
+demo=$1
+build=$2
+bw=$demo/bw/
+me='Demo User (demo key) <demo@example.org>'
+friend='Demo Friend (demo key) <friend@example.org>'
+mine=$demo/gnupg
+theirs=$demo/friend-gnupg
+
+make_ring() {
+  local home=$1 uid=$2
+  [ -f "$home/pubring.kbx" ] && gpg --homedir "$home" --list-secret-keys "$uid" >/dev/null 2>&1 && return
+  mkdir -p "$home" && chmod 700 "$home"
+  gpg --homedir "$home" --batch --passphrase '' --quick-gen-key "$uid" ed25519 sign never 2>/dev/null
+  local fpr
+  fpr=$(gpg --homedir "$home" --with-colons --list-keys "$uid" | awk -F: '/^fpr/ {print $10; exit}')
+  gpg --homedir "$home" --batch --passphrase '' --quick-add-key "$fpr" cv25519 encr never 2>/dev/null
+}
+make_ring "$mine" "$me"
+make_ring "$theirs" "$friend"
+# Each knows the other's public key, so Encrypt and Verify work at once.
+gpg --homedir "$mine" --export --armor "$me" | gpg --homedir "$theirs" --batch --import 2>/dev/null
+gpg --homedir "$theirs" --export --armor "$friend" | gpg --homedir "$mine" --batch --import 2>/dev/null
+for home in "$mine" "$theirs"; do
+  gpg --homedir "$home" --with-colons --list-keys | awk -F: '/^fpr/ {print $10 ":6:"}' |
+    gpg --homedir "$home" --import-ownertrust 2>/dev/null
+done
+
+# The Blue Wave reader's file: its first field, the base folder, ends in a zero byte.
+{ printf '%s\0' "$bw"; head -c 64 /dev/zero; } > "$demo/bwave200.cfg"
+editor=$(command -v nano || command -v vi)
+printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$editor" "$bw" "$me" "$build/" > "$demo/mailwax.cfg"
+
+signed=$(printf 'Hello from Demo Friend.\nThis note is signed, not secret.\n' |
+  gpg --homedir "$theirs" --batch --local-user "$friend" --clearsign 2>/dev/null)
+secret=$(printf 'This part is for your eyes only.\n' |
+  gpg --homedir "$theirs" --batch --local-user "$friend" --recipient "$me" --armor \
+    --sign --encrypt 2>/dev/null)
+key=$(gpg --homedir "$theirs" --armor --export "$friend")
+
+quote() { sed 's/^/ DF> /'; }
+{
+  echo "Hi Friend,"
+  echo
+  echo "Thanks for your three messages; here they are, quoted."
+  echo
+  echo "$signed" | quote
+  echo
+  echo "$secret" | quote
+  echo
+  echo "$key" | quote
+  echo
+  echo "Demo User"
+} | sed 's/$/\r/' > "$bw/reply/DEMO.001"
