@@ -1,0 +1,294 @@
+#include "pgp/gpg_status.h"
+
+#include <charconv>
+#include <iterator>
+
+namespace mw::pgp {
+namespace {
+
+constexpr std::string_view kPrefix = "[GNUPG:] ";
+
+struct WordName {
+  std::string_view name;
+  StatusWord word;
+};
+
+constexpr WordName kWordNames[] = {
+    {"GOODSIG", StatusWord::kGoodSig},
+    {"BADSIG", StatusWord::kBadSig},
+    {"ERRSIG", StatusWord::kErrSig},
+    {"NO_PUBKEY", StatusWord::kNoPubkey},
+    {"NO_SECKEY", StatusWord::kNoSeckey},
+    {"ENC_TO", StatusWord::kEncTo},
+    {"BEGIN_DECRYPTION", StatusWord::kBeginDecryption},
+    {"DECRYPTION_OKAY", StatusWord::kDecryptionOkay},
+    {"DECRYPTION_FAILED", StatusWord::kDecryptionFailed},
+    {"PLAINTEXT", StatusWord::kPlaintext},
+    {"SIG_CREATED", StatusWord::kSigCreated},
+    {"END_ENCRYPTION", StatusWord::kEndEncryption},
+    {"INV_RECP", StatusWord::kInvRecp},
+    {"INV_SGNR", StatusWord::kInvSgnr},
+    {"NODATA", StatusWord::kNoData},
+    {"UNEXPECTED", StatusWord::kUnexpected},
+    {"BAD_PASSPHRASE", StatusWord::kBadPassphrase},
+    {"FAILURE", StatusWord::kFailure},
+    {"ERROR", StatusWord::kFailure},
+    {"IMPORT_OK", StatusWord::kImportOk},
+    {"IMPORT_RES", StatusWord::kImportRes},
+    {"EXPORTED", StatusWord::kExported},
+};
+
+// gpg error codes (libgpg-error) that a user can cause.
+constexpr std::uint32_t kErrorNoPubkey = 9;
+constexpr std::uint32_t kErrorBadPassphrase = 11;
+constexpr std::uint32_t kErrorNoSeckey = 17;
+constexpr std::uint32_t kErrorCancelled = 99;
+constexpr std::uint32_t kErrorFullyCancelled = 198;
+// The high bits of a code name the component that raised it.
+constexpr std::uint32_t kErrorCodeMask = 0xFFFF;
+
+std::uint32_t Bit(StatusWord word) {
+  return std::uint32_t{1} << static_cast<unsigned>(word);
+}
+
+// Splits off the first blank-separated field of `rest`.
+std::string_view TakeField(std::string_view& rest) {
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  std::size_t end = rest.find(' ');
+  if (end == std::string_view::npos) end = rest.size();
+  std::string_view field = rest.substr(0, end);
+  rest.remove_prefix(end);
+  return field;
+}
+
+std::uint32_t ReadNumber(std::string_view field) {
+  std::uint64_t value = 0;
+  std::from_chars(field.data(), field.data() + field.size(), value);
+  return static_cast<std::uint32_t>(value);
+}
+
+void TakeArguments(StatusWord word, std::string_view rest, GpgStatus& status) {
+  if (word == StatusWord::kFailure) {
+    TakeField(rest);  // where it failed
+    status.error = ReadNumber(TakeField(rest)) & kErrorCodeMask;
+  } else if (word == StatusWord::kImportRes) {
+    status.key_count = ReadNumber(TakeField(rest));
+  } else if (word == StatusWord::kExported) {
+    ++status.exported;
+  }
+}
+
+bool Saw(const GpgStatus& status, StatusWord word) {
+  return HasSeen(status, word);
+}
+
+bool IsCancel(std::uint32_t error) {
+  return error == kErrorCancelled || error == kErrorFullyCancelled;
+}
+
+bool ExitedCleanly(const GpgEnd& end) {
+  return end.exited && end.exit_code == 0;
+}
+
+// Why a signing run made no signature.
+Outcome ExplainSigningFailure(const GpgStatus& status) {
+  if (Saw(status, StatusWord::kInvSgnr) || status.error == kErrorNoSeckey) {
+    return Outcome::kNoSecretKey;
+  }
+  if (Saw(status, StatusWord::kBadPassphrase) || status.error == kErrorBadPassphrase) {
+    return Outcome::kBadPassphrase;
+  }
+  if (IsCancel(status.error)) return Outcome::kCancelled;
+  return Outcome::kGpgFailed;
+}
+
+Judgement JudgeClearSign(const GpgStatus& status, const GpgEnd& end) {
+  if (Saw(status, StatusWord::kSigCreated) && ExitedCleanly(end)) return {Outcome::kDone, true};
+  return {ExplainSigningFailure(status), false};
+}
+
+Judgement JudgeSignEncrypt(const GpgStatus& status, const GpgEnd& end) {
+  if (Saw(status, StatusWord::kSigCreated) && Saw(status, StatusWord::kEndEncryption) &&
+      ExitedCleanly(end)) {
+    return {Outcome::kDone, true};
+  }
+  if (Saw(status, StatusWord::kInvRecp) || status.error == kErrorNoPubkey) {
+    return {Outcome::kBadRecipient, false};
+  }
+  return {ExplainSigningFailure(status), false};
+}
+
+Judgement JudgeExtractKey(const GpgStatus& status, const GpgEnd& end) {
+  if (status.exported > 0 && end.output_bytes > 0 && ExitedCleanly(end)) {
+    return {Outcome::kDone, true};
+  }
+  return {Outcome::kNothingExported, false};
+}
+
+Judgement JudgeAddKey(const GpgStatus& status, const GpgEnd&) {
+  if (status.key_count > 0) return {Outcome::kDone, false};
+  return {Outcome::kNoKeysFound, false};
+}
+
+bool WasEncrypted(const GpgStatus& status) {
+  return Saw(status, StatusWord::kEncTo) || Saw(status, StatusWord::kBeginDecryption) ||
+         Saw(status, StatusWord::kDecryptionFailed) || Saw(status, StatusWord::kNoSeckey);
+}
+
+Outcome ExplainDecryptionFailure(const GpgStatus& status) {
+  if (Saw(status, StatusWord::kBadPassphrase) || status.error == kErrorBadPassphrase) {
+    return Outcome::kBadPassphrase;
+  }
+  if (IsCancel(status.error)) return Outcome::kCancelled;
+  if (Saw(status, StatusWord::kNoSeckey)) return Outcome::kNoKeyToDecrypt;
+  return Outcome::kDecryptionFailed;
+}
+
+// The plain text is kept whenever gpg gave it whole, however the signature
+// came out, so that the user can read what a bad signature covers.
+Judgement JudgeDecrypt(const GpgStatus& status, const GpgEnd&) {
+  if (WasEncrypted(status) &&
+      (!Saw(status, StatusWord::kDecryptionOkay) || Saw(status, StatusWord::kDecryptionFailed))) {
+    return {ExplainDecryptionFailure(status), false};
+  }
+  if (!Saw(status, StatusWord::kPlaintext)) {
+    if (Saw(status, StatusWord::kNoData) || Saw(status, StatusWord::kUnexpected)) {
+      return {Outcome::kNoMessage, false};
+    }
+    return {Outcome::kGpgFailed, false};
+  }
+  if (Saw(status, StatusWord::kBadSig)) return {Outcome::kBadSignature, true};
+  if (Saw(status, StatusWord::kErrSig) || Saw(status, StatusWord::kNoPubkey)) {
+    return {Outcome::kUncheckedSignature, true};
+  }
+  if (Saw(status, StatusWord::kGoodSig)) return {Outcome::kGoodSignature, true};
+  return {Outcome::kUnsigned, true};
+}
+
+struct FormJudge {
+  PgpForm form;
+  Judgement (*judge)(const GpgStatus&, const GpgEnd&);
+};
+
+constexpr FormJudge kJudges[] = {
+    {PgpForm::kClearSign, JudgeClearSign},   {PgpForm::kSignEncrypt, JudgeSignEncrypt},
+    {PgpForm::kExtractKey, JudgeExtractKey}, {PgpForm::kDecrypt, JudgeDecrypt},
+    {PgpForm::kAddKey, JudgeAddKey},
+};
+
+struct OutcomeEntry {
+  Outcome outcome;
+  OutcomeText text;
+};
+
+constexpr OutcomeEntry kOutcomeTexts[] = {
+    {Outcome::kDone, {true, "", Subject::kNone}},
+    {Outcome::kGoodSignature, {true, "", Subject::kNone}},
+    {Outcome::kUnsigned, {true, "the message carries no signature", Subject::kNone}},
+    {Outcome::kBadSignature,
+     {false, "BAD signature: the text was changed after it was signed", Subject::kNone}},
+    {Outcome::kUncheckedSignature,
+     {false, "signature not checked: the signer's public key is not in your key ring",
+      Subject::kNone}},
+    {Outcome::kNoSecretKey, {false, "no secret key to sign with for user ID ", Subject::kUserId}},
+    {Outcome::kBadPassphrase, {false, "wrong pass phrase; nothing was written", Subject::kNone}},
+    {Outcome::kCancelled, {false, "cancelled at the pass phrase prompt", Subject::kNone}},
+    {Outcome::kBadRecipient, {false, "no usable public key for recipient ", Subject::kRecipient}},
+    {Outcome::kNothingExported, {false, "no public key in your key ring for ", Subject::kUserId}},
+    {Outcome::kNoMessage, {false, "no PGP message found in ", Subject::kFile}},
+    {Outcome::kNoKeyToDecrypt,
+     {false, "cannot decrypt: the message is not for any secret key you hold", Subject::kNone}},
+    {Outcome::kDecryptionFailed, {false, "decryption failed", Subject::kNone}},
+    {Outcome::kNoKeysFound, {false, "no keys were added from ", Subject::kFile}},
+    {Outcome::kInterrupted, {false, "gpg was interrupted; nothing was written", Subject::kNone}},
+    {Outcome::kGpgFailed, {false, "gpg failed (see its message above) on ", Subject::kFile}},
+};
+
+}  // namespace
+
+bool HasSeen(const GpgStatus& status, StatusWord word) {
+  return (status.seen & Bit(word)) != 0;
+}
+
+void TakeStatusLine(std::string_view line, GpgStatus& status) {
+  if (!line.starts_with(kPrefix)) return;
+  line.remove_prefix(kPrefix.size());
+  const std::string_view keyword = TakeField(line);
+  for (const WordName& entry : kWordNames) {
+    if (entry.name != keyword) continue;
+    status.seen |= Bit(entry.word);
+    TakeArguments(entry.word, line, status);
+    return;
+  }
+}
+
+void FeedStatus(StatusReader& reader, const char* bytes, std::size_t size, GpgStatus& status) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] != '\n') {
+      AppendChar(reader.line, bytes[i]);  // a cut tail holds nothing judged
+      continue;
+    }
+    TakeStatusLine(View(reader.line), status);
+    Clear(reader.line);
+  }
+}
+
+Judgement JudgeRun(PgpForm form, const GpgStatus& status, const GpgEnd& end) {
+  if (!end.exited) return {Outcome::kInterrupted, false};
+  for (const FormJudge& entry : kJudges) {
+    if (entry.form == form) return entry.judge(status, end);
+  }
+  return {};
+}
+
+const OutcomeText& DescribeOutcome(Outcome outcome) {
+  for (const OutcomeEntry& entry : kOutcomeTexts) {
+    if (entry.outcome == outcome) return entry.text;
+  }
+  return kOutcomeTexts[std::size(kOutcomeTexts) - 1].text;
+}
+
+}  // namespace mw::pgp
+
+namespace mw::pgp {
+namespace {
+
+// Field 10 of an "fpr" record holds the fingerprint.
+constexpr std::size_t kFingerprintField = 9;
+
+std::string_view TakeColonField(std::string_view record, std::size_t index) {
+  for (std::size_t i = 0; i < index; ++i) {
+    const std::size_t colon = record.find(':');
+    if (colon == std::string_view::npos) return {};
+    record.remove_prefix(colon + 1);
+  }
+  return record.substr(0, record.find(':'));
+}
+
+void TakeKeyRecord(KeyListReader& reader) {
+  const std::string_view record = View(reader.line);
+  if (reader.fingerprint.length > 0) return;
+  if (record.starts_with("sec:")) {
+    reader.in_first_key = true;
+  } else if (reader.in_first_key && record.starts_with("fpr:")) {
+    // A cut fingerprint would name no key, or another one.
+    if (!Assign(reader.fingerprint, TakeColonField(record, kFingerprintField))) {
+      Clear(reader.fingerprint);
+    }
+  }
+}
+
+}  // namespace
+
+void FeedKeyList(KeyListReader& reader, const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] != '\n') {
+      AppendChar(reader.line, bytes[i]);  // records judged are short
+      continue;
+    }
+    TakeKeyRecord(reader);
+    Clear(reader.line);
+  }
+}
+
+}  // namespace mw::pgp

@@ -1,0 +1,116 @@
+// gpg's --status-fd lines, and what a run of each form came to. gpg's exit
+// code alone does not tell a good signature from a bad one, nor a key that
+// was exported from none at all, so every run is judged by these lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "pgp/pgp_command.h"
+#include "platform/text.h"
+
+namespace mw::pgp {
+
+enum class StatusWord : unsigned char {
+  kGoodSig,
+  kBadSig,
+  kErrSig,
+  kNoPubkey,
+  kNoSeckey,
+  kEncTo,
+  kBeginDecryption,
+  kDecryptionOkay,
+  kDecryptionFailed,
+  kPlaintext,
+  kSigCreated,
+  kEndEncryption,
+  kInvRecp,
+  kInvSgnr,
+  kNoData,
+  kUnexpected,
+  kBadPassphrase,
+  kFailure,
+  kImportOk,
+  kImportRes,
+  kExported,
+  kCount,
+};
+
+struct GpgStatus {
+  std::uint32_t seen = 0;       // one bit per StatusWord
+  std::uint32_t error = 0;      // gpg's error code from the last FAILURE or ERROR line
+  std::uint32_t exported = 0;   // EXPORTED lines
+  std::uint32_t key_count = 0;  // the keys IMPORT_RES counted
+};
+static_assert(static_cast<unsigned>(StatusWord::kCount) <= 32, "the words fit the bit set");
+
+bool HasSeen(const GpgStatus& status, StatusWord word);
+
+// One line without its line end, e.g. "[GNUPG:] GOODSIG 1234 Alice".
+void TakeStatusLine(std::string_view line, GpgStatus& status);
+
+// Gathers lines from the pipe's chunks. Only a line's head matters, so a
+// longer line keeps its first bytes and drops the rest.
+struct StatusReader {
+  Text<kTextMax> line;
+};
+void FeedStatus(StatusReader& reader, const char* bytes, std::size_t size, GpgStatus& status);
+
+// How gpg ended, as the front saw it.
+struct GpgEnd {
+  bool exited = false;  // false: killed by a signal, e.g. Ctrl-C
+  int exit_code = -1;
+  std::size_t output_bytes = 0;
+};
+
+enum class Outcome : unsigned char {
+  kDone,
+  kGoodSignature,
+  kUnsigned,
+  kBadSignature,
+  kUncheckedSignature,
+  kNoSecretKey,
+  kBadPassphrase,
+  kCancelled,
+  kBadRecipient,
+  kNothingExported,
+  kNoMessage,
+  kNoKeyToDecrypt,
+  kDecryptionFailed,
+  kNoKeysFound,
+  kInterrupted,
+  kGpgFailed,
+};
+
+struct Judgement {
+  Outcome outcome = Outcome::kGpgFailed;
+  bool keep_output = false;  // the output is complete and may replace the old one
+};
+
+Judgement JudgeRun(PgpForm form, const GpgStatus& status, const GpgEnd& end);
+
+// What the line on the terminal names after the outcome's text.
+enum class Subject : unsigned char { kNone, kFile, kUserId, kRecipient };
+
+struct OutcomeText {
+  bool success;           // the exit code is 0
+  std::string_view text;  // empty: gpg's own report says it all
+  Subject subject;
+};
+const OutcomeText& DescribeOutcome(Outcome outcome);
+
+}  // namespace mw::pgp
+
+namespace mw::pgp {
+
+// The fingerprint of the first secret key in `gpg --with-colons
+// --list-secret-keys`, the key gpg signs with when none is named.
+struct KeyListReader {
+  Text<kTextMax> line;
+  bool in_first_key = false;
+  Text<64> fingerprint;  // empty until found
+};
+void FeedKeyList(KeyListReader& reader, const char* bytes, std::size_t size);
+
+}  // namespace mw::pgp

@@ -1,0 +1,27 @@
+// Outputs go into a DOS mail packet: every line ends in CR LF.
+#pragma once
+
+#include <cstddef>
+
+namespace mw::pgp {
+
+// Carried from one chunk to the next, since a CR LF may straddle two.
+struct CrLfState {
+  bool after_cr = false;
+};
+
+// The most bytes ConvertToCrLf writes for `size` input bytes.
+constexpr std::size_t MaxCrLfOutput(std::size_t size) {
+  return 2 * size;
+}
+
+// Copies `size` bytes to `out`, putting a CR before every LF that has none;
+// gives the count written, at most MaxCrLfOutput(size).
+std::size_t ConvertToCrLf(CrLfState& state, const char* in, std::size_t size, char* out);
+
+// The length of a DOS text: everything before its first Ctrl-Z.
+std::size_t MeasureDosText(const char* bytes, std::size_t size);
+
+inline constexpr char kCtrlZ = '\x1a';
+
+}  // namespace mw::pgp
