@@ -1,0 +1,226 @@
+// Judging gpg runs by their status lines rather than their exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pgp/gpg_status.h"
+#include "pgp/pgp_armor.h"
+
+namespace {
+
+using mw::pgp::GpgEnd;
+using mw::pgp::GpgStatus;
+using mw::pgp::JudgeRun;
+using mw::pgp::Outcome;
+using mw::pgp::PgpForm;
+
+GpgStatus ReadStatus(const std::string& lines, std::size_t chunk = 7) {
+  mw::pgp::StatusReader reader;
+  GpgStatus status;
+  for (std::size_t done = 0; done < lines.size(); done += chunk) {
+    mw::pgp::FeedStatus(reader, lines.data() + done, std::min(chunk, lines.size() - done), status);
+  }
+  return status;
+}
+
+constexpr GpgEnd kExit0{true, 0, 100};
+constexpr GpgEnd kExit1{true, 1, 100};
+constexpr GpgEnd kExit2{true, 2, 0};
+constexpr GpgEnd kKilled{false, -1, 0};
+
+struct JudgeCase {
+  const char* name;
+  PgpForm form;
+  const char* lines;  // as gpg 2.2 writes them
+  GpgEnd end;
+  Outcome outcome;
+  bool keep_output;
+};
+
+class JudgeTest : public testing::TestWithParam<JudgeCase> {};
+
+TEST_P(JudgeTest, NamesWhatTheRunCameTo) {
+  const JudgeCase& c = GetParam();
+  const mw::pgp::Judgement judgement = JudgeRun(c.form, ReadStatus(c.lines), c.end);
+  EXPECT_EQ(judgement.outcome, c.outcome) << c.name;
+  EXPECT_EQ(judgement.keep_output, c.keep_output) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, JudgeTest,
+    testing::Values(
+        JudgeCase{"signed", PgpForm::kClearSign,
+                  "[GNUPG:] KEY_CONSIDERED 2F0E 2\n[GNUPG:] BEGIN_SIGNING H8\n"
+                  "[GNUPG:] SIG_CREATED C 22 8 01 1797944043 2F0E\n",
+                  kExit0, Outcome::kDone, true},
+        JudgeCase{"signed but gpg failed after", PgpForm::kClearSign,
+                  "[GNUPG:] SIG_CREATED C 22 8 01 1797944043 2F0E\n", kExit2, Outcome::kGpgFailed,
+                  false},
+        JudgeCase{"no secret key", PgpForm::kClearSign,
+                  "[GNUPG:] INV_SGNR 9 nobody\n[GNUPG:] FAILURE sign 17\n", kExit2,
+                  Outcome::kNoSecretKey, false},
+        JudgeCase{"wrong pass phrase", PgpForm::kClearSign,
+                  "[GNUPG:] NEED_PASSPHRASE DE41 DE41 22 0\n[GNUPG:] FAILURE sign 67108875\n",
+                  kExit2, Outcome::kBadPassphrase, false},
+        JudgeCase{"cancelled at pinentry", PgpForm::kClearSign,
+                  "[GNUPG:] PINENTRY_LAUNCHED 1 curses\n[GNUPG:] FAILURE sign 83886179\n", kExit2,
+                  Outcome::kCancelled, false},
+        JudgeCase{"interrupted", PgpForm::kClearSign, "[GNUPG:] BEGIN_SIGNING H8\n", kKilled,
+                  Outcome::kInterrupted, false},
+        JudgeCase{"encrypted", PgpForm::kSignEncrypt,
+                  "[GNUPG:] SIG_CREATED S 22 10 00 1 2F0E\n[GNUPG:] BEGIN_ENCRYPTION 2 9\n"
+                  "[GNUPG:] END_ENCRYPTION\n",
+                  kExit0, Outcome::kDone, true},
+        JudgeCase{"signed, not encrypted", PgpForm::kSignEncrypt,
+                  "[GNUPG:] SIG_CREATED S 22 10 00 1 2F0E\n", kExit0, Outcome::kGpgFailed, false},
+        JudgeCase{"unknown recipient", PgpForm::kSignEncrypt,
+                  "[GNUPG:] INV_RECP 1 nobody\n[GNUPG:] FAILURE sign-encrypt 9\n", kExit2,
+                  Outcome::kBadRecipient, false},
+        JudgeCase{"no key to sign the encryption", PgpForm::kSignEncrypt,
+                  "[GNUPG:] INV_SGNR 9 nobody\n[GNUPG:] FAILURE sign-encrypt 17\n", kExit2,
+                  Outcome::kNoSecretKey, false},
+        JudgeCase{"exported", PgpForm::kExtractKey,
+                  "[GNUPG:] EXPORTED 2F0EBD\n[GNUPG:] EXPORT_RES 1 0 1\n", kExit0, Outcome::kDone,
+                  true},
+        JudgeCase{"unknown ID exits 0 with nothing", PgpForm::kExtractKey,
+                  "[GNUPG:] EXPORT_RES 0 0 0\n", GpgEnd{true, 0, 0}, Outcome::kNothingExported,
+                  false},
+        JudgeCase{"good clear signature", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] NEWSIG alice@example.org\n"
+                  "[GNUPG:] GOODSIG CCF5 Alice Example <alice@example.org>\n"
+                  "[GNUPG:] VALIDSIG 2F0E 2026-12-22\n",
+                  kExit0, Outcome::kGoodSignature, true},
+        JudgeCase{"bad clear signature", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] BADSIG CCF5 Alice\n", kExit1,
+                  Outcome::kBadSignature, true},
+        JudgeCase{"a good and a bad signature, exit 0", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] GOODSIG CCF5 Alice\n"
+                  "[GNUPG:] BADSIG CCF5 Alice\n",
+                  kExit0, Outcome::kBadSignature, true},
+        JudgeCase{"signer unknown", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] ERRSIG CCF5 22 8 01 1 9 2F0E\n"
+                  "[GNUPG:] NO_PUBKEY CCF5\n",
+                  kExit2, Outcome::kUncheckedSignature, true},
+        JudgeCase{"decrypted and signed", PgpForm::kDecrypt,
+                  "[GNUPG:] ENC_TO A411 18 0\n[GNUPG:] BEGIN_DECRYPTION\n"
+                  "[GNUPG:] PLAINTEXT 62 1 ABCD.001\n[GNUPG:] GOODSIG CCF5 Alice\n"
+                  "[GNUPG:] DECRYPTION_OKAY\n[GNUPG:] GOODMDC\n[GNUPG:] END_DECRYPTION\n",
+                  kExit0, Outcome::kGoodSignature, true},
+        JudgeCase{"decrypted, unsigned", PgpForm::kDecrypt,
+                  "[GNUPG:] ENC_TO A411 18 0\n[GNUPG:] BEGIN_DECRYPTION\n"
+                  "[GNUPG:] PLAINTEXT 62 1 ABCD.001\n[GNUPG:] DECRYPTION_OKAY\n",
+                  kExit0, Outcome::kUnsigned, true},
+        JudgeCase{"plain text before a failed integrity check", PgpForm::kDecrypt,
+                  "[GNUPG:] ENC_TO A411 18 0\n[GNUPG:] BEGIN_DECRYPTION\n"
+                  "[GNUPG:] PLAINTEXT 62 1 ABCD.001\n[GNUPG:] DECRYPTION_FAILED\n",
+                  kExit2, Outcome::kDecryptionFailed, false},
+        JudgeCase{"not for us", PgpForm::kDecrypt,
+                  "[GNUPG:] ENC_TO A411 18 0\n[GNUPG:] NO_SECKEY A411\n"
+                  "[GNUPG:] BEGIN_DECRYPTION\n[GNUPG:] DECRYPTION_FAILED\n"
+                  "[GNUPG:] END_DECRYPTION\n",
+                  kExit2, Outcome::kNoKeyToDecrypt, false},
+        JudgeCase{"wrong pass phrase to decrypt", PgpForm::kDecrypt,
+                  "[GNUPG:] ENC_TO A411 18 0\n[GNUPG:] ERROR pkdecrypt_failed 11\n"
+                  "[GNUPG:] BEGIN_DECRYPTION\n[GNUPG:] DECRYPTION_FAILED\n",
+                  kExit2, Outcome::kBadPassphrase, false},
+        JudgeCase{"no PGP data", PgpForm::kDecrypt,
+                  "[GNUPG:] NODATA 1\n[GNUPG:] NODATA 2\n[GNUPG:] FAILURE decrypt 4294967295\n",
+                  kExit2, Outcome::kNoMessage, false},
+        JudgeCase{"a key handed to decrypt", PgpForm::kDecrypt,
+                  "[GNUPG:] UNEXPECTED 0\n[GNUPG:] FAILURE decrypt 38\n", kExit2,
+                  Outcome::kNoMessage, false},
+        JudgeCase{"decrypt interrupted", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] GOODSIG CCF5 Alice\n", kKilled,
+                  Outcome::kInterrupted, false},
+        JudgeCase{"imported", PgpForm::kAddKey,
+                  "[GNUPG:] IMPORT_OK 1 2F0E\n"
+                  "[GNUPG:] IMPORT_RES 1 0 1 0 0 0 0 0 0 0 0 0 0 0 0\n",
+                  kExit0, Outcome::kDone, false},
+        JudgeCase{"already there", PgpForm::kAddKey,
+                  "[GNUPG:] IMPORT_OK 0 2F0E\n"
+                  "[GNUPG:] IMPORT_RES 1 0 0 0 1 0 0 0 0 0 0 0 0 0 0\n",
+                  kExit0, Outcome::kDone, false},
+        JudgeCase{"no keys in the file", PgpForm::kAddKey,
+                  "[GNUPG:] NODATA 1\n[GNUPG:] IMPORT_RES 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", kExit2,
+                  Outcome::kNoKeysFound, false}));
+
+TEST(StatusLineTest, OnlyWholeStatusWordsCount) {
+  // gpg's own messages, or a user ID that reads like a keyword, must not
+  // pass for status words.
+  const GpgStatus status = ReadStatus(
+      "gpg: GOODSIG\n[GNUPG:] GOODSIGNATURE x\n[GNUPG:] NEWSIG GOODSIG\n[GNUPG:]GOODSIG\n");
+  EXPECT_EQ(status.seen, 0u);
+}
+
+TEST(StatusLineTest, ALineLongerThanATextKeepsItsHead) {
+  const std::string uid(600, 'u');
+  const GpgStatus status =
+      ReadStatus("[GNUPG:] GOODSIG CCF5 " + uid + "\n[GNUPG:] FAILURE sign 11\n", 100);
+  EXPECT_TRUE(HasSeen(status, mw::pgp::StatusWord::kGoodSig));
+  EXPECT_EQ(status.error, 11u);
+}
+
+TEST(StatusLineTest, ALastLineWithoutEndIsNotJudgedHalfRead) {
+  const GpgStatus status = ReadStatus("[GNUPG:] GOODSIG CCF5 Alice");
+  EXPECT_FALSE(HasSeen(status, mw::pgp::StatusWord::kGoodSig));
+}
+
+TEST(DescribeOutcomeTest, OnlyCompleteRunsSucceed) {
+  const Outcome successes[] = {Outcome::kDone, Outcome::kGoodSignature, Outcome::kUnsigned};
+  for (Outcome outcome : successes) EXPECT_TRUE(mw::pgp::DescribeOutcome(outcome).success);
+  const Outcome failures[] = {
+      Outcome::kBadSignature,   Outcome::kUncheckedSignature, Outcome::kNoSecretKey,
+      Outcome::kBadPassphrase,  Outcome::kBadRecipient,       Outcome::kNothingExported,
+      Outcome::kNoKeyToDecrypt, Outcome::kInterrupted,        Outcome::kGpgFailed};
+  for (Outcome outcome : failures) {
+    const mw::pgp::OutcomeText& text = mw::pgp::DescribeOutcome(outcome);
+    EXPECT_FALSE(text.success);
+    EXPECT_FALSE(text.text.empty()) << "a failure says what went wrong";
+  }
+}
+
+std::string FirstSecretKey(const std::string& listing) {
+  mw::pgp::KeyListReader reader;
+  for (char c : listing) mw::pgp::FeedKeyList(reader, &c, 1);
+  return std::string(View(reader.fingerprint));
+}
+
+TEST(KeyListTest, TakesTheFirstSecretKeysFingerprint) {
+  EXPECT_EQ(
+      FirstSecretKey("sec:u:255:22:CCF5DFFAC970AAD4:1797944000:::u:::scESC:::+:::ed25519:::0:\n"
+                     "fpr:::::::::2F0EBD52599290E40C804544CCF5DFFAC970AAD4:\n"
+                     "grp:::::::::ABC:\n"
+                     "uid:u::::1::X::Alice Example <alice@example.org>::::::::::0:\n"
+                     "ssb:u:255:18:A411:1::::::e:::+:::cv25519::\n"
+                     "fpr:::::::::941360764633A626942CDAC3A411653623E1BC52:\n"
+                     "sec:u:255:22:DE41:1::::::scESC:::+:::ed25519:::0:\n"
+                     "fpr:::::::::FB1ECB9656404AACAA6E0015DE4123D14840D454:\n"),
+      "2F0EBD52599290E40C804544CCF5DFFAC970AAD4");
+  // A listing with no secret key, or cut before the fingerprint, names none.
+  EXPECT_EQ(FirstSecretKey("pub:u:255:22:CCF5:1:\nfpr:::::::::2F0E:\n"), "");
+  EXPECT_EQ(FirstSecretKey("sec:u:255:22:CCF5:1:\n"), "");
+}
+
+mw::pgp::ArmorKind ScanArmor(const std::string& text) {
+  mw::pgp::ArmorScanner scanner;
+  for (std::size_t done = 0; done < text.size(); done += 5) {
+    mw::pgp::FeedArmor(scanner, text.data() + done, std::min<std::size_t>(5, text.size() - done));
+  }
+  mw::pgp::FinishArmor(scanner);
+  return scanner.kind;
+}
+
+TEST(ArmorScanTest, TellsAKeyBlockFromAMessage) {
+  using mw::pgp::ArmorKind;
+  EXPECT_EQ(ScanArmor("Here is my key:\r\n\r\n-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmDME"),
+            ArmorKind::kPublicKey);
+  EXPECT_EQ(ScanArmor("-----BEGIN PGP PUBLIC KEY BLOCK-----"), ArmorKind::kPublicKey);
+  EXPECT_EQ(ScanArmor("-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n"
+                      "-----BEGIN PGP PUBLIC KEY BLOCK-----\n"),
+            ArmorKind::kOther);
+  EXPECT_EQ(ScanArmor("-----BEGIN PGP MESSAGE-----\n"), ArmorKind::kOther);
+  EXPECT_EQ(ScanArmor("> -----BEGIN PGP PUBLIC KEY BLOCK-----\n"), ArmorKind::kNone);
+  EXPECT_EQ(ScanArmor("just text\n"), ArmorKind::kNone);
+}
+
+}  // namespace
