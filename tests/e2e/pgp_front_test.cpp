@@ -1,0 +1,487 @@
+// The pgp front against real gpg: each command form, checked with plain gpg
+// in throw-away key rings made for the test.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exit_code = -1;  // -1: killed or timed out
+  std::string out;
+  std::string err;
+};
+
+struct RunSpec {
+  std::string program;
+  std::vector<std::string> args;
+  std::string cwd;
+  std::vector<std::pair<std::string, std::string>> env;  // set in the child
+  std::string input;                                     // on stdin
+};
+
+// Runs a program with pipes on all three streams; no terminal, so gpg never
+// asks anything. Gives up (and kills it) after `timeout`.
+Result RunProgram(const RunSpec& spec, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    setsid();  // no controlling terminal: gpg cannot reach the test's tty
+    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : spec.env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(spec.program.c_str()));
+    for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(spec.program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  if (!spec.input.empty()) {
+    [[maybe_unused]] ssize_t put = write(in[1], spec.input.data(), spec.input.size());
+  }
+  close(in[1]);
+  Result result;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  pollfd polls[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  bool timed_out = false;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timed_out = true;
+      break;
+    }
+    if (poll(polls, 2, static_cast<int>(left.count())) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (polls[i].fd < 0 || polls[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(polls[i].fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        close(polls[i].fd);
+        polls[i].fd = -1;
+        --open;
+      } else {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  if (timed_out) kill(child, SIGKILL);
+  for (pollfd& p : polls) {
+    if (p.fd >= 0) close(p.fd);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exit_code = !timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The path as mailwax would hand it on DOS: drive letter, backslashes.
+std::string ToDosPath(const fs::path& path) {
+  std::string dos = "C:" + path.string();
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
+bool EveryLineEndsInCrLf(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  }
+  return text.find('\n') != std::string::npos;
+}
+
+// A key ring of its own, with its own agent, gone at the end.
+struct KeyRing {
+  fs::path home;
+
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    return {{"GNUPGHOME", home.string()}};
+  }
+  Result Gpg(std::vector<std::string> args, const std::string& cwd = "",
+             const std::string& input = "") const {
+    args.insert(args.begin(), {"--batch", "--status-fd", "1"});
+    return RunProgram({"gpg", args, cwd, Env(), input});
+  }
+  // The test's rings trust every key, so that gpg asks nothing about them.
+  void Make(const fs::path& where) {
+    home = where;
+    fs::create_directories(home);
+    fs::permissions(home, fs::perms::owner_all);
+    WriteFile(home / "gpg.conf", "trust-model always\n");
+  }
+  void AddKey(const std::string& user_id) const {
+    ASSERT_EQ(
+        Gpg({"--passphrase", "", "--quick-gen-key", user_id, "ed25519", "sign", "0"}).exit_code, 0);
+    const std::string fingerprint = Fingerprint(user_id);
+    ASSERT_FALSE(fingerprint.empty());
+    ASSERT_EQ(
+        Gpg({"--passphrase", "", "--quick-add-key", fingerprint, "cv25519", "encr", "0"}).exit_code,
+        0);
+  }
+  std::string Fingerprint(const std::string& user_id) const {
+    const Result listing = Gpg({"--with-colons", "--list-keys", user_id});
+    const std::size_t fpr = listing.out.find("\nfpr:");
+    if (fpr == std::string::npos) return "";
+    const std::size_t start = listing.out.find_first_not_of(':', fpr + 5);
+    return listing.out.substr(start, listing.out.find(':', start) - start);
+  }
+  // gpg's output alone, without status lines.
+  std::string Output(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--batch", "--output", "-"});
+    return RunProgram({"gpg", args, "", Env(), ""}).out;
+  }
+  std::string ExportKey(const std::string& user_id) const {
+    return RunProgram({"gpg", {"--armor", "--export", user_id}, "", Env(), ""}).out;
+  }
+  void Import(const std::string& key_block) const {
+    ASSERT_EQ(Gpg({"--import"}, "", key_block).exit_code, 0);
+  }
+  bool Has(const std::string& user_id) const {
+    return Gpg({"--list-keys", user_id}).exit_code == 0;
+  }
+  void StopAgent() const { RunProgram({"gpgconf", {"--kill", "gpg-agent"}, "", Env(), ""}); }
+};
+
+constexpr const char* kAlice = "Alice Example <alice@example.org>";
+constexpr const char* kBob = "Bob M\xC3\xBCller <bob@example.org>";  // ü in UTF-8
+constexpr const char* kBobCp437 = "Bob M\x81ller";                   // ü in CP437
+
+// The text as a DOS editor leaves it: CR LF, trailing blanks, a long line,
+// a line gpg must dash-escape, CP437 letters, and a closing Ctrl-Z.
+std::string MessageText() {
+  return "Hello Bob,\r\n"
+         "trailing blanks   \r\n"
+         "- a line beginning with a dash\r\n"
+         "From the start of a line\r\n" +
+         std::string(300, 'x') +
+         "\r\n"
+         "CP437: \x84 \x82\r\n"
+         "\r\n"
+         "Alice\r\n";
+}
+
+class PgpFrontTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/pgpfXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = new fs::path(pattern);
+    alice_ = new KeyRing;
+    bob_ = new KeyRing;
+    alice_->Make(*root_ / "alice");
+    bob_->Make(*root_ / "bob");
+    alice_->AddKey(kAlice);
+    bob_->AddKey(kBob);
+    alice_->Import(bob_->ExportKey("bob@example.org"));
+    bob_->Import(alice_->ExportKey("alice@example.org"));
+  }
+  static void TearDownTestSuite() {
+    alice_->StopAgent();
+    bob_->StopAgent();
+    std::error_code ignored;
+    fs::remove_all(*root_, ignored);
+    delete alice_;
+    delete bob_;
+    delete root_;
+  }
+  void SetUp() override {
+    work_ = *root_ / testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(work_);
+  }
+
+  Result Pgp(const KeyRing& ring, std::vector<std::string> args,
+             std::vector<std::pair<std::string, std::string>> env = {}) const {
+    std::vector<std::pair<std::string, std::string>> all = ring.Env();
+    all.insert(all.end(), env.begin(), env.end());
+    return RunProgram({PGP_BIN, std::move(args), work_.string(), all, ""});
+  }
+
+  static fs::path* root_;
+  static KeyRing* alice_;
+  static KeyRing* bob_;
+  fs::path work_;
+};
+
+fs::path* PgpFrontTest::root_ = nullptr;
+KeyRing* PgpFrontTest::alice_ = nullptr;
+KeyRing* PgpFrontTest::bob_ = nullptr;
+
+TEST_F(PgpFrontTest, ClearSignVerifiesWithPlainGpg) {
+  const fs::path message = work_ / "ABCD.001";
+  WriteFile(message, MessageText() + "\x1a");
+  const Result run = Pgp(*alice_, {"-sta", ToDosPath(message), "-u", "Alice", "Example"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string armored = ReadFile(work_ / "ABCD.asc");
+  EXPECT_TRUE(EveryLineEndsInCrLf(armored));
+  EXPECT_EQ(armored.find('\x1a'), std::string::npos) << "the Ctrl-Z was signed";
+  EXPECT_EQ(ReadFile(message), MessageText() + "\x1a") << "the message is left as it was";
+
+  const Result verify = bob_->Gpg({"--verify", (work_ / "ABCD.asc").string()});
+  EXPECT_EQ(verify.exit_code, 0) << verify.out;
+  EXPECT_NE(verify.out.find("GOODSIG"), std::string::npos) << verify.out;
+  // Every line is there as written; gpg dash-escapes what needs it.
+  for (const std::string& line : std::vector<std::string>{
+           "\r\n\r\nHello Bob,\r\n", "\r\ntrailing blanks   \r\n", "\r\n- - a line beginning",
+           "\r\n- From the start", "\r\n" + std::string(300, 'x') + "\r\n",
+           "\r\nCP437: \x84 \x82\r\n", "\r\nAlice\r\n-----BEGIN PGP SIGNATURE"}) {
+    EXPECT_NE(armored.find(line), std::string::npos) << line;
+  }
+  // Trailing blanks are no part of a clear signature, so gpg gives the text
+  // back without them.
+  std::string unblanked = MessageText();
+  unblanked.replace(unblanked.find("blanks   "), 9, "blanks");
+  EXPECT_EQ(bob_->Output({"--decrypt", (work_ / "ABCD.asc").string()}), unblanked);
+}
+
+TEST_F(PgpFrontTest, ClearSignTakesAUserIdInCp437) {
+  const fs::path message = work_ / "ABCD.001";
+  WriteFile(message, MessageText());
+  const Result run = Pgp(*bob_, {"-sta", message.string(), "-u", kBobCp437});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Result verify = alice_->Gpg({"--verify", (work_ / "ABCD.asc").string()});
+  EXPECT_NE(verify.out.find("GOODSIG"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find(kBob), std::string::npos) << verify.out;
+}
+
+TEST_F(PgpFrontTest, ClearSignWithTheDefaultKeyAndReplacingAnOldOutput) {
+  const fs::path message = work_ / "ABCD.001";
+  WriteFile(message, MessageText());
+  WriteFile(work_ / "ABCD.asc", "left from before\r\n");
+  const Result run = Pgp(*alice_, {"-sta", message.string(), "-u"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Result verify = bob_->Gpg({"--verify", (work_ / "ABCD.asc").string()});
+  EXPECT_NE(verify.out.find("GOODSIG"), std::string::npos) << verify.out;
+}
+
+TEST_F(PgpFrontTest, ClearSignWithoutASecretKeyFailsAndWritesNothing) {
+  const fs::path message = work_ / "ABCD.001";
+  WriteFile(message, MessageText());
+  const Result run = Pgp(*alice_, {"-sta", message.string(), "-u", "Nobody", "Known"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("pgp: no secret key"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Nobody Known"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(work_ / "ABCD.asc"));
+  EXPECT_EQ(ReadFile(message), MessageText());
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1)
+      << "no temporary file is left behind";
+}
+
+TEST_F(PgpFrontTest, SignEncryptDecryptsForTheRecipientAndWipesThePlainText) {
+  const fs::path message = work_ / "ABCD.001";
+  WriteFile(message, MessageText() + "\x1a");
+  const Result run =
+      Pgp(*alice_, {"-seaw", ToDosPath(message), "Bob", kBobCp437 + 4, "-u", "Alice", "Example"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(fs::exists(message)) << "the plain text is wiped";
+  const std::string armored = ReadFile(work_ / "ABCD.asc");
+  EXPECT_TRUE(EveryLineEndsInCrLf(armored));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);
+
+  const Result text = bob_->Gpg({"--output", "-", "--decrypt", (work_ / "ABCD.asc").string()});
+  ASSERT_EQ(text.exit_code, 0) << text.out;
+  EXPECT_NE(text.out.find("GOODSIG"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(MessageText()), std::string::npos);
+  EXPECT_EQ(text.out.find('\x1a'), std::string::npos);
+  EXPECT_NE(text.out.find("PLAINTEXT 62 "), std::string::npos);
+  EXPECT_NE(text.out.find("ABCD.001"), std::string::npos) << "the message keeps FILE's name";
+}
+
+TEST_F(PgpFrontTest, SignEncryptForAnUnknownRecipientLeavesTheMessage) {
+  const fs::path message = work_ / "ABCD.001";
+  WriteFile(message, MessageText());
+  const Result run = Pgp(*alice_, {"-seaw", message.string(), "Carol", "-u", "Alice"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("pgp: no usable public key for recipient Carol"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(message), MessageText());
+  EXPECT_FALSE(fs::exists(work_ / "ABCD.asc"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);
+}
+
+TEST_F(PgpFrontTest, SignEncryptWithoutRecipientIsRefused) {
+  const fs::path message = work_ / "ABCD.001";
+  WriteFile(message, MessageText());
+  const Result run = Pgp(*alice_, {"-seaw", message.string(), "-u", "Alice"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("no recipient"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(message), MessageText());
+}
+
+TEST_F(PgpFrontTest, ExtractKeyWritesAKeyThatImports) {
+  struct Case {
+    std::vector<std::string> id_words;  // empty: the default key
+  };
+  for (const Case& c : {Case{{"Alice", "Example"}}, Case{{}}}) {
+    const fs::path message = work_ / "ABCD.001";
+    WriteFile(message, MessageText());
+    std::vector<std::string> args = {"-kxa"};
+    args.insert(args.end(), c.id_words.begin(), c.id_words.end());
+    args.push_back(ToDosPath(message));
+    const Result run = Pgp(*alice_, args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string key = ReadFile(work_ / "ABCD.asc");
+    EXPECT_TRUE(EveryLineEndsInCrLf(key));
+    EXPECT_EQ(ReadFile(message), MessageText());
+
+    KeyRing fresh;
+    fresh.Make(work_ / ("fresh" + std::to_string(c.id_words.size())));
+    fresh.Import(key);
+    EXPECT_TRUE(fresh.Has("alice@example.org"));
+    EXPECT_FALSE(fresh.Has("bob@example.org")) << "only the one key is exported";
+    fresh.StopAgent();
+    fs::remove(work_ / "ABCD.asc");
+  }
+}
+
+TEST_F(PgpFrontTest, ExtractKeyOfAnUnknownIdFailsClearly) {
+  const Result run = Pgp(*alice_, {"-kxa", "Nobody", (work_ / "ABCD.001").string()});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("pgp: no public key in your key ring for Nobody"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(work_ / "ABCD.asc"));
+}
+
+TEST_F(PgpFrontTest, DecryptVerifiesIntoWorkWithCrLf) {
+  WriteFile(work_ / "plain.txt", "signed by plain gpg\nsecond line\n");
+  ASSERT_EQ(alice_
+                ->Gpg({"--armor", "--clearsign", "--output", (work_ / "work.tmp").string(),
+                       (work_ / "plain.txt").string()})
+                .exit_code,
+            0);
+  const Result run = Pgp(*bob_, {"work.tmp"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("Good signature from \"Alice Example"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(work_ / "work"), "signed by plain gpg\r\nsecond line\r\n");
+  EXPECT_TRUE(fs::exists(work_ / "work.tmp"));
+  struct stat info {};
+  ASSERT_EQ(stat((work_ / "work").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(PgpFrontTest, DecryptOfAMessageForBobGivesTheText) {
+  const fs::path message = work_ / "ABCD.001";
+  WriteFile(message, MessageText());
+  ASSERT_EQ(Pgp(*alice_, {"-seaw", message.string(), "bob@example.org", "-u", "Alice"}).exit_code,
+            0);
+  fs::rename(work_ / "ABCD.asc", work_ / "work.tmp");
+  WriteFile(work_ / "work", "old output\r\n");
+  const Result run = Pgp(*bob_, {ToDosPath(work_ / "work.tmp")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFile(work_ / "work"), MessageText());
+
+  const Result wrong = Pgp(*alice_, {"work.tmp"});
+  EXPECT_NE(wrong.exit_code, 0);
+  EXPECT_NE(wrong.err.find("pgp: cannot decrypt"), std::string::npos) << wrong.err;
+}
+
+TEST_F(PgpFrontTest, DecryptOfABadSignatureSaysSoButShowsTheText) {
+  WriteFile(work_ / "plain.txt", "the original\n");
+  const std::string signed_text =
+      alice_->Output({"--armor", "--clearsign", (work_ / "plain.txt").string()});
+  const std::size_t begin = signed_text.find("-----BEGIN PGP SIGNED");
+  ASSERT_NE(begin, std::string::npos);
+  std::string forged = signed_text.substr(begin);
+  forged.replace(forged.find("the original"), 12, "the forgery!");
+  WriteFile(work_ / "work.tmp", forged);
+  const Result run = Pgp(*bob_, {"work.tmp"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("pgp: BAD signature"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(work_ / "work"), "the forgery!\r\n");
+}
+
+TEST_F(PgpFrontTest, DecryptOfAKeyBlockListsTheKey) {
+  WriteFile(work_ / "work.tmp", "Here is my key:\r\n\r\n" + alice_->ExportKey("alice@example.org"));
+  const Result run = Pgp(*bob_, {"work.tmp"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.out.find("alice@example.org"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Get a Public Key"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(work_ / "work"));
+}
+
+TEST_F(PgpFrontTest, DecryptOfPlainTextFailsClearly) {
+  WriteFile(work_ / "work.tmp", "no PGP here\r\n");
+  const Result run = Pgp(*bob_, {"work.tmp"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("pgp: no PGP message found"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(work_ / "work"));
+}
+
+TEST_F(PgpFrontTest, AddKeyImportsIntoTheRing) {
+  KeyRing carol;
+  carol.Make(work_ / "carol");
+  carol.AddKey("Carol Example <carol@example.org>");
+  const fs::path reply = work_ / "reply";
+  fs::create_directories(reply);
+  WriteFile(reply / "work.tmp", "Carol's key:\r\n" + carol.ExportKey("carol@example.org"));
+  carol.StopAgent();
+  ASSERT_FALSE(bob_->Has("carol@example.org"));
+  // As Get a Public Key names it: the base directory, then "reply\work.tmp".
+  const Result run = Pgp(*bob_, {"-ka", ToDosPath(work_) + "\\reply\\work.tmp"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(bob_->Has("carol@example.org"));
+  EXPECT_TRUE(fs::exists(reply / "work.tmp"));
+
+  WriteFile(reply / "work.tmp", "no key here\r\n");
+  const Result none = Pgp(*bob_, {"-ka", (reply / "work.tmp").string()});
+  EXPECT_NE(none.exit_code, 0);
+  EXPECT_NE(none.err.find("pgp: no keys were added"), std::string::npos) << none.err;
+}
+
+TEST_F(PgpFrontTest, MissingGpgIsOneClearLine) {
+  const fs::path message = work_ / "ABCD.001";
+  WriteFile(message, MessageText());
+  const Result run =
+      Pgp(*alice_, {"-seaw", message.string(), "Bob", "-u", "Alice"}, {{"PATH", "/nonexistent"}});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(run.err, "pgp: gpg (GnuPG) was not found on PATH: install the gnupg package\n");
+  EXPECT_EQ(ReadFile(message), MessageText());
+  EXPECT_FALSE(fs::exists(work_ / "ABCD.asc"));
+}
+
+TEST_F(PgpFrontTest, AnythingElseGetsTheUsageLine) {
+  const std::vector<std::vector<std::string>> wrong = {
+      {}, {"-sta", "ABCD.001"}, {"-kv"}, {"a.tmp", "b.tmp"}, {"-ka"}};
+  for (const std::vector<std::string>& args : wrong) {
+    const Result run = Pgp(*alice_, args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err.rfind("usage: pgp ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+}  // namespace
