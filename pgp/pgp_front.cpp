@@ -113,6 +113,8 @@ void ReportSubject(std::string_view text, Subject subject, const Job& job) {
 
 int ReportOutcome(Outcome outcome, const Job& job) {
   const OutcomeText& text = DescribeOutcome(outcome);
+  // A pinentry killed by Ctrl-C leaves the cursor inside its box.
+  if (outcome == Outcome::kInterrupted) ReportLine("\r");
   if (!text.text.empty()) ReportSubject(text.text, text.subject, job);
   return text.success ? kExitDone : kExitFailed;
 }

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -482,6 +484,102 @@ TEST_F(PgpFrontTest, AnythingElseGetsTheUsageLine) {
     EXPECT_EQ(run.err.rfind("usage: pgp ", 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
+}
+
+// gpg asks the pass phrase on the terminal itself, through the agent's
+// pinentry, which gives three tries as PGP did.
+class PgpPassPhraseTest : public testing::Test {
+ protected:
+  static constexpr const char* kPassPhrase = "dora's secret";
+
+  void SetUp() override {
+    char pattern[] = "/tmp/pgppXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ring_.Make(root_ / "dora");
+    const std::vector<std::string> with_phrase = {"--pinentry-mode", "loopback", "--passphrase",
+                                                  kPassPhrase};
+    std::vector<std::string> make = with_phrase;
+    make.insert(make.end(),
+                {"--quick-gen-key", "Dora Example <dora@example.org>", "ed25519", "sign", "0"});
+    ASSERT_EQ(ring_.Gpg(make).exit_code, 0);
+    std::vector<std::string> add = with_phrase;
+    add.insert(add.end(),
+               {"--quick-add-key", ring_.Fingerprint("dora@example.org"), "cv25519", "encr", "0"});
+    ASSERT_EQ(ring_.Gpg(add).exit_code, 0);
+    ring_.StopAgent();  // forgets the pass phrase it was just given
+    message_ = root_ / "ABCD.001";
+    WriteFile(message_, MessageText());
+  }
+  void TearDown() override {
+    ring_.StopAgent();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  bool Start(e2e::Terminal& terminal, const std::vector<std::string>& args) {
+    e2e::RunOptions options;
+    options.program = PGP_BIN;
+    options.args = args;
+    options.cwd = root_.string();
+    options.env = {{"GNUPGHOME", ring_.home.string()}};
+    return terminal.Start(options);
+  }
+  bool WaitForPrompt(e2e::Terminal& terminal) { return terminal.WaitForText("Passphrase:", 15000); }
+
+  fs::path root_;
+  fs::path message_;
+  KeyRing ring_;
+};
+
+TEST_F(PgpPassPhraseTest, AWrongPassPhraseCanBeTypedAgain) {
+  e2e::Terminal terminal;
+  ASSERT_TRUE(Start(terminal, {"-sta", message_.string(), "-u", "Dora"}));
+  ASSERT_TRUE(WaitForPrompt(terminal)) << terminal.ScreenText();
+  terminal.Send("not it\r");
+  ASSERT_TRUE(terminal.WaitForText("Bad Passphrase", 15000)) << terminal.ScreenText();
+  terminal.Send(std::string(kPassPhrase) + "\r");
+  ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ExitCode(), 0) << terminal.ScreenText();
+  EXPECT_EQ(terminal.Output().find(kPassPhrase), std::string::npos) << "the phrase is not echoed";
+  const Result verify = ring_.Gpg({"--verify", (root_ / "ABCD.asc").string()});
+  EXPECT_NE(verify.out.find("GOODSIG"), std::string::npos) << verify.out;
+}
+
+TEST_F(PgpPassPhraseTest, ThreeWrongPassPhrasesWriteNothing) {
+  e2e::Terminal terminal;
+  ASSERT_TRUE(Start(terminal, {"-seaw", message_.string(), "Dora", "-u", "Dora"}));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_TRUE(WaitForPrompt(terminal)) << terminal.ScreenText();
+    terminal.Send("wrong\r");
+    if (attempt < 2) {
+      ASSERT_TRUE(terminal.WaitForText("try " + std::to_string(attempt + 2) + " of 3", 15000))
+          << terminal.ScreenText();
+    }
+  }
+  ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
+  EXPECT_NE(terminal.ExitCode(), 0);
+  EXPECT_TRUE(terminal.WaitForText("pgp: wrong pass phrase", 2000)) << terminal.ScreenText();
+  EXPECT_EQ(ReadFile(message_), MessageText());
+  EXPECT_FALSE(fs::exists(root_ / "ABCD.asc"));
+}
+
+TEST_F(PgpPassPhraseTest, CtrlCAtThePromptLeavesTheMessage) {
+  e2e::Terminal terminal;
+  ASSERT_TRUE(Start(terminal, {"-seaw", message_.string(), "Dora", "-u", "Dora"}));
+  ASSERT_TRUE(WaitForPrompt(terminal)) << terminal.ScreenText();
+  terminal.Send("\x03");
+  ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
+  EXPECT_NE(terminal.ExitCode(), 0);
+  std::string screen = terminal.ScreenText();
+  std::erase(screen, '\n');  // a line may wrap at the screen's edge
+  EXPECT_TRUE(screen.find("pgp: cancelled") != std::string::npos ||
+              screen.find("pgp: gpg was interrupted") != std::string::npos)
+      << screen;
+  EXPECT_EQ(ReadFile(message_), MessageText()) << "the plain text is not wiped";
+  EXPECT_FALSE(fs::exists(root_ / "ABCD.asc"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2)
+      << "only the ring and the message are left";
 }
 
 }  // namespace
