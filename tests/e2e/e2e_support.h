@@ -1,0 +1,371 @@
+// What the end-to-end tests of mailwax and install share: a throw-away
+// folder laid out as Blue Wave leaves it, the fakes' log records, and
+// comparison of a whole screen against an expected one.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+inline bool Exists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
+
+// A fresh folder under /tmp, removed again at the end of the test. Its path
+// is kept short: the Blue Wave base directory in bwave200.cfg holds at most
+// 30 characters.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/mwXXXXXX";
+    char* made = mkdtemp(pattern);
+    EXPECT_NE(made, nullptr);
+    path_ = made != nullptr ? made : "/tmp";
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    // A test may have made files read-only; give them back before removing.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// One run of a fake: where it ran, its words, and the facts it logged.
+struct FakeRun {
+  std::string cwd;
+  std::vector<std::string> argv;  // argv[0] on
+  std::string tty;
+  std::map<std::string, std::string> facts;
+};
+
+// Reads the records of tests/fakes/fake_record.h.
+inline std::vector<FakeRun> ReadFakeLog(const std::string& path) {
+  std::string bytes = ReadBytes(path);
+  std::vector<FakeRun> runs;
+  size_t at = 0;
+  auto next_line = [&](std::string& line) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) return false;
+    line = bytes.substr(at, end - at);
+    at = end + 1;
+    return true;
+  };
+  std::string line;
+  while (next_line(line)) {
+    if (line != "run") continue;
+    FakeRun run;
+    for (;;) {
+      size_t key_start = at;
+      size_t equals = bytes.find('=', at);
+      size_t newline = bytes.find('\n', at);
+      if (newline == std::string::npos) return runs;
+      if (equals == std::string::npos || newline < equals) {
+        at = newline + 1;
+        if (bytes.compare(key_start, newline - key_start, "end") == 0) break;
+        continue;
+      }
+      std::string key = bytes.substr(key_start, equals - key_start);
+      if (key == "argc" || key == "tty") {
+        std::string value = bytes.substr(equals + 1, newline - equals - 1);
+        if (key == "tty") run.tty = value;
+        at = newline + 1;
+        continue;
+      }
+      size_t colon = bytes.find(':', equals);
+      size_t length = std::stoul(bytes.substr(equals + 1, colon - equals - 1));
+      std::string value = bytes.substr(colon + 1, length);
+      at = colon + 1 + length + 1;
+      if (key == "cwd") {
+        run.cwd = value;
+      } else if (key.rfind("argv[", 0) == 0) {
+        run.argv.push_back(value);
+      } else {
+        run.facts[key] = value;
+      }
+    }
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+// DOS colour n as the terminal's palette index: the host's colour table.
+inline int AnsiColour(int dos) {
+  static const int kTable[] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return (dos & 8) + kTable[dos & 7];
+}
+
+// A cell as the screen should show it; fg is checked only where a glyph
+// stands, since a blank's foreground cannot be seen.
+struct ExpectedCell {
+  char32_t ch = U' ';
+  int fg = kDefaultColour;
+  int bg = kDefaultColour;
+};
+
+using ExpectedScreen = std::array<std::array<ExpectedCell, 80>, 25>;
+
+inline std::string Utf8(char32_t c) {
+  std::string out;
+  auto u = static_cast<unsigned>(c);
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
+// Compares every cell; on xterm-like terminals no cell may be bold, since
+// bright colours come without it. Gives a readable list of the differences.
+inline ::testing::AssertionResult ScreenMatches(const Terminal& terminal,
+                                                const ExpectedScreen& expected,
+                                                bool bright_by_bold = false) {
+  std::ostringstream differences;
+  int count = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const ExpectedCell& want =
+          expected[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+      Cell got = terminal.CellAt(column, row);
+      int want_fg = want.fg;
+      bool want_bold = false;
+      if (bright_by_bold && want_fg >= 8) {
+        want_fg -= 8;
+        want_bold = true;
+      }
+      bool blank = want.ch == U' ';
+      bool same = got.ch == want.ch && got.bg == want.bg &&
+                  (blank || (got.fg == want_fg && got.bold == want_bold));
+      if (!same) {
+        if (++count <= 20) {
+          differences << "\n  column " << column << " row " << row << ": want '" << Utf8(want.ch)
+                      << "' fg " << want_fg << (want_bold ? " bold" : "") << " bg " << want.bg
+                      << ", got '" << Utf8(got.ch) << "' fg " << got.fg << (got.bold ? " bold" : "")
+                      << " bg " << got.bg;
+        }
+      }
+    }
+  }
+  if (count == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << count << " cells differ:" << differences.str() << "\nscreen:\n"
+         << terminal.ScreenText();
+}
+
+// A folder as Blue Wave leaves it for mailwax: bwave200.cfg naming <tmp>/bw/,
+// the reply folder, a message file in it, and mailwax.cfg.
+class ShellFolder {
+ public:
+  struct Config {
+    std::string editor;
+    std::string bluewave;
+    std::string user_id = "Test User";
+    std::string pgp_dir;
+  };
+
+  ShellFolder() {
+    std::filesystem::create_directories(reply_dir());
+    // The first field ends at a zero byte; the rest of the 31 bytes and
+    // beyond is the reader's own and means nothing here.
+    std::string cfg = base_dir();
+    cfg += '\0';
+    cfg += std::string(200 - cfg.size(), 'Z');
+    WriteBytes(path() + "/bwave200.cfg", cfg);
+    WriteBytes(message(), kMessageText);
+    config.editor = std::string(FAKES_DIR) + "/fake_editor";
+    config.bluewave = base_dir();
+    config.pgp_dir = path() + "/pgp/";
+    WriteConfig();
+  }
+
+  static constexpr const char* kMessageText = "Hello there,\r\nthis is the reply.\r\n";
+
+  const std::string& path() const { return dir_.path(); }
+  std::string base_dir() const { return path() + "/bw/"; }
+  std::string reply_dir() const { return path() + "/bw/reply"; }
+  std::string message() const { return reply_dir() + "/ABCD.001"; }
+  std::string log() const { return path() + "/fake.log"; }
+
+  void WriteConfig() {
+    WriteBytes(path() + "/mailwax.cfg", config.editor + "\r\n" + config.bluewave + "\r\n" +
+                                            config.user_id + "\r\n" + config.pgp_dir + "\r\n");
+  }
+
+  // mailwax on the message file, with this folder current and a UTF-8 locale
+  // so that the box characters come out as their glyphs.
+  RunOptions Options() const {
+    RunOptions options;
+    options.program = MAILWAX_BIN;
+    options.args = {message()};
+    options.cwd = path();
+    options.env = {{"LC_ALL", "C.UTF-8"}, {"FAKE_LOG", log()}};
+    return options;
+  }
+
+  Config config;
+
+ private:
+  TempDir dir_;
+};
+
+// The menu as the documents lay it out, built here cell by cell from the
+// table of rows, columns and attribute bytes.
+inline ExpectedScreen MenuScreen(const std::string& user_id) {
+  ExpectedScreen screen;
+  auto put = [&](int column, int row, char32_t ch, int attribute) {
+    ExpectedCell& cell = screen[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+    cell.ch = ch;
+    cell.fg = AnsiColour(attribute & 0x0F);
+    cell.bg = AnsiColour((attribute >> 4) & 0x07);
+  };
+  auto text = [&](int column, int row, const std::string& s, int attribute) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      put(column + static_cast<int>(i), row, static_cast<char32_t>(s[i]), attribute);
+    }
+  };
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) put(column, row, U' ', 0x0F);
+  }
+  for (int row = 5; row <= 17; ++row) {
+    for (int column = 15; column <= 64; ++column) put(column, row, U' ', 0x1F);
+  }
+  text(9, 2, "Mailwax", 0x0A);
+  text(18, 2, "1.2", 0x0A);
+  text(39, 2, "PGP for the Bluewave Mail System", 0x09);
+
+  auto rule = [&](int row, char32_t left, char32_t right) {
+    put(14, row, left, 0x1E);
+    for (int column = 15; column <= 64; ++column) put(column, row, U'\u2500', 0x1E);
+    put(65, row, right, 0x1E);
+  };
+  rule(4, U'\u250C', U'\u2510');
+  for (int row : {6, 8, 10, 12, 14, 16}) rule(row, U'\u251C', U'\u2524');
+  rule(18, U'\u2514', U'\u2518');
+  for (int row : {5, 7, 9, 11, 13, 15, 17}) {
+    put(14, row, U'\u2502', 0x1E);
+    put(65, row, U'\u2502', 0x1E);
+  }
+  for (int row : {5, 7, 9, 11, 13}) put(39, row, U'\u2502', 0x1E);
+
+  struct Command {
+    int row;
+    int column;
+    std::string label;
+  };
+  const Command commands[] = {
+      {5, 16, "Run Editor"},         {5, 42, "Verify a Signature"},
+      {7, 16, "Sign Message"},       {7, 42, "Decrypt a Message"},
+      {9, 16, "Encrypt Message"},    {9, 42, "Change Default User_ID"},
+      {11, 16, "Post a Public Key"}, {11, 42, "Abort and Kill Message"},
+      {13, 16, "Get a Public Key"},  {13, 42, "Quit and Save Message"},
+  };
+  for (const auto& c : commands) {
+    text(c.column, c.row, c.label.substr(0, 1), 0x1C);
+    text(c.column + 1, c.row, c.label.substr(1), 0x1E);
+  }
+  text(16, 15, "Your user_id:", 0x1E);
+  for (int column = 29; column <= 63; ++column) put(column, 15, U' ', 0x0E);
+  text(34, 17, "Select:", 0x1F);
+  put(42, 17, U' ', 0x1E);
+
+  // The user ID: light green on the terminal's own background, from column
+  // 30 of row 15 on, wrapping at column 80.
+  int position = 14 * 80 + 29;
+  for (char c : user_id) {
+    ExpectedCell& cell =
+        screen[static_cast<size_t>(position / 80)][static_cast<size_t>(position % 80)];
+    cell.ch = static_cast<char32_t>(c);
+    cell.fg = AnsiColour(10);
+    cell.bg = kDefaultColour;
+    ++position;
+  }
+  return screen;
+}
+
+// Waits for the menu with `user_id`, complete, with the cursor after "Select:".
+inline void ExpectMenu(Terminal& terminal, const std::string& user_id,
+                       bool bright_by_bold = false) {
+  ExpectedScreen expected = MenuScreen(user_id);
+  bool shown = terminal.WaitFor([&] {
+    return terminal.Cursor() == std::make_pair(42, 17) &&
+           ScreenMatches(terminal, expected, bright_by_bold);
+  });
+  EXPECT_TRUE(shown);
+  if (!shown) {
+    EXPECT_TRUE(ScreenMatches(terminal, expected, bright_by_bold));
+    EXPECT_EQ(terminal.Cursor(), std::make_pair(42, 17));
+  }
+}
+
+// Shows that the menu still takes keys: Change Default User_ID, given the
+// same user ID back, must bring the same menu.
+inline void ExpectMenuStillAnswers(Terminal& terminal, const std::string& user_id) {
+  terminal.Send("c");
+  std::string current = " Current user_id is: " + user_id;
+  EXPECT_TRUE(terminal.WaitFor([&] {
+    return terminal.RowText(3).rfind(current, 0) == 0 && terminal.Cursor() == std::make_pair(21, 5);
+  })) << terminal.ScreenText();
+  terminal.Send(user_id + "\r");
+  ExpectMenu(terminal, user_id);
+}
+
+// Sends a key that names no command and expects the menu to stay or come
+// back, with nothing run; the screen may well not change at all, so the
+// menu is then shown to still answer.
+inline void ExpectMenuAgainAfter(Terminal& terminal, const ShellFolder& folder,
+                                 const std::function<void()>& press,
+                                 size_t editor_runs_before = 0) {
+  press();
+  // Longer than the console's wait for the rest of an escape sequence.
+  terminal.Settle(300);
+  ExpectMenu(terminal, folder.config.user_id);
+  EXPECT_FALSE(terminal.Exited());
+  EXPECT_EQ(ReadFakeLog(folder.log()).size(), editor_runs_before);
+  ExpectMenuStillAnswers(terminal, folder.config.user_id);
+  EXPECT_EQ(ReadFakeLog(folder.log()).size(), editor_runs_before);
+}
+
+// Runs a menu command that starts a fake and waits for the menu to be back.
+inline void RunFakeFromMenu(Terminal& terminal, const ShellFolder& folder, const std::string& key,
+                            const std::string& user_id) {
+  size_t before = ReadFakeLog(folder.log()).size();
+  terminal.Send(key);
+  EXPECT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(folder.log()).size() > before; }))
+      << terminal.ScreenText();
+  ExpectMenu(terminal, user_id);
+}
+
+}  // namespace e2e

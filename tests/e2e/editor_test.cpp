@@ -1,0 +1,333 @@
+// Run Editor and Change Default User_ID, through the real mailwax and the
+// recording fake editor.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+void QuitCleanly(Terminal& terminal) {
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.ExitCode(), 0);
+}
+
+TEST(RunEditor, HandsTheEditorTheMessagePathAsItsWords) {
+  struct Case {
+    const char* name;
+    std::string argument;  // mailwax's argument; "@" stands for the folder
+    std::vector<std::string> words;
+  };
+  const std::string long_name = std::string(180, 'n') + ".001";
+  const Case cases[] = {
+      {"absolute", "@/bw/reply/ABCD.001", {"@/bw/reply/ABCD.001"}},
+      {"relative", "bw/reply/ABCD.001", {"bw/reply/ABCD.001"}},
+      {"DOS style", "D:\\BW\\REPLY\\ABCD.001", {"D:\\BW\\REPLY\\ABCD.001"}},
+      {"a blank splits", "@/bw/reply/my msg.001", {"@/bw/reply/my", "msg.001"}},
+      {"blanks and tabs", "one  two\tthree", {"one", "two", "three"}},
+      {"leading blank", " lead", {"lead"}},
+      {"no quoting", "\"a b\" c*", {"\"a", "b\"", "c*"}},
+      {"longer than 126", "@/" + long_name, {"@/" + long_name}},
+  };
+  auto expand = [](std::string s, const std::string& folder) {
+    if (!s.empty() && s[0] == '@') s = folder + s.substr(1);
+    return s;
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFolder folder;
+    RunOptions options = folder.Options();
+    options.args = {expand(c.argument, folder.path())};
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    RunFakeFromMenu(terminal, folder, n++ % 2 == 0 ? "r" : "R", folder.config.user_id);
+    std::vector<FakeRun> runs = ReadFakeLog(folder.log());
+    ASSERT_EQ(runs.size(), 1u);
+    std::vector<std::string> want = {folder.config.editor};
+    for (const auto& w : c.words) want.push_back(expand(w, folder.path()));
+    // argv[0] is whatever the program was started as; the words after it count.
+    ASSERT_FALSE(runs[0].argv.empty());
+    EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin() + 1, runs[0].argv.end()),
+              std::vector<std::string>(want.begin() + 1, want.end()));
+    EXPECT_EQ(runs[0].cwd, folder.path());
+    QuitCleanly(terminal);
+    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  }
+}
+
+TEST(RunEditor, TheEditorSeesTheMessageAndItsChangesStay) {
+  ShellFolder folder;
+  RunOptions options = folder.Options();
+  std::string copy = folder.path() + "/seen";
+  options.env.push_back({"FAKE_EDITOR_COPY", copy});
+  options.env.push_back({"FAKE_EDITOR_APPEND", "Added by the editor"});
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
+  EXPECT_EQ(ReadBytes(copy), ShellFolder::kMessageText);
+  RunFakeFromMenu(terminal, folder, "R", folder.config.user_id);
+  // The second run saw the first run's change.
+  EXPECT_EQ(ReadBytes(copy), std::string(ShellFolder::kMessageText) + "Added by the editor\r\n");
+  QuitCleanly(terminal);
+  EXPECT_EQ(ReadBytes(folder.message()), std::string(ShellFolder::kMessageText) +
+                                             "Added by the editor\r\nAdded by the editor\r\n");
+}
+
+TEST(RunEditor, FindsTheEditorAsDosNamesIt) {
+  const std::string fakes = FAKES_DIR;
+  std::string dos = "C:" + fakes + "/fake_editor";
+  for (char& ch : dos) {
+    if (ch == '/') ch = '\\';
+  }
+  struct Case {
+    const char* name;
+    std::string editor;
+    bool on_path;
+  };
+  const Case cases[] = {
+      {"full path", fakes + "/fake_editor", false},
+      {".exe dropped", fakes + "/fake_editor.exe", false},
+      {".EXE dropped", fakes + "/fake_editor.EXE", false},
+      {"bare name on PATH", "fake_editor", true},
+      {"drive and backslashes", dos, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFolder folder;
+    folder.config.editor = c.editor;
+    folder.WriteConfig();
+    RunOptions options = folder.Options();
+    if (c.on_path) {
+      const char* path = std::getenv("PATH");
+      options.env.push_back({"PATH", fakes + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    }
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
+    std::vector<FakeRun> runs = ReadFakeLog(folder.log());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin() + 1, runs[0].argv.end()),
+              std::vector<std::string>{folder.message()});
+    QuitCleanly(terminal);
+  }
+}
+
+TEST(RunEditor, AnEditorThatCannotStartIsPassedOverSilently) {
+  struct Case {
+    const char* name;
+    std::string editor;
+  };
+  const Case cases[] = {
+      {"missing", "/nonexistent/editor"},
+      {"empty", ""},
+      {"not executable", "@/mailwax.cfg"},
+      {"a directory", "@/bw"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFolder folder;
+    folder.config.editor = c.editor[0] == '@' ? folder.path() + c.editor.substr(1) : c.editor;
+    if (c.editor.empty()) folder.config.editor.clear();
+    folder.WriteConfig();
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    // ExpectMenu compares every cell, so no message may be left on the screen.
+    ExpectMenuAgainAfter(terminal, folder, [&] { terminal.Send("r"); });
+    QuitCleanly(terminal);
+    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  }
+}
+
+TEST(RunEditor, TheEditorGetsTheTerminalAsTheUserHadIt) {
+  ShellFolder folder;
+  RunOptions options = folder.Options();
+  options.env.push_back({"FAKE_ASK", "Editor asks: "});
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("r");
+  ASSERT_TRUE(terminal.WaitForText("Editor asks: "));
+  terminal.Send("typed words\r");
+  ASSERT_TRUE(terminal.WaitFor([&] { return !ReadFakeLog(folder.log()).empty(); }));
+  ExpectMenu(terminal, folder.config.user_id);
+  std::vector<FakeRun> runs = ReadFakeLog(folder.log());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].tty, "cooked");
+  EXPECT_EQ(runs[0].facts["answer"], "typed words");
+  QuitCleanly(terminal);
+}
+
+// --- Change Default User_ID ---
+
+const std::string kPrompt = " Enter new user_id: ";
+
+// Opens the dialogue and checks its screen: light green on the terminal's
+// own background, the cursor after the prompt.
+void OpenDialogue(Terminal& terminal, const std::string& key, const std::string& current) {
+  terminal.Send(key);
+  ASSERT_TRUE(terminal.WaitFor([&] {
+    return terminal.Cursor() == std::make_pair(21, 5) && terminal.RowText(5).rfind(kPrompt, 0) == 0;
+  })) << terminal.ScreenText();
+  const std::string rows[] = {"", "", " Current user_id is: " + current, "", kPrompt};
+  for (int row = 1; row <= 25; ++row) {
+    std::string want = row <= 5 ? rows[row - 1] : "";
+    EXPECT_EQ(terminal.RowText(row), want + std::string(80 - want.size(), ' ')) << row;
+    for (int column = 1; column <= static_cast<int>(want.size()); ++column) {
+      Cell cell = terminal.CellAt(column, row);
+      if (cell.ch == U' ') continue;
+      EXPECT_EQ(cell.fg, AnsiColour(10)) << column << "," << row;
+      EXPECT_EQ(cell.bg, kDefaultColour) << column << "," << row;
+    }
+  }
+}
+
+TEST(ChangeUserId, ShowsTheDialogueForEitherCase) {
+  for (const char* key : {"c", "C"}) {
+    SCOPED_TRACE(key);
+    ShellFolder folder;
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    OpenDialogue(terminal, key, folder.config.user_id);
+    terminal.Send("\r");
+    ExpectMenu(terminal, "");
+    QuitCleanly(terminal);
+  }
+}
+
+TEST(ChangeUserId, EditsTheLineAsTyped) {
+  struct Step {
+    std::string bytes;
+    std::optional<Key> key;
+    std::string shown;  // the echo after the step
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"plain", {{"New Id", {}, "New Id"}}},
+      {"Enter alone", {}},
+      {"blanks kept", {{"  Jo  Blo  ", {}, "  Jo  Blo  "}}},
+      {"Backspace key", {{"abc", {}, "abc"}, {"", Key::kBackspace, "ab"}, {"d", {}, "abd"}}},
+      {"Ctrl-H", {{"abc", {}, "abc"}, {"\b", {}, "ab"}, {"d", {}, "abd"}}},
+      {"DEL byte", {{"abc", {}, "abc"}, {"\x7f", {}, "ab"}, {"d", {}, "abd"}}},
+      {"Backspace on nothing", {{"", Key::kBackspace, ""}, {"z", {}, "z"}}},
+      {"Esc clears", {{"abc", {}, "abc"}, {"", Key::kEscape, ""}, {"xy", {}, "xy"}}},
+      {"cursor key ignored", {{"ab", {}, "ab"}, {"", Key::kUp, "ab"}, {"c", {}, "abc"}}},
+      {"function key ignored", {{"ab", {}, "ab"}, {"", Key::kF1, "ab"}, {"c", {}, "abc"}}},
+      {"Del key ignored", {{"ab", {}, "ab"}, {"", Key::kDel, "ab"}, {"c", {}, "abc"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFolder folder;
+    std::string config_before = ReadBytes(folder.path() + "/mailwax.cfg");
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    OpenDialogue(terminal, "c", folder.config.user_id);
+    std::string typed;
+    for (const auto& step : c.steps) {
+      if (step.key) {
+        terminal.SendKey(*step.key);
+      } else {
+        terminal.Send(step.bytes);
+      }
+      std::string want = kPrompt + step.shown;
+      int column = static_cast<int>(want.size()) + 1;
+      EXPECT_TRUE(terminal.WaitFor([&] {
+        return terminal.RowText(5) == want + std::string(80 - want.size(), ' ') &&
+               terminal.Cursor() == std::make_pair(column, 5);
+      })) << terminal.RowText(5);
+      typed = step.shown;
+    }
+    terminal.Send("\r");
+    ExpectMenu(terminal, typed);
+    QuitCleanly(terminal);
+    EXPECT_EQ(ReadBytes(folder.path() + "/mailwax.cfg"), config_before);
+  }
+}
+
+TEST(ChangeUserId, APastedBurstKeeps126Characters) {
+  ShellFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  OpenDialogue(terminal, "c", folder.config.user_id);
+  std::string burst;
+  for (int i = 0; i < 300; ++i) burst += static_cast<char>('0' + i % 10 + (i / 10 % 3) * 17);
+  terminal.Send(burst);
+  terminal.Settle();
+  terminal.Send("\r");
+  ExpectMenu(terminal, burst.substr(0, 126));
+  QuitCleanly(terminal);
+}
+
+TEST(ChangeUserId, TheNewIdLastsForTheRunOnly) {
+  ShellFolder folder;
+  std::string config_before = ReadBytes(folder.path() + "/mailwax.cfg");
+  {
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    OpenDialogue(terminal, "c", folder.config.user_id);
+    terminal.Send("Second\r");
+    ExpectMenu(terminal, "Second");
+    OpenDialogue(terminal, "C", "Second");
+    terminal.Send("Third one\r");
+    ExpectMenu(terminal, "Third one");
+    QuitCleanly(terminal);
+  }
+  EXPECT_EQ(ReadBytes(folder.path() + "/mailwax.cfg"), config_before);
+  Terminal again;
+  ASSERT_TRUE(again.Start(folder.Options()));
+  ExpectMenu(again, folder.config.user_id);
+  QuitCleanly(again);
+}
+
+TEST(ChangeUserId, SignMessageHandsPgpTheNewId) {
+  ShellFolder folder;
+  std::filesystem::create_directories(folder.config.pgp_dir);
+  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp",
+                                  folder.config.pgp_dir + "pgp");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  OpenDialogue(terminal, "c", folder.config.user_id);
+  terminal.Send(" New  Id\r");
+  ExpectMenu(terminal, " New  Id");
+  RunFakeFromMenu(terminal, folder, "s", " New  Id");
+  std::vector<FakeRun> runs = ReadFakeLog(folder.log());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin() + 1, runs[0].argv.end()),
+            (std::vector<std::string>{"-sta", folder.message(), "-u", "New", "Id"}));
+  QuitCleanly(terminal);
+}
+
+TEST(ChangeUserId, CtrlCAtThePromptEndsWith255) {
+  ShellFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  OpenDialogue(terminal, "c", folder.config.user_id);
+  terminal.Send("abc\x03");
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.ExitCode(), 255);
+  EXPECT_NE(terminal.ScreenText().find("^C"), std::string::npos) << terminal.ScreenText();
+}
+
+}  // namespace
+}  // namespace e2e

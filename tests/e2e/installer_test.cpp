@@ -1,0 +1,343 @@
+// The installation dialogue, run for real in an empty folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+const std::string kTitle = " Mailwax 1.1 Installation";
+const std::string kPrompts[] = {
+    " Enter the Name AND Path of Your Text Editor: ",
+    " Enter the Name AND Path of Your BLUE WAVE Directory: ",
+    " Enter the Name AND Path of Your PGP Directory: ",
+    " Enter Your Default USER_ID: ",
+};
+const std::string kConfirm = " Is all of the above correct?  [Y/N] ";
+
+std::string Padded(const std::string& s) {
+  return s + std::string(80 - s.size(), ' ');
+}
+
+class Installer {
+ public:
+  Installer() {
+    RunOptions options;
+    options.program = INSTALL_BIN;
+    options.cwd = dir_.path();
+    options.env = {{"LC_ALL", "C.UTF-8"}};
+    EXPECT_TRUE(terminal.Start(options));
+  }
+
+  std::string config_path() const { return dir_.path() + "/mailwax.cfg"; }
+  const std::string& path() const { return dir_.path(); }
+
+  // Waits until `text` begins a row and the cursor stands right after it.
+  bool WaitForPrompt(const std::string& text) {
+    int column = static_cast<int>(text.size()) + 1;
+    return terminal.WaitFor([&] {
+      auto [x, y] = terminal.Cursor();
+      return x == column && terminal.RowText(y).rfind(text, 0) == 0;
+    });
+  }
+
+  // A pass that starts afresh: the screen was cleared and the first
+  // question waits with nothing typed after it.
+  void ExpectFreshPass() {
+    ASSERT_TRUE(WaitForPrompt(kPrompts[0])) << terminal.ScreenText();
+    EXPECT_EQ(terminal.RowText(1), Padded(kTitle));
+    EXPECT_EQ(terminal.RowText(4), Padded(kPrompts[0]));
+    EXPECT_EQ(terminal.Cursor(), std::make_pair(static_cast<int>(kPrompts[0].size()) + 1, 4));
+    for (int row : {2, 3, 5, 6, 8, 10, 12}) EXPECT_EQ(terminal.RowText(row), Padded("")) << row;
+  }
+
+  // Answers the questions from `first` on and waits for the confirmation prompt.
+  void Answer(const std::vector<std::string>& answers, size_t first = 0) {
+    for (size_t i = first; i < 4; ++i) {
+      ASSERT_TRUE(WaitForPrompt(kPrompts[i])) << i << "\n" << terminal.ScreenText();
+      terminal.Send(answers[i - first]);
+      terminal.Send("\r");
+    }
+    ASSERT_TRUE(WaitForPrompt(kConfirm)) << terminal.ScreenText();
+  }
+
+  // Confirms with `key` and expects the program to end without a word more.
+  void ConfirmAndEnd(const std::string& key) {
+    std::string screen = terminal.ScreenText();
+    auto cursor = terminal.Cursor();
+    terminal.Send(key);
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_EQ(terminal.ExitCode(), 0);
+    EXPECT_EQ(terminal.ScreenText(), screen);
+    EXPECT_EQ(terminal.Cursor(), cursor);
+  }
+
+  Terminal terminal;
+
+ private:
+  TempDir dir_;
+};
+
+std::string FileOf(const std::string& editor, const std::string& bluewave,
+                   const std::string& user_id, const std::string& pgp) {
+  return editor + "\r\n" + bluewave + "\r\n" + user_id + "\r\n" + pgp + "\r\n";
+}
+
+TEST(Installer, ShowsTheDialogueInItsColours) {
+  Installer installer;
+  installer.Answer({"ed", "bw", "pgp", "me"});
+  Terminal& terminal = installer.terminal;
+  struct Row {
+    int row;
+    std::string text;
+    int dos_colour;
+  };
+  const Row rows[] = {
+      {1, kTitle, 11},
+      {4, kPrompts[0] + "ed", 14},
+      {6, kPrompts[1] + "bw", 14},
+      {8, kPrompts[2] + "pgp", 14},
+      {10, kPrompts[3] + "me", 14},
+      {12, kConfirm, 10},
+  };
+  std::set<int> described;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    described.insert(r.row);
+    EXPECT_EQ(terminal.RowText(r.row), Padded(r.text));
+    for (int column = 1; column <= static_cast<int>(r.text.size()); ++column) {
+      Cell cell = terminal.CellAt(column, r.row);
+      if (cell.ch == U' ') continue;
+      EXPECT_EQ(cell.fg, AnsiColour(r.dos_colour)) << column;
+      EXPECT_EQ(cell.bg, kDefaultColour) << column;
+      EXPECT_FALSE(cell.bold) << column;
+    }
+  }
+  for (int row = 1; row <= 25; ++row) {
+    if (!described.count(row)) {
+      EXPECT_EQ(terminal.RowText(row), Padded("")) << row;
+    }
+  }
+  EXPECT_EQ(terminal.Cursor(), std::make_pair(static_cast<int>(kConfirm.size()) + 1, 12));
+  installer.ConfirmAndEnd("Y");
+  EXPECT_EQ(ReadBytes(installer.config_path()), FileOf("ed", "bw\\", "me", "pgp\\"));
+}
+
+TEST(Installer, WritesTheAnswersWithTheTrailingBackslashRule) {
+  struct Case {
+    const char* name;
+    std::string editor, bluewave, pgp, user_id;
+    std::string file;  // mailwax.cfg as it must come out
+  };
+  const std::string b29(29, 'b');
+  const std::string b30(30, 'b');
+  const std::string digits35 = "C:\\234567890123456789012345678901234";
+  const std::string p40 = "C:\\" + std::string(37, 'p');
+  const std::string e126(126, 'e');
+  const Case cases[] = {
+      {"all empty", "", "", "", "", "\r\n\\\r\n\r\n\\\r\n"},
+      {"usual", "C:\\UTIL\\Q.EXE", "C:\\BWAVE", "C:\\PGP", "Jo Blo",
+       "C:\\UTIL\\Q.EXE\r\nC:\\BWAVE\\\r\nJo Blo\r\nC:\\PGP\\\r\n"},
+      {"backslash already there", "e", "C:\\BW\\", "C:\\PGP\\", "u",
+       "e\r\nC:\\BW\\\r\nu\r\nC:\\PGP\\\r\n"},
+      {"Blue Wave 29", "e", b29, "p", "u", "e\r\n" + b29 + "\\\r\nu\r\np\\\r\n"},
+      {"Blue Wave 30 stays", "e", b30, "p", "u", "e\r\n" + b30 + "\r\nu\r\np\\\r\n"},
+      {"Blue Wave 35 cut to 30", "e", digits35, "p", "u",
+       "e\r\n" + digits35.substr(0, 30) + "\r\nu\r\np\\\r\n"},
+      {"Blue Wave cut to a backslash", "e", std::string(29, 'b') + "\\xyz", "p", "u",
+       "e\r\n" + b29 + "\\\r\nu\r\np\\\r\n"},
+      {"PGP 40", "e", "b", p40, "u", "e\r\nb\\\r\nu\r\n" + p40 + "\\\r\n"},
+      {"blanks kept", "  ed it  ", " C:\\BW ", " C:\\PGP ", "  Jo  ",
+       "  ed it  \r\n C:\\BW \\\r\n  Jo  \r\n C:\\PGP \\\r\n"},
+      {"long answers", e126, "b", std::string(125, 'p'), e126,
+       e126 + "\r\nb\\\r\n" + e126 + "\r\n" + std::string(125, 'p') + "\\\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installer installer;
+    installer.Answer({c.editor, c.bluewave, c.pgp, c.user_id});
+    installer.ConfirmAndEnd("y");
+    EXPECT_EQ(ReadBytes(installer.config_path()), c.file);
+  }
+}
+
+TEST(Installer, AnyKeyButYStartsANewPass) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<Key> key;
+  };
+  const Case cases[] = {
+      {"N", "N", {}},
+      {"n", "n", {}},
+      {"Enter", "", Key::kEnter},
+      {"Esc", "", Key::kEscape},
+      {"F1", "", Key::kF1},
+      {"Up", "", Key::kUp},
+      {"F10", "", Key::kF10},
+      {"other letter", "x", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installer installer;
+    installer.Answer({"first ed", "first bw", "first pgp", "first me"});
+    if (c.key) {
+      installer.terminal.SendKey(*c.key);
+    } else {
+      installer.terminal.Send(c.bytes);
+    }
+    installer.ExpectFreshPass();
+    installer.Answer({"ed2", "bw2", "pgp2", "me2"});
+    installer.ConfirmAndEnd("Y");
+    // Nothing of the key reached the first answer of the new pass.
+    EXPECT_EQ(ReadBytes(installer.config_path()), FileOf("ed2", "bw2\\", "me2", "pgp2\\"));
+  }
+}
+
+TEST(Installer, OnlyTheLastPassIsWritten) {
+  Installer installer;
+  installer.Answer({"one", "one", "one", "one"});
+  installer.terminal.Send("n");
+  installer.ExpectFreshPass();
+  EXPECT_FALSE(Exists(installer.config_path()));
+  installer.Answer({"two", "two", "two", "two"});
+  installer.terminal.Send("N");
+  installer.ExpectFreshPass();
+  installer.Answer({"ed3", "", "pgp3\\", "three"});
+  installer.ConfirmAndEnd("y");
+  EXPECT_EQ(ReadBytes(installer.config_path()), FileOf("ed3", "\\", "three", "pgp3\\"));
+  // Only the configuration file was made.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(installer.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::set<std::string>{"mailwax.cfg"});
+}
+
+TEST(Installer, AnswersAreEditedAsTyped) {
+  struct Step {
+    std::string bytes;
+    std::optional<Key> key;
+    std::string shown;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"Backspace", {{"abc", {}, "abc"}, {"", Key::kBackspace, "ab"}, {"d", {}, "abd"}}},
+      {"Esc", {{"xyz", {}, "xyz"}, {"", Key::kEscape, ""}, {"ed", {}, "ed"}}},
+      {"cursor keys ignored",
+       {{"e", {}, "e"}, {"", Key::kLeft, "e"}, {"", Key::kHome, "e"}, {"d", {}, "ed"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installer installer;
+    Terminal& terminal = installer.terminal;
+    ASSERT_TRUE(installer.WaitForPrompt(kPrompts[0]));
+    std::string typed;
+    for (const auto& step : c.steps) {
+      if (step.key) {
+        terminal.SendKey(*step.key);
+      } else {
+        terminal.Send(step.bytes);
+      }
+      std::string want = kPrompts[0] + step.shown;
+      EXPECT_TRUE(terminal.WaitFor([&] { return terminal.RowText(4) == Padded(want); }))
+          << terminal.RowText(4);
+      typed = step.shown;
+    }
+    terminal.Send("\r");
+    installer.Answer({"b", "p", "u"}, 1);
+    installer.ConfirmAndEnd("Y");
+    EXPECT_EQ(ReadBytes(installer.config_path()).substr(0, typed.size() + 2), typed + "\r\n");
+  }
+}
+
+TEST(Installer, APastedBurstKeeps126Characters) {
+  Installer installer;
+  ASSERT_TRUE(installer.WaitForPrompt(kPrompts[0]));
+  std::string burst;
+  for (int i = 0; i < 300; ++i) burst += static_cast<char>('a' + i % 26);
+  installer.terminal.Send(burst);
+  installer.terminal.Settle();
+  installer.terminal.Send("\r");
+  for (size_t i = 1; i < 4; ++i) {
+    ASSERT_TRUE(installer.WaitForPrompt(kPrompts[i])) << installer.terminal.ScreenText();
+    installer.terminal.Send("x\r");
+  }
+  ASSERT_TRUE(installer.WaitForPrompt(kConfirm));
+  installer.ConfirmAndEnd("y");
+  EXPECT_EQ(ReadBytes(installer.config_path()), FileOf(burst.substr(0, 126), "x\\", "x", "x\\"));
+}
+
+TEST(Installer, ReplacesAnExistingConfiguration) {
+  for (const char* name : {"mailwax.cfg", "MAILWAX.CFG"}) {
+    SCOPED_TRACE(name);
+    Installer installer;
+    WriteBytes(
+        installer.path() + "/" + name,
+        "old editor\r\nold bw\\\r\nold id\r\nold pgp\\\r\nfifth\r\nsixth line is longer\r\n");
+    installer.Answer({"ed", "bw\\", "pgp\\", "me"});
+    installer.ConfirmAndEnd("y");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(installer.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    // One file, not a second one beside the old name.
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(ReadBytes(installer.path() + "/" + *names.begin()),
+              FileOf("ed", "bw\\", "me", "pgp\\"));
+  }
+}
+
+TEST(Installer, AReadOnlyConfigurationStaysAsItWas) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files all the same";
+  Installer installer;
+  const std::string old = "keep\r\nthis\\\r\nas\r\nit was\\\r\n";
+  WriteBytes(installer.config_path(), old);
+  chmod(installer.config_path().c_str(), 0444);
+  installer.Answer({"ed", "bw", "pgp", "me"});
+  installer.ConfirmAndEnd("Y");
+  EXPECT_EQ(ReadBytes(installer.config_path()), old);
+}
+
+TEST(Installer, AConfigurationThatCannotBeCreatedEndsSilently) {
+  Installer installer;
+  // A folder of that name cannot be opened for writing, not even by root.
+  std::filesystem::create_directory(installer.config_path());
+  installer.Answer({"ed", "bw", "pgp", "me"});
+  installer.ConfirmAndEnd("Y");
+  EXPECT_TRUE(std::filesystem::is_directory(installer.config_path()));
+  EXPECT_TRUE(std::filesystem::is_empty(installer.config_path()));
+}
+
+TEST(Installer, CtrlCEndsWith255AndWritesNothing) {
+  for (bool at_confirmation : {false, true}) {
+    SCOPED_TRACE(at_confirmation ? "at the confirmation" : "in an answer");
+    Installer installer;
+    if (at_confirmation) {
+      installer.Answer({"ed", "bw", "pgp", "me"});
+    } else {
+      ASSERT_TRUE(installer.WaitForPrompt(kPrompts[0]));
+      installer.terminal.Send("half");
+    }
+    installer.terminal.Send("\x03");
+    ASSERT_TRUE(installer.terminal.WaitForExit());
+    EXPECT_EQ(installer.terminal.ExitCode(), 255);
+    EXPECT_NE(installer.terminal.ScreenText().find("^C"), std::string::npos);
+    EXPECT_FALSE(Exists(installer.config_path()));
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,366 @@
+// mailwax's start-up, menu screen and command loop, run for real in a
+// pseudo-terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+TEST(MenuScreen, MatchesTheLayoutCellByCell) {
+  struct Case {
+    const char* name;
+    std::string user_id;
+    int columns = 80;
+    int rows = 25;
+  };
+  const Case cases[] = {
+      {"short", "Test User"},
+      {"empty", ""},
+      {"fills the field", std::string(34, 'a')},
+      {"onto the inner blank", std::string(34, 'a') + "b"},
+      {"onto the border", std::string(35, 'a') + "c"},
+      {"wraps to row 16", std::string(50, 'w') + "XYZ" + std::string(7, 'v')},
+      {"blanks kept", "  Jo  Blo  "},
+      {"on a larger terminal", "Test User", 100, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFolder folder;
+    folder.config.user_id = c.user_id;
+    folder.WriteConfig();
+    Terminal terminal;
+    RunOptions options = folder.Options();
+    options.columns = c.columns;
+    options.rows = c.rows;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, c.user_id);
+    if (c.columns > 80) {
+      // Beyond the 80 x 25 screen nothing is drawn.
+      for (int row = 1; row <= c.rows; ++row) {
+        for (int column = 81; column <= c.columns; ++column) {
+          EXPECT_EQ(terminal.CellAt(column, row).ch, U' ') << column << "," << row;
+        }
+      }
+      for (int column = 1; column <= c.columns; ++column) {
+        EXPECT_EQ(terminal.CellAt(column, 26).ch, U' ') << column;
+      }
+    }
+  }
+}
+
+TEST(MenuScreen, UsesBoldForBrightColoursOnTheLinuxConsole) {
+  ShellFolder folder;
+  Terminal terminal;
+  RunOptions options = folder.Options();
+  options.term = "linux";
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id, /*bright_by_bold=*/true);
+}
+
+TEST(MenuKeys, QuitAndAbortEndAtOnceLeavingTheMessageAlone) {
+  for (const char* key : {"q", "Q", "a", "A"}) {
+    SCOPED_TRACE(key);
+    ShellFolder folder;
+    // Bytes a text reader might trip on, so "unchanged" means every byte.
+    std::string message = "line one\r\n\tlone LF\nlone CR\rno end";
+    message += '\0';
+    message += "\x1a after ^Z";
+    WriteBytes(folder.message(), message);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send(key);
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_EQ(terminal.ExitCode(), 0);
+    EXPECT_EQ(ReadBytes(folder.message()), message);
+    // The menu has been cleared away.
+    EXPECT_EQ(terminal.ScreenText().find("Select:"), std::string::npos) << terminal.ScreenText();
+    EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
+  }
+}
+
+TEST(MenuKeys, AKeyThatNamesNoCommandBringsTheMenuBack) {
+  for (const char* key : {"x", "z", "1", " ", "\r", "\t", "?", "\x7f"}) {
+    SCOPED_TRACE(static_cast<int>(key[0]));
+    ShellFolder folder;
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    ExpectMenuAgainAfter(terminal, folder, [&] { terminal.Send(key); });
+    terminal.Send("q");
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_EQ(terminal.ExitCode(), 0);
+  }
+}
+
+TEST(MenuKeys, AnEscapeAloneBringsTheMenuBack) {
+  ShellFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  ExpectMenuAgainAfter(terminal, folder, [&] { terminal.SendKey(Key::kEscape); });
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.ExitCode(), 0);
+}
+
+// The scan codes of these keys are the codes of command letters too:
+// Up 72 'H', Home 71 'G', PgDn 81 'Q', Ins 82 'R', Del 83 'S', Down 80 'P',
+// F7 65 'A', F9 67 'C', F10 68 'D'. None of them may select anything.
+TEST(MenuKeys, ExtendedKeysSelectNothing) {
+  struct Case {
+    const char* name;
+    Key key;
+  };
+  const Case cases[] = {
+      {"Up", Key::kUp},     {"Down", Key::kDown}, {"Left", Key::kLeft},   {"Right", Key::kRight},
+      {"Home", Key::kHome}, {"End", Key::kEnd},   {"PgUp", Key::kPageUp}, {"PgDn", Key::kPageDown},
+      {"Ins", Key::kIns},   {"Del", Key::kDel},   {"F1", Key::kF1},       {"F5", Key::kF5},
+      {"F7", Key::kF7},     {"F9", Key::kF9},     {"F10", Key::kF10},     {"F11", Key::kF11},
+      {"F12", Key::kF12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFolder folder;
+    // Any PGP run would be logged by the fake.
+    std::filesystem::create_directories(folder.config.pgp_dir);
+    std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp",
+                                    folder.config.pgp_dir + "pgp");
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    ExpectMenuAgainAfter(terminal, folder, [&] { terminal.SendKey(c.key); });
+    // Nothing of the key is left over for the next one.
+    ExpectMenuAgainAfter(terminal, folder, [&] { terminal.Send("x"); });
+    terminal.Send("q");
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_EQ(terminal.ExitCode(), 0);
+    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  }
+}
+
+TEST(MenuKeys, AKeyThatNamesNoCommandDoesNotRepeatTheLastCommand) {
+  ShellFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
+  ASSERT_EQ(ReadFakeLog(folder.log()).size(), 1u);
+  // The selection still says "r"; the key must not run the editor again.
+  ExpectMenuAgainAfter(
+      terminal, folder, [&] { terminal.Send("x"); }, 1);
+  ExpectMenuAgainAfter(
+      terminal, folder, [&] { terminal.SendKey(Key::kUp); }, 1);
+
+  // Likewise after Change Default User_ID: no second dialogue.
+  terminal.Send("c");
+  ASSERT_TRUE(terminal.WaitForText("Enter new user_id:"));
+  terminal.Send("Other\r");
+  folder.config.user_id = "Other";
+  ExpectMenu(terminal, "Other");
+  ExpectMenuAgainAfter(
+      terminal, folder, [&] { terminal.Send("x"); }, 1);
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit());
+}
+
+// What a terminal shows before mailwax starts, so a clear screen is seen.
+RunOptions AfterMarker(RunOptions options) {
+  std::vector<std::string> args = {"-c", "printf 'MARKER'; exec \"$0\" \"$@\"", options.program};
+  for (const auto& a : options.args) args.push_back(a);
+  options.program = "/bin/sh";
+  options.args = args;
+  return options;
+}
+
+TEST(StartUp, WithoutBwave200CfgEndsSilently) {
+  for (bool with_config : {true, false}) {
+    SCOPED_TRACE(with_config ? "mailwax.cfg present" : "mailwax.cfg missing");
+    ShellFolder folder;
+    std::filesystem::remove(folder.path() + "/bwave200.cfg");
+    if (!with_config) std::filesystem::remove(folder.path() + "/mailwax.cfg");
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(AfterMarker(folder.Options())));
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_EQ(terminal.ExitCode(), 0);
+    EXPECT_EQ(terminal.RowText(1), "MARKER" + std::string(74, ' '));
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(terminal.RowText(row), std::string(80, ' '));
+    EXPECT_EQ(terminal.Cursor(), std::make_pair(7, 1));
+    EXPECT_EQ(terminal.CellAt(1, 1).fg, kDefaultColour);
+  }
+}
+
+TEST(StartUp, WithoutMailwaxCfgReportsInLightRed) {
+  ShellFolder folder;
+  std::filesystem::remove(folder.path() + "/mailwax.cfg");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(AfterMarker(folder.Options())));
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.ExitCode(), 0);
+  const std::string rows[] = {
+      "",
+      "",
+      "  ERROR: MAILWAX.CFG Not Found.  Program Aborted.",
+      "",
+      "  Run INSTALL.EXE.",
+      "",
+      "  If it still doesn't work, consult the documentation ",
+      "  for correct procedures.",
+  };
+  for (int row = 1; row <= 25; ++row) {
+    std::string want = row <= 8 ? rows[row - 1] : "";
+    EXPECT_EQ(terminal.RowText(row), want + std::string(80 - want.size(), ' ')) << row;
+    for (int column = 1; column <= static_cast<int>(want.size()); ++column) {
+      Cell cell = terminal.CellAt(column, row);
+      if (cell.ch == U' ') continue;
+      EXPECT_EQ(cell.fg, AnsiColour(12)) << column << "," << row;
+      EXPECT_EQ(cell.bg, kDefaultColour) << column << "," << row;
+      EXPECT_FALSE(cell.bold) << column << "," << row;
+    }
+  }
+  EXPECT_EQ(terminal.Cursor(), std::make_pair(1, 9));
+}
+
+TEST(StartUp, ATerminalSmallerThanTheScreenIsRefused) {
+  struct Case {
+    int columns;
+    int rows;
+  };
+  for (const Case& c : {Case{79, 25}, Case{80, 24}, Case{40, 10}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    ShellFolder folder;
+    Terminal terminal;
+    RunOptions options = folder.Options();
+    options.columns = c.columns;
+    options.rows = c.rows;
+    ASSERT_TRUE(terminal.Start(options));
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_NE(terminal.ExitCode(), 0);
+    EXPECT_EQ(terminal.ScreenText().find("Select:"), std::string::npos);
+    // Some explanation reached the terminal.
+    EXPECT_NE(terminal.ScreenText().find_first_not_of(" \n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  }
+}
+
+TEST(StartUp, NoArgumentStillShowsTheMenu) {
+  ShellFolder folder;
+  RunOptions options = folder.Options();
+  options.args.clear();
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.ExitCode(), 0);
+}
+
+TEST(StartUp, ConfigurationNamesAreFoundWithoutRegardToCase) {
+  ShellFolder folder;
+  std::filesystem::rename(folder.path() + "/mailwax.cfg", folder.path() + "/MAILWAX.CFG");
+  std::filesystem::rename(folder.path() + "/bwave200.cfg", folder.path() + "/BWAVE200.CFG");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit());
+}
+
+TEST(CtrlBreak, AtTheMenuShowsCaretCAndEndsWith255) {
+  struct Case {
+    const char* name;
+    std::function<void(Terminal&)> press;
+  };
+  const Case cases[] = {
+      {"byte 3", [](Terminal& t) { t.Send("\x03"); }},
+      {"SIGINT", [](Terminal& t) { t.Kill(SIGINT); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFolder folder;
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    c.press(terminal);
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_EQ(terminal.ExitCode(), 255);
+    EXPECT_NE(terminal.ScreenText().find("^C"), std::string::npos) << terminal.ScreenText();
+    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  }
+}
+
+// The words of `stty -a` as a shell prints them after mailwax has ended.
+std::set<std::string> SttyWords(const Terminal& terminal) {
+  std::istringstream in(terminal.ScreenText());
+  std::set<std::string> words;
+  std::string word;
+  while (in >> word) words.insert(word);
+  return words;
+}
+
+TEST(TerminalMode, IsGivenBackOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    std::function<void(Terminal&, pid_t)> press;
+    int code;  // -1: not looked at
+  };
+  const Case cases[] = {
+      {"Quit", [](Terminal& t, pid_t) { t.Send("q"); }, 0},
+      {"Abort", [](Terminal& t, pid_t) { t.Send("A"); }, 0},
+      {"Ctrl-C", [](Terminal& t, pid_t) { t.Send("\x03"); }, 255},
+      {"SIGINT", [](Terminal&, pid_t p) { kill(p, SIGINT); }, 255},
+      {"SIGTERM", [](Terminal&, pid_t p) { kill(p, SIGTERM); }, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFolder folder;
+    RunOptions options = folder.Options();
+    std::vector<std::string> args = {"-c", "\"$0\" \"$@\"; echo \"rc=$?\"; stty -a",
+                                     options.program};
+    for (const auto& a : options.args) args.push_back(a);
+    options.program = "/bin/sh";
+    options.args = args;
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    // mailwax is the shell's one child.
+    std::string children = ReadBytes("/proc/" + std::to_string(terminal.Pid()) + "/task/" +
+                                     std::to_string(terminal.Pid()) + "/children");
+    pid_t child = static_cast<pid_t>(std::stol(children.empty() ? "0" : children));
+    ASSERT_GT(child, 0);
+    c.press(terminal, child);
+    ASSERT_TRUE(terminal.WaitForExit());
+    if (c.code >= 0) {
+      EXPECT_NE(terminal.ScreenText().find("rc=" + std::to_string(c.code)), std::string::npos)
+          << terminal.ScreenText();
+    }
+    std::set<std::string> words = SttyWords(terminal);
+    for (const char* on : {"icanon", "echo", "isig", "icrnl", "opost", "onlcr"}) {
+      EXPECT_TRUE(words.count(on)) << on << "\n" << terminal.ScreenText();
+    }
+  }
+}
+
+TEST(TerminalMode, AHangupEndsTheRun) {
+  ShellFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Hangup();
+  EXPECT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+}
+
+}  // namespace
+}  // namespace e2e
