@@ -43,6 +43,9 @@ long long ReadBytes(FileHandle& file, void* buffer, std::size_t size);
 bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size);
 // Makes what was written durable.
 bool SyncFile(FileHandle& file);
+// Lets the disk start on what was written so far, without waiting for it, so
+// that a later SyncFile has less left to wait for.
+void StartWriteBack(FileHandle& file);
 bool CloseFile(FileHandle& file);
 // Gives the new file the permission bits of the old one, where the host has them.
 bool CopyFileMode(std::string_view from, FileHandle& to);

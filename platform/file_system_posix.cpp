@@ -102,8 +102,12 @@ bool CloseDescriptor(int fd) {
 
 // Message text must not be readable by others even for a moment, and an old
 // file that cannot be made private keeps its content rather than be emptied.
+// A file that is empty already is not truncated: the file system takes a
+// truncation as a file being replaced and flushes it to disk on close.
 bool MakePrivateAndEmpty(int fd) {
-  return fchmod(fd, kPrivateMode) == 0 && ftruncate(fd, 0) == 0;
+  struct stat info {};
+  if (fchmod(fd, kPrivateMode) != 0 || fstat(fd, &info) != 0) return false;
+  return info.st_size == 0 || ftruncate(fd, 0) == 0;
 }
 
 bool Create(std::string_view name, FileCreate mode, int extra_flags, FileHandle& file) {
@@ -221,6 +225,11 @@ bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size) {
     size -= static_cast<std::size_t>(put);
   }
   return true;
+}
+
+void StartWriteBack(FileHandle& file) {
+  // Only a hint: the later SyncFile is what makes the data durable.
+  sync_file_range(Descriptor(file), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool SyncFile(FileHandle& file) {

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace mw {
@@ -11,14 +13,26 @@ constexpr unsigned char kLf = 10;
 void ResetBuffer(TextFile& file) {
   file.start = 0;
   file.end = 0;
-  file.next_cr = 0;
-  file.next_lf = 0;
-  file.next_eof = 0;
+}
+
+// How much a durable file takes before the disk is asked to start on it.
+constexpr std::size_t kWriteBackStep = 8u << 20;
+
+void NoteWritten(TextFile& file, std::size_t count) {
+  file.unsynced += count;
+  if (file.durable && file.unsynced >= kWriteBackStep) {
+    StartWriteBack(file.handle);
+    file.unsynced = 0;
+  }
 }
 
 bool WriteOut(TextFile& file) {
-  if (file.end > 0 && !file.failed && !WriteBytes(file.handle, file.buffer, file.end)) {
-    file.failed = true;
+  if (file.end > 0 && !file.failed) {
+    if (WriteBytes(file.handle, file.buffer, file.end)) {
+      NoteWritten(file, file.end);
+    } else {
+      file.failed = true;
+    }
   }
   file.end = 0;
   return !file.failed;
@@ -51,29 +65,59 @@ void Fill(TextFile& file) {
   }
 }
 
-std::size_t NextOf(const TextFile& file, std::size_t& cached, unsigned char c) {
-  if (cached < file.start || cached == 0) {
-    const void* at = std::memchr(file.buffer + file.start, c, file.end - file.start);
-    cached = at ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - file.buffer)
-                : file.end;
-    // Zero marks "not searched"; a find at zero is found again, cheaply.
-  }
-  return cached;
+// High bit set in each byte of `word` that equals `c`, and only there.
+std::uint64_t MarkBytes(std::uint64_t word, unsigned char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+  std::uint64_t v = word ^ (kOnes * c);
+  return ~(((v & kLows) + kLows) | v | kLows);
 }
 
-// Position of the first CR, LF or Ctrl-Z at or after start, or end.
-std::size_t NextStop(TextFile& file) {
-  std::size_t cr = NextOf(file, file.next_cr, kCr);
-  std::size_t lf = NextOf(file, file.next_lf, kLf);
-  std::size_t eof = NextOf(file, file.next_eof, kCtrlZ);
-  std::size_t stop = cr < lf ? cr : lf;
-  return stop < eof ? stop : eof;
+// Position of the first CR, LF or Ctrl-Z at or after start, or end. Eight
+// bytes at a time: lines are short, so a call per line must be cheap.
+std::size_t NextStop(const TextFile& file) {
+  static_assert(std::endian::native == std::endian::little, "byte order of the word scan");
+  std::size_t at = file.start;
+  while (at + sizeof(std::uint64_t) <= file.end) {
+    std::uint64_t word;
+    std::memcpy(&word, file.buffer + at, sizeof word);
+    std::uint64_t marks = MarkBytes(word, kCr) | MarkBytes(word, kLf) | MarkBytes(word, kCtrlZ);
+    if (marks != 0) return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    at += sizeof word;
+  }
+  while (at < file.end) {
+    unsigned char c = file.buffer[at];
+    if (c == kCr || c == kLf || c == kCtrlZ) break;
+    ++at;
+  }
+  return at;
+}
+
+// How many bytes from the start form whole lines already ended by CR LF,
+// with no Ctrl-Z: those copy out unchanged in one piece. Word by word: every
+// LF must follow a CR and every CR come before a LF.
+std::size_t MeasureCanonicalLines(const TextFile& file) {
+  std::size_t at = file.start;
+  std::size_t run_end = at;
+  std::uint64_t carried_cr = 0;  // the last byte of the word before was a CR
+  while (at + sizeof(std::uint64_t) <= file.end) {
+    std::uint64_t word;
+    std::memcpy(&word, file.buffer + at, sizeof word);
+    std::uint64_t crs = MarkBytes(word, kCr);
+    std::uint64_t lfs = MarkBytes(word, kLf);
+    if (MarkBytes(word, kCtrlZ) != 0 || lfs != ((crs << 8) | (carried_cr << 7))) break;
+    carried_cr = crs >> 63;
+    if (lfs != 0) run_end = at + static_cast<std::size_t>(63 - std::countl_zero(lfs)) / 8 + 1;
+    at += sizeof word;
+  }
+  return run_end - file.start;
 }
 
 }  // namespace
 
 bool OpenTextForReading(TextFile& file, std::string_view name) {
   file.writing = false;
+  file.durable = false;
   file.ended = false;
   file.failed = false;
   file.skip_lf = false;
@@ -88,9 +132,11 @@ bool CreateTextForWriting(TextFile& file, std::string_view name, FileCreate mode
   return true;
 }
 
-void AttachTextForWriting(TextFile& file, FileHandle handle) {
+void AttachTextForWriting(TextFile& file, FileHandle handle, bool durable) {
   file.handle = handle;
   file.writing = true;
+  file.durable = durable;
+  file.unsynced = 0;
   file.ended = false;
   file.failed = false;
   file.skip_lf = false;
@@ -158,17 +204,31 @@ std::size_t ReadLineInto(TextFile& file, char* out, std::size_t capacity) {
   return length;
 }
 
-bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip) {
+bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whole) {
   while (!AtEndOfFile(in)) {
+    if (skip == 0 && whole == nullptr) {
+      // Most text is in the form it is written in: no need to go line by line.
+      std::size_t run = MeasureCanonicalLines(in);
+      if (run > 0) {
+        if (!WriteTextTo(
+                out, std::string_view(reinterpret_cast<const char*>(in.buffer + in.start), run))) {
+          return false;
+        }
+        in.start += run;
+        continue;
+      }
+    }
     std::size_t to_skip = skip;
     bool line_ended = false;
     while (!line_ended) {
       std::string_view piece = ReadLinePiece(in, line_ended);
+      if (whole != nullptr && !WriteTextTo(*whole, piece)) return false;
       std::size_t dropped = piece.size() < to_skip ? piece.size() : to_skip;
       to_skip -= dropped;
       piece.remove_prefix(dropped);
       if (!WriteTextTo(out, piece)) return false;
     }
+    if (whole != nullptr && !WriteLineEnd(*whole)) return false;
     if (!WriteLineEnd(out)) return false;
   }
   return !in.failed;
@@ -180,7 +240,11 @@ bool WriteTextTo(TextFile& file, std::string_view text) {
   if (text.empty()) return true;
   if (text.size() >= sizeof file.buffer) {
     if (!WriteOut(file)) return false;
-    if (!WriteBytes(file.handle, text.data(), text.size())) file.failed = true;
+    if (WriteBytes(file.handle, text.data(), text.size())) {
+      NoteWritten(file, text.size());
+    } else {
+      file.failed = true;
+    }
     return !file.failed;
   }
   if (text.size() > sizeof file.buffer - file.end && !WriteOut(file)) return false;

@@ -11,7 +11,7 @@
 namespace mw {
 
 inline constexpr unsigned char kCtrlZ = 26;
-inline constexpr std::size_t kTextFileBuffer = 64 * 1024;
+inline constexpr std::size_t kTextFileBuffer = 256 * 1024;
 
 struct TextFile {
   FileHandle handle;
@@ -19,13 +19,10 @@ struct TextFile {
   bool ended = false;    // a Ctrl-Z or the physical end has been reached
   bool failed = false;   // an I/O error happened since the open
   bool skip_lf = false;  // a CR ended the last line; a LF right after it belongs to it
+  bool durable = false;  // going to be synced: the disk may start early
+  std::size_t unsynced = 0;
   std::size_t start = 0;
   std::size_t end = 0;
-  // Where the next CR, LF and Ctrl-Z stand in the buffer, so each is searched
-  // for once per occurrence rather than byte by byte.
-  std::size_t next_cr = 0;
-  std::size_t next_lf = 0;
-  std::size_t next_eof = 0;
   unsigned char buffer[kTextFileBuffer];
 };
 
@@ -33,7 +30,8 @@ bool OpenTextForReading(TextFile& file, std::string_view name);
 bool CreateTextForWriting(TextFile& file, std::string_view name,
                           FileCreate mode = FileCreate::kShared);
 // Takes a file made some other way (a new temporary file, say) for writing.
-void AttachTextForWriting(TextFile& file, FileHandle handle);
+// A durable file is going to be synced when complete.
+void AttachTextForWriting(TextFile& file, FileHandle handle, bool durable = false);
 
 // True before a Ctrl-Z and at the end.
 bool AtEndOfFile(TextFile& file);
@@ -59,8 +57,9 @@ void ReadTextLine(TextFile& file, Text<N>& line) {
 }
 
 // Copies every line to `out`, each without its first `skip` bytes and ended
-// by CR LF, streaming lines of any length. Gives false when a write failed.
-bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip);
+// by CR LF, streaming lines of any length; also each whole line to `whole`
+// when given. Gives false when a read or a write failed.
+bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whole = nullptr);
 
 bool WriteTextTo(TextFile& file, std::string_view text);
 bool WriteCharacterTo(TextFile& file, char c);

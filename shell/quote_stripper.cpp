@@ -7,28 +7,33 @@
 namespace mw {
 namespace {
 
-TextFile g_from;
-TextFile g_to;
+TextFile g_message;
+TextFile g_copy;
+TextFile g_staged;
 
-// Copies `from` into a new private `to`, each line without its first `skip`
-// bytes. A `from` that cannot be opened gives an empty `to`.
-bool CopyStripped(std::string_view from, std::string_view to, std::size_t skip) {
-  bool opened = OpenTextForReading(g_from, from);
-  if (!CreateTextForWriting(g_to, to, FileCreate::kPrivate)) {
-    if (opened) CloseTextFile(g_from);
+// One read of the message gives both working files: tmp.fil, the message
+// line for line, and work.tmp, the same lines without their quote prefixes.
+// A message that cannot be opened gives two empty files.
+bool WriteWorkingFiles(std::string_view message_path) {
+  if (!CreateTextForWriting(g_copy, kCopyName, FileCreate::kPrivate)) return false;
+  if (!CreateTextForWriting(g_staged, kStagedName, FileCreate::kPrivate)) {
+    CloseTextFile(g_copy);
     return false;
   }
-  bool copied = !opened || CopyTextLines(g_from, g_to, skip);
-  if (opened) copied = CloseTextFile(g_from) && copied;
-  return CloseTextFile(g_to) && copied;
+  bool copied = true;
+  if (OpenTextForReading(g_message, message_path)) {
+    copied = CopyTextLines(g_message, g_staged, kQuotePrefix, &g_copy);
+    copied = CloseTextFile(g_message) && copied;
+  }
+  copied = CloseTextFile(g_copy) && copied;
+  return CloseTextFile(g_staged) && copied;
 }
 
 }  // namespace
 
 Staging StripQuotes(const ShellState& state) {
   if (!EnterReplyDirectory(state)) return Staging::kNoReplyDirectory;
-  bool staged = CopyStripped(View(state.message_file_path), kCopyName, 0) &&
-                CopyStripped(kCopyName, kStagedName, kQuotePrefix);
+  bool staged = WriteWorkingFiles(View(state.message_file_path));
   DeleteFile(kCopyName);
   if (staged) return Staging::kStaged;
   DeleteFile(kStagedName);

@@ -22,7 +22,7 @@ bool WriteNewReply(std::string_view message_path, std::string_view temp_path) {
   DeleteFile(temp_path);  // left by a run that was killed
   if (!CreateNewFile(temp_path, FileCreate::kShared, handle)) return false;
   if (FileExists(message_path)) CopyFileMode(message_path, handle);
-  AttachTextForWriting(g_reply, handle);
+  AttachTextForWriting(g_reply, handle, true);
   bool written = CopyTextLines(g_armored, g_reply, 0) && WriteLineEnd(g_reply) &&
                  WriteTextTo(g_reply, kTagline) && WriteLineEnd(g_reply) && SyncTextFile(g_reply);
   return CloseTextFile(g_reply) && written;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/shell_config.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -52,11 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"last line without line end", "a\r\nb\r\nc\r\nd", "a", "b", "c", "d"},
         ConfigCase{"NUL bytes are characters", std::string("a\0b\r\n", 5), std::string("a\0b", 3),
                    "", "", ""}),
-    [](const testing::TestParamInfo<ConfigCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
-      return name;
-    });
+    testing_support::NameFromWhat());
 
 TEST(ShellConfig, MissingFileIsAFailure) {
   TempFolder folder;
@@ -136,17 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
         BlueWaveCase{"thirty characters then zero", k30 + std::string(1, '\0') + "after",
                      mw::BlueWaveRead::kRead, k30},
         BlueWaveCase{"zero first", std::string(40, '\0'), mw::BlueWaveRead::kRead, ""},
-        BlueWaveCase{"line ends and Ctrl-Z are bytes", std::string("a\r\n\x1a" "b\0", 6),
-                     mw::BlueWaveRead::kRead, "a\r\n\x1a" "b"},
+        BlueWaveCase{"line ends and Ctrl-Z are bytes",
+                     std::string("a\r\n\x1a"
+                                 "b\0",
+                                 6),
+                     mw::BlueWaveRead::kRead,
+                     "a\r\n\x1a"
+                     "b"},
         BlueWaveCase{"no zero in 31 bytes", std::string(31, 'x') + std::string(1, '\0'),
                      mw::BlueWaveRead::kNoField, ""},
         BlueWaveCase{"short file without zero", "C:\\BW\\", mw::BlueWaveRead::kNoField, ""},
         BlueWaveCase{"empty file", "", mw::BlueWaveRead::kNoField, ""}),
-    [](const testing::TestParamInfo<BlueWaveCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
-      return name;
-    });
+    testing_support::NameFromWhat());
 
 TEST(BlueWaveConfig, MissingFileIsReported) {
   TempFolder folder;

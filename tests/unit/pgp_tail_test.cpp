@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{mw::PgpRun::kGetKey, kPath, "SENDER", "FRIEND", "D:\\MAIL\\",
                  " -ka D:\\MAIL\\reply\\work.tmp"},
         // Empty pieces leave the blanks around them.
-        TailCase{mw::PgpRun::kEncrypt, kPath, "SENDER", "", "", 
+        TailCase{mw::PgpRun::kEncrypt, kPath, "SENDER", "", "",
                  " -seaw D:\\MAIL\\REPLY\\ABCD.001  -u SENDER"},
         TailCase{mw::PgpRun::kSign, kPath, "", "", "", " -sta D:\\MAIL\\REPLY\\ABCD.001 -u "},
         TailCase{mw::PgpRun::kPostKey, kPath, "", "", "", " -kxa  D:\\MAIL\\REPLY\\ABCD.001"},
@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"D:\\BW\\REPLY\\MSG.001", "MSG", "MSG.asc"},
                     NameCase{"D:\\BW\\REPLY\\MSG.TXT.BAK", "MSG", "MSG.asc"},
                     NameCase{"D:\\BW\\REPLY\\LONGERTHANEIGHT", "LONGERTH", "LONGERTH.asc"},
-                    NameCase{"D:\\BW\\REPLY\\", "", ".asc"},
-                    NameCase{"AB.C.D", "AB", "AB.asc"}, NameCase{"C:MSG.001", "MSG", "MSG.asc"},
+                    NameCase{"D:\\BW\\REPLY\\", "", ".asc"}, NameCase{"AB.C.D", "AB", "AB.asc"},
+                    NameCase{"C:MSG.001", "MSG", "MSG.asc"},
                     NameCase{"/home/u/bw/reply/ABCD.001", "ABCD", "ABCD.asc"},
                     NameCase{"", "", ".asc"}));
 

@@ -8,6 +8,7 @@
 #include "shell/quote_stripper.h"
 #include "shell/reply_assembler.h"
 #include "shell/shell.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -61,17 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
         AssembleCase{"empty armored file", "", kTail},
         AssembleCase{"last line without end", "a\r\nb", "a\r\nb\r\n" + kTail},
         AssembleCase{"lone CR and lone LF", "a\rb\nc", "a\r\nb\r\nc\r\n" + kTail},
-        AssembleCase{"Ctrl-Z mid line", "a\r\nbc\x1a" "de\r\n", "a\r\nbc\r\n" + kTail},
-        AssembleCase{"Ctrl-Z at line start", "a\r\n\x1a" "b\r\n", "a\r\n" + kTail},
+        AssembleCase{"Ctrl-Z mid line",
+                     "a\r\nbc\x1a"
+                     "de\r\n",
+                     "a\r\nbc\r\n" + kTail},
+        AssembleCase{"Ctrl-Z at line start",
+                     "a\r\n\x1a"
+                     "b\r\n",
+                     "a\r\n" + kTail},
         AssembleCase{"long lines whole", kLong + "\r\n" + kMegabyte + "\n",
                      kLong + "\r\n" + kMegabyte + "\r\n" + kTail},
         AssembleCase{"trailing blanks and dashes", "- a  \r\n  \r\n", "- a  \r\n  \r\n" + kTail},
         AssembleCase{"NUL bytes", std::string("a\0b\r\n", 5), std::string("a\0b\r\n", 5) + kTail}),
-    [](const testing::TestParamInfo<AssembleCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
-      return name;
-    });
+    testing_support::NameFromWhat());
 
 TEST(AssembleReplyFailures, NoArmoredFileLeavesTheMessage) {
   ReplyFixture fixture;
@@ -141,21 +144,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StripQuotes,
     testing::Values(
         StripCase{"quoted lines", " AB> one\r\n AB> two\r\n", "one\r\ntwo\r\n"},
-        StripCase{"short and empty lines", "12345\r\n\r\n123\r\n123456\r\n",
-                  "\r\n\r\n\r\n6\r\n"},
+        StripCase{"short and empty lines", "12345\r\n\r\n123\r\n123456\r\n", "\r\n\r\n\r\n6\r\n"},
         StripCase{"tab counts as one", "\tAB> x\r\n", "x\r\n"},
         StripCase{"last line without end", " AB> a\r\n AB> b", "a\r\nb\r\n"},
         StripCase{"lone LF lines", " AB> a\n AB> b\n", "a\r\nb\r\n"},
-        StripCase{"Ctrl-Z ends the copy", " AB> a\r\n AB> b\x1a" "c\r\n AB> d\r\n",
+        StripCase{"Ctrl-Z ends the copy",
+                  " AB> a\r\n AB> b\x1a"
+                  "c\r\n AB> d\r\n",
                   "a\r\nb\r\n"},
         StripCase{"empty message", "", ""},
         StripCase{"200 characters", kQuoted200 + "\r\n", std::string(195, 'q') + "\r\n"},
         StripCase{"a megabyte line whole", " AB> " + kMegabyte + "\r\n", kMegabyte + "\r\n"}),
-    [](const testing::TestParamInfo<StripCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
-      return name;
-    });
+    testing_support::NameFromWhat());
 
 TEST(StripQuotesFiles, LeftWorkingFilesAreOverwritten) {
   ReplyFixture fixture;
