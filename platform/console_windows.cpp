@@ -1,0 +1,509 @@
+// The console on Windows: its cells of character and attribute, its cursor
+// and its current attribute are the text screen itself, so nothing of the
+// screen is kept here; only the modes to give back and the keys read ahead.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
+namespace mw {
+namespace {
+
+constexpr int kEndBreak = 255;
+constexpr int kEndConsoleGone = 1;
+constexpr UINT kCodePage = 437;
+constexpr WORD kForegroundBits = 0x0F;
+constexpr WORD kBackgroundBits = 0x70;  // the top bit is blinking, which goes off
+// Ctrl-C reaches the handler rather than the key buffer; nothing is echoed or
+// collected into lines by the console itself.
+constexpr DWORD kRunInputMode = ENABLE_PROCESSED_INPUT;
+// The console's own wrapping at the row's end and scrolling past the last row.
+constexpr DWORD kRunOutputMode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+constexpr SHORT kColumns = kScreenColumns;
+constexpr SHORT kRows = kScreenRows;
+constexpr DWORD kCells = kScreenColumns * kScreenRows;
+static_assert(kCells * 2 == kScreenImageBytes, "a character and an attribute byte per cell");
+// Glyphs are handed to the console in pieces of this many.
+constexpr std::size_t kGlyphRun = 128;
+constexpr DWORD kInputRecords = 32;
+
+// The console names a key by its virtual key; the PC by its BIOS scan code.
+struct ExtendedKey {
+  WORD virtual_key;
+  unsigned char scan;
+};
+constexpr ExtendedKey kExtendedKeys[] = {
+    {VK_HOME, kScanHome},     {VK_UP, kScanUp},         {VK_PRIOR, kScanPageUp},
+    {VK_LEFT, kScanLeft},     {VK_RIGHT, kScanRight},   {VK_END, kScanEnd},
+    {VK_DOWN, kScanDown},     {VK_NEXT, kScanPageDown}, {VK_INSERT, kScanInsert},
+    {VK_DELETE, kScanDelete}, {VK_F1, kScanF1},         {VK_F2, kScanF1 + 1},
+    {VK_F3, kScanF1 + 2},     {VK_F4, kScanF1 + 3},     {VK_F5, kScanF1 + 4},
+    {VK_F6, kScanF1 + 5},     {VK_F7, kScanF1 + 6},     {VK_F8, kScanF1 + 7},
+    {VK_F9, kScanF1 + 8},     {VK_F10, kScanF1 + 9},    {VK_F11, kScanF11},
+    {VK_F12, kScanF12},
+};
+
+struct ConsoleState {
+  bool initialised = false;
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  DWORD user_input_mode = 0;
+  DWORD user_output_mode = 0;
+  UINT user_input_cp = 0;
+  UINT user_output_cp = 0;
+  WORD user_attribute = 0;    // what the console wrote in before the run
+  WORD attribute = 0;         // the current colour
+  COORD origin{0, 0};         // column 1, row 1 in the screen buffer
+  bool whole_buffer = false;  // the buffer is the 80 x 25 screen
+  bool resized = false;
+  COORD user_size{0, 0};
+  SMALL_RECT user_window{0, 0, 0, 0};
+  KeyQueue keys;
+  bool scan_pending = false;  // ReadKey gave the zero of an extended key
+  int end_code = 0;
+  HANDLE break_event = nullptr;
+};
+
+ConsoleState g_console;
+// Kept out of the 32 KiB stack.
+CHAR_INFO g_image_cells[kCells];
+
+// Set by the control handler, which the system runs on a thread of its own.
+volatile LONG g_break_pressed = 0;
+volatile LONG g_child_running = 0;
+
+BOOL WINAPI OnControl(DWORD event) {
+  // Closing the window and logging off keep the system's default: the end.
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  // While a child runs the key is the child's; the shell only survives it.
+  if (InterlockedCompareExchange(&g_child_running, 0, 0) != 0) return TRUE;
+  InterlockedExchange(&g_break_pressed, 1);
+  if (g_console.break_event != nullptr) SetEvent(g_console.break_event);
+  return TRUE;
+}
+
+bool BreakPressed() {
+  return InterlockedCompareExchange(&g_break_pressed, 0, 0) != 0;
+}
+
+COORD CellAt(int column, int row) {
+  return COORD{static_cast<SHORT>(g_console.origin.X + column - 1),
+               static_cast<SHORT>(g_console.origin.Y + row - 1)};
+}
+
+bool CursorCell(COORD& at) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(g_console.output, &info)) return false;
+  at = info.dwCursorPosition;
+  return true;
+}
+
+void PlaceCursor(COORD at) {
+  SetConsoleCursorPosition(g_console.output, at);
+}
+
+bool IsScreenSize(COORD size) {
+  return size.X == kColumns && size.Y == kRows;
+}
+
+// Makes buffer and window 80 x 25, so that the console's own wrapping and
+// scrolling are the text screen's. Where the console refuses, the window's
+// top left is row 1, column 1, if the window is large enough.
+bool FitScreen() {
+  ConsoleState& console = g_console;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(console.output, &info)) return false;
+  console.origin = COORD{0, 0};
+  console.whole_buffer = true;
+  if (IsScreenSize(info.dwSize)) return true;
+  SMALL_RECT inside{0, 0,
+                    static_cast<SHORT>((info.dwSize.X < kColumns ? info.dwSize.X : kColumns) - 1),
+                    static_cast<SHORT>((info.dwSize.Y < kRows ? info.dwSize.Y : kRows) - 1)};
+  SMALL_RECT screen{0, 0, kColumns - 1, kRows - 1};
+  bool fitted = SetConsoleWindowInfo(console.output, TRUE, &inside) &&
+                SetConsoleScreenBufferSize(console.output, COORD{kColumns, kRows}) &&
+                SetConsoleWindowInfo(console.output, TRUE, &screen);
+  if (fitted) {
+    if (!console.resized) {
+      console.user_size = info.dwSize;
+      console.user_window = info.srWindow;
+    }
+    console.resized = true;
+    return true;
+  }
+  console.whole_buffer = false;
+  if (!GetConsoleScreenBufferInfo(console.output, &info)) return false;
+  console.origin = COORD{info.srWindow.Left, info.srWindow.Top};
+  return info.srWindow.Right - info.srWindow.Left + 1 >= kColumns &&
+         info.srWindow.Bottom - info.srWindow.Top + 1 >= kRows;
+}
+
+void GiveSizeBack() {
+  ConsoleState& console = g_console;
+  if (!console.resized) return;
+  SetConsoleScreenBufferSize(console.output, console.user_size);
+  SetConsoleWindowInfo(console.output, TRUE, &console.user_window);
+  console.resized = false;
+}
+
+WORD AttributeUnderCursor(WORD fallback) {
+  COORD at;
+  WORD attribute = fallback;
+  DWORD read = 0;
+  if (!CursorCell(at) || !ReadConsoleOutputAttribute(g_console.output, &attribute, 1, at, &read) ||
+      read != 1) {
+    return fallback;
+  }
+  return attribute;
+}
+
+void TakeModes() {
+  SetConsoleMode(g_console.input, kRunInputMode);
+  SetConsoleMode(g_console.output, kRunOutputMode);
+  SetConsoleTextAttribute(g_console.output, g_console.attribute);
+}
+
+void GiveModesBack() {
+  SetConsoleTextAttribute(g_console.output, g_console.user_attribute);
+  SetConsoleMode(g_console.input, g_console.user_input_mode);
+  SetConsoleMode(g_console.output, g_console.user_output_mode);
+}
+
+void WriteGlyphs(const wchar_t* glyphs, std::size_t count) {
+  DWORD written = 0;
+  if (count > 0)
+    WriteConsoleW(g_console.output, glyphs, static_cast<DWORD>(count), &written, nullptr);
+}
+
+// Backspace: one column left, never past column 1.
+void StepLeft() {
+  COORD at;
+  if (!CursorCell(at) || at.X <= g_console.origin.X) return;
+  --at.X;
+  PlaceCursor(at);
+}
+
+// Line feed alone: the next row in the same column. The console's own new line
+// does the scrolling; its return to column 1 is taken back.
+void StepDown() {
+  COORD before;
+  COORD after;
+  if (!CursorCell(before)) return;
+  WriteGlyphs(L"\n", 1);
+  if (!CursorCell(after)) return;
+  after.X = before.X;
+  PlaceCursor(after);
+}
+
+void CarriageReturn() {
+  COORD at;
+  if (!CursorCell(at)) return;
+  at.X = g_console.origin.X;
+  PlaceCursor(at);
+}
+
+// Back one cell, to the end of the row above from column 1, and blank it.
+void EraseEcho() {
+  ConsoleState& console = g_console;
+  COORD at;
+  if (!CursorCell(at)) return;
+  if (at.X > console.origin.X) {
+    --at.X;
+  } else if (at.Y > console.origin.Y) {
+    --at.Y;
+    at.X = static_cast<SHORT>(console.origin.X + kColumns - 1);
+  } else {
+    return;
+  }
+  DWORD written = 0;
+  FillConsoleOutputCharacterW(console.output, L' ', 1, at, &written);
+  FillConsoleOutputAttribute(console.output, console.attribute, 1, at, &written);
+  PlaceCursor(at);
+}
+
+bool EndRead(int code) {
+  if (g_console.end_code == 0) g_console.end_code = code;
+  return false;
+}
+
+bool HandleBreak() {
+  ClearKeys(g_console.keys);
+  FlushConsoleInputBuffer(g_console.input);
+  g_console.scan_pending = false;
+  InterlockedExchange(&g_break_pressed, 0);
+  WriteText("^C");
+  EndLine();
+  g_console.end_code = kEndBreak;
+  return false;
+}
+
+bool FindExtendedKey(WORD virtual_key, unsigned char& scan) {
+  for (const ExtendedKey& key : kExtendedKeys) {
+    if (key.virtual_key != virtual_key) continue;
+    scan = key.scan;
+    return true;
+  }
+  return false;
+}
+
+void TakeKey(const KEY_EVENT_RECORD& key) {
+  wchar_t typed = key.uChar.UnicodeChar;
+  if (typed == 0) {
+    // Shift, Ctrl and the like come alone too; they name no key of their own.
+    unsigned char scan = 0;
+    if (FindExtendedKey(key.wVirtualKeyCode, scan)) PushExtendedKey(g_console.keys, scan);
+    return;
+  }
+  if (typed == 3) {
+    // A console that hands Ctrl-C over as a character: still Ctrl-Break.
+    InterlockedExchange(&g_break_pressed, 1);
+    return;
+  }
+  unsigned char byte = 0;
+  if (typed < 0x80) {
+    byte = static_cast<unsigned char>(typed);
+  } else if (!Cp437OfGlyph(static_cast<char32_t>(typed), byte)) {
+    return;  // no such character on the PC
+  }
+  PushKey(g_console.keys, byte);
+}
+
+// Takes in the key presses waiting in the console; false when it has gone.
+bool ReadConsoleKeys() {
+  static INPUT_RECORD records[kInputRecords];
+  DWORD waiting = 0;
+  if (!GetNumberOfConsoleInputEvents(g_console.input, &waiting)) return false;
+  if (waiting == 0) return true;
+  DWORD got = 0;
+  if (!ReadConsoleInputW(g_console.input, records, kInputRecords, &got)) return false;
+  for (DWORD i = 0; i < got; ++i) {
+    if (records[i].EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+    if (!key.bKeyDown) continue;
+    WORD repeats = key.wRepeatCount > 0 ? key.wRepeatCount : 1;
+    for (WORD n = 0; n < repeats; ++n) TakeKey(key);
+  }
+  return true;
+}
+
+// Waits until a key is queued; false when the run has to end.
+bool WaitForKey() {
+  ConsoleState& console = g_console;
+  for (;;) {
+    if (console.end_code != 0) return false;
+    if (BreakPressed()) return HandleBreak();
+    if (console.keys.count > 0) return true;
+    HANDLE waits[] = {console.input, console.break_event};
+    DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0 + 1) continue;
+    if (woken != WAIT_OBJECT_0 || !ReadConsoleKeys()) return EndRead(kEndConsoleGone);
+  }
+}
+
+bool NextKey(unsigned char& key) {
+  if (!g_console.initialised) return EndRead(kEndConsoleGone);
+  if (!WaitForKey()) return false;
+  return PopKey(g_console.keys, key);
+}
+
+}  // namespace
+
+ConsoleStart InitConsole() {
+  ConsoleState& console = g_console;
+  if (console.initialised) return ConsoleStart::kReady;
+  console.input = GetStdHandle(STD_INPUT_HANDLE);
+  console.output = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleMode(console.input, &console.user_input_mode) ||
+      !GetConsoleMode(console.output, &console.user_output_mode) ||
+      !GetConsoleScreenBufferInfo(console.output, &info)) {
+    std::fputs("Standard input and output must be a console.\n", stderr);
+    return ConsoleStart::kNoTerminal;
+  }
+  if (!FitScreen()) {
+    std::fprintf(stderr,
+                 "The console window has %d columns and %d rows; at least %d columns and %d rows "
+                 "are needed.\n",
+                 info.srWindow.Right - info.srWindow.Left + 1,
+                 info.srWindow.Bottom - info.srWindow.Top + 1, kScreenColumns, kScreenRows);
+    return ConsoleStart::kTooSmall;
+  }
+  console.break_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (console.break_event == nullptr) {
+    GiveSizeBack();
+    std::fputs("The console cannot be set up.\n", stderr);
+    return ConsoleStart::kNoTerminal;
+  }
+  console.user_attribute = info.wAttributes;
+  console.attribute = static_cast<WORD>(AttributeUnderCursor(info.wAttributes) &
+                                        (kBackgroundBits | kForegroundBits));
+  console.user_input_cp = GetConsoleCP();
+  console.user_output_cp = GetConsoleOutputCP();
+  SetConsoleCP(kCodePage);
+  SetConsoleOutputCP(kCodePage);
+  ClearKeys(console.keys);
+  console.scan_pending = false;
+  console.end_code = 0;
+  InterlockedExchange(&g_break_pressed, 0);
+  InterlockedExchange(&g_child_running, 0);
+  SetConsoleCtrlHandler(OnControl, TRUE);
+  TakeModes();
+  console.initialised = true;
+  static bool exit_hook = false;
+  if (!exit_hook) exit_hook = std::atexit(RestoreConsole) == 0;
+  return ConsoleStart::kReady;
+}
+
+void RestoreConsole() {
+  ConsoleState& console = g_console;
+  if (!console.initialised) return;
+  GiveModesBack();
+  SetConsoleCP(console.user_input_cp);
+  SetConsoleOutputCP(console.user_output_cp);
+  GiveSizeBack();
+  SetConsoleCtrlHandler(OnControl, FALSE);
+  CloseHandle(console.break_event);
+  console.break_event = nullptr;
+  console.initialised = false;
+}
+
+void ClearScreen() {
+  ConsoleState& console = g_console;
+  DWORD written = 0;
+  // A buffer of the screen's own size is cleared at once; a wider one row by row.
+  if (console.whole_buffer) {
+    FillConsoleOutputCharacterW(console.output, L' ', kCells, COORD{0, 0}, &written);
+    FillConsoleOutputAttribute(console.output, console.attribute, kCells, COORD{0, 0}, &written);
+    PlaceCursor(COORD{0, 0});
+    return;
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    COORD start = CellAt(1, row);
+    FillConsoleOutputCharacterW(console.output, L' ', kScreenColumns, start, &written);
+    FillConsoleOutputAttribute(console.output, console.attribute, kScreenColumns, start, &written);
+  }
+  PlaceCursor(CellAt(1, 1));
+}
+
+void MoveCursor(int column, int row) {
+  column = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
+  row = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
+  PlaceCursor(CellAt(column, row));
+}
+
+void SetForegroundColour(int colour) {
+  ConsoleState& console = g_console;
+  console.attribute = static_cast<WORD>((console.attribute & kBackgroundBits) |
+                                        (static_cast<WORD>(colour) & kForegroundBits));
+  SetConsoleTextAttribute(console.output, console.attribute);
+}
+
+// Every byte but the four the PC's text output acts on is a glyph, control
+// bytes included; the glyphs go out as Unicode so that no code page can turn
+// them back into controls.
+void WriteText(std::string_view text) {
+  wchar_t run[kGlyphRun];
+  std::size_t count = 0;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == 7) continue;  // the bell is not rung, as on the other hosts
+    if (byte == 8 || byte == 10 || byte == 13) {
+      WriteGlyphs(run, count);
+      count = 0;
+      if (byte == 8) StepLeft();
+      if (byte == 10) StepDown();
+      if (byte == 13) CarriageReturn();
+      continue;
+    }
+    run[count++] = static_cast<wchar_t>(GlyphOfCp437(byte));
+    if (count == kGlyphRun) {
+      WriteGlyphs(run, count);
+      count = 0;
+    }
+  }
+  WriteGlyphs(run, count);
+}
+
+void EndLine() {
+  WriteGlyphs(L"\r\n", 2);
+}
+
+void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]) {
+  for (DWORD cell = 0; cell < kCells; ++cell) {
+    g_image_cells[cell].Char.UnicodeChar = static_cast<wchar_t>(GlyphOfCp437(image[2 * cell]));
+    g_image_cells[cell].Attributes = image[2 * cell + 1];
+  }
+  COORD top_left = CellAt(1, 1);
+  COORD bottom_right = CellAt(kScreenColumns, kScreenRows);
+  SMALL_RECT region{top_left.X, top_left.Y, bottom_right.X, bottom_right.Y};
+  WriteConsoleOutputW(g_console.output, g_image_cells, COORD{kColumns, kRows}, COORD{0, 0},
+                      &region);
+}
+
+bool ReadKey(unsigned char& key) {
+  if (!NextKey(key)) return false;
+  g_console.scan_pending = key == 0;
+  return true;
+}
+
+bool ReadLine(Text<kConsoleLineMax>& line) {
+  Clear(line);
+  unsigned char key = 0;
+  if (g_console.scan_pending) {
+    g_console.scan_pending = false;
+    PopKey(g_console.keys, key);
+  }
+  for (;;) {
+    if (!NextKey(key)) return false;
+    if (key == 0) {
+      PopKey(g_console.keys, key);  // its scan code: came in with it
+      continue;
+    }
+    if (key == kKeyEnter) {
+      EndLine();
+      return true;
+    }
+    if (key == kKeyBackspace && line.length > 0) {
+      EraseEcho();
+      --line.length;
+      line.bytes[line.length] = '\0';
+    } else if (key == kKeyEscape) {
+      while (line.length > 0) {
+        EraseEcho();
+        --line.length;
+      }
+      Clear(line);
+    } else if (key >= 0x20 && line.length < kConsoleLineMax) {
+      char typed = static_cast<char>(key);
+      AppendChar(line, typed);
+      WriteText(std::string_view(&typed, 1));
+    }
+  }
+}
+
+int ConsoleEndCode() {
+  return g_console.end_code;
+}
+
+void SuspendConsole() {
+  if (!g_console.initialised) return;
+  InterlockedExchange(&g_child_running, 1);
+  GiveModesBack();
+}
+
+void ResumeConsole() {
+  ConsoleState& console = g_console;
+  if (!console.initialised) return;
+  // A child may have resized the console; what it left on the screen stays,
+  // and writing goes on from where its cursor is.
+  FitScreen();
+  TakeModes();
+  ResetEvent(console.break_event);
+  InterlockedExchange(&g_child_running, 0);
+}
+
+}  // namespace mw
