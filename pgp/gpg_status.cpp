@@ -268,7 +268,7 @@ std::string_view TakeColonField(std::string_view record, std::size_t index) {
 void TakeKeyRecord(KeyListReader& reader) {
   const std::string_view record = View(reader.line);
   if (reader.fingerprint.length > 0) return;
-  if (record.starts_with("sec:")) {
+  if (record.starts_with("pub:") || record.starts_with("sec:")) {
     reader.in_first_key = true;
   } else if (reader.in_first_key && record.starts_with("fpr:")) {
     // A cut fingerprint would name no key, or another one.

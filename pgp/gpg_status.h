@@ -104,8 +104,9 @@ const OutcomeText& DescribeOutcome(Outcome outcome);
 
 namespace mw::pgp {
 
-// The fingerprint of the first secret key in `gpg --with-colons
-// --list-secret-keys`, the key gpg signs with when none is named.
+// The fingerprint of the first key in a `gpg --with-colons` key listing
+// (--list-keys or --list-secret-keys): PGP took the first key that matched a
+// user ID, where gpg would take every one.
 struct KeyListReader {
   Text<kTextMax> line;
   bool in_first_key = false;

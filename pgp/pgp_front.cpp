@@ -261,6 +261,7 @@ int SignText(const PgpCommand& command) {
   AddLocalUser(gpg, job);
   AddArgument(gpg, "--output");
   AddArgument(gpg, "-");
+  AddArgument(gpg, "--");  // a name may begin with a dash
   AddArgument(gpg, CString(copy));
   const int result = RunIntoOutput(job, gpg, FileAccess::kShared);
   WipeFile(CString(copy));
@@ -283,6 +284,7 @@ int SignAndEncrypt(const PgpCommand& command) {
   AddLocalUser(gpg, job);
   AddArgument(gpg, "--output");
   AddArgument(gpg, "-");
+  AddArgument(gpg, "--");  // a name may begin with a dash
   AddArgument(gpg, CString(copy));
   const int result = RunIntoOutput(job, gpg, FileAccess::kShared);
   WipeFile(CString(copy));
@@ -294,11 +296,18 @@ int SignAndEncrypt(const PgpCommand& command) {
   return result;
 }
 
-// An empty user ID names the first secret key, which gpg would sign with;
-// gpg --export without a name would give every key in the ring.
-bool FindDefaultKey(const Job& job, Text<64>& fingerprint) {
-  const char* const arguments[] = {CString(job.gpg), "--batch", "--with-colons",
-                                   "--list-secret-keys", nullptr};
+// The one key -kxa extracts: the first that matches the user ID, or with
+// none given the first secret key, which gpg would sign with. gpg --export
+// itself would give every match, or with no name the whole ring.
+bool FindKeyToExtract(const Job& job, Text<64>& fingerprint) {
+  const bool named = job.user_id.length > 0;
+  const char* const arguments[] = {CString(job.gpg),
+                                   "--batch",
+                                   "--with-colons",
+                                   named ? "--list-keys" : "--list-secret-keys",
+                                   named ? "--" : nullptr,
+                                   job.user_id.bytes,
+                                   nullptr};
   KeyListReader reader;
   StatusSink status;
   const ChildEnd end =
@@ -306,6 +315,7 @@ bool FindDefaultKey(const Job& job, Text<64>& fingerprint) {
   if (!ReportStart(end)) return false;
   fingerprint = reader.fingerprint;
   if (fingerprint.length > 0) return true;
+  if (named) return ReportOutcome(Outcome::kNothingExported, job) == kExitDone;
   ReportFailure("no secret key in your key ring, so no default key to extract");
   return false;
 }
@@ -314,14 +324,10 @@ int ExtractKey(const PgpCommand& command) {
   Job job;
   if (!PrepareJob(job, command, OutputKind::kArmored, false)) return kExitFailed;
   Text<64> fingerprint;
-  const char* name = job.user_id.bytes;
-  if (job.user_id.length == 0) {
-    if (!FindDefaultKey(job, fingerprint)) return kExitFailed;
-    name = CString(fingerprint);
-  }
+  if (!FindKeyToExtract(job, fingerprint)) return kExitFailed;
   GpgCommand gpg;
   StartCommand(gpg, CString(job.gpg));
-  const char* const options[] = {"--armor", "--output", "-", "--export", name};
+  const char* const options[] = {"--armor", "--output", "-", "--export", CString(fingerprint)};
   for (const char* option : options) AddArgument(gpg, option);
   return RunIntoOutput(job, gpg, FileAccess::kShared);
 }
@@ -341,14 +347,16 @@ ArmorKind ScanArmor(const Job& job) {
 }
 
 // PGP offered to add a key handed to it as a message; here the key is shown
-// and the user pointed to the command that adds it.
+// and the user pointed to the command that adds it. A key is no failure.
 int ShowKeys(const Job& job) {
-  const char* const arguments[] = {CString(job.gpg), "--show-keys", CString(job.input), nullptr};
+  const char* const arguments[] = {CString(job.gpg), "--show-keys", "--", CString(job.input),
+                                   nullptr};
   StatusSink status;
   if (!ReportStart(RunChild(CString(job.gpg), arguments, {}, {&status, TakeStatus}))) {
     return kExitFailed;
   }
-  return ReportFailure("this is a public key, not a message: add it with Get a Public Key");
+  ReportLine(kPrefix, "this is a public key, not a message: add it with Get a Public Key");
+  return kExitDone;
 }
 
 int DecryptMessage(const PgpCommand& command) {
@@ -357,7 +365,7 @@ int DecryptMessage(const PgpCommand& command) {
   if (ScanArmor(job) == ArmorKind::kPublicKey) return ShowKeys(job);
   GpgCommand gpg;
   StartCommand(gpg, CString(job.gpg));
-  const char* const options[] = {"--output", "-", "--decrypt", CString(job.input)};
+  const char* const options[] = {"--output", "-", "--decrypt", "--", CString(job.input)};
   for (const char* option : options) AddArgument(gpg, option);
   return RunIntoOutput(job, gpg, FileAccess::kPrivate);
 }
@@ -366,8 +374,8 @@ int AddKeys(const PgpCommand& command) {
   Job job;
   job.command = &command;
   if (!FindGpg(job) || !TakeInputPath(job) || !CheckReadable(job)) return kExitFailed;
-  const char* const arguments[] = {CString(job.gpg), "--status-fd",      "3",
-                                   "--import",       CString(job.input), nullptr};
+  const char* const arguments[] = {CString(job.gpg),   "--status-fd", "3", "--import", "--",
+                                   CString(job.input), nullptr};
   StatusSink status;
   const ChildEnd end = RunChild(CString(job.gpg), arguments, {}, {&status, TakeStatus});
   if (!ReportStart(end)) return kExitFailed;

@@ -370,6 +370,18 @@ TEST_F(PgpFrontTest, ExtractKeyWritesAKeyThatImports) {
   }
 }
 
+TEST_F(PgpFrontTest, ExtractKeyTakesTheFirstOfSeveralMatches) {
+  const fs::path message = work_ / "ABCD.001";
+  const Result run = Pgp(*alice_, {"-kxa", "example.org", message.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  KeyRing fresh;
+  fresh.Make(work_ / "fresh");
+  fresh.Import(ReadFile(work_ / "ABCD.asc"));
+  EXPECT_TRUE(fresh.Has("alice@example.org"));
+  EXPECT_FALSE(fresh.Has("bob@example.org"));
+  fresh.StopAgent();
+}
+
 TEST_F(PgpFrontTest, ExtractKeyOfAnUnknownIdFailsClearly) {
   const Result run = Pgp(*alice_, {"-kxa", "Nobody", (work_ / "ABCD.001").string()});
   EXPECT_NE(run.exit_code, 0);
@@ -429,7 +441,7 @@ TEST_F(PgpFrontTest, DecryptOfABadSignatureSaysSoButShowsTheText) {
 TEST_F(PgpFrontTest, DecryptOfAKeyBlockListsTheKey) {
   WriteFile(work_ / "work.tmp", "Here is my key:\r\n\r\n" + alice_->ExportKey("alice@example.org"));
   const Result run = Pgp(*bob_, {"work.tmp"});
-  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << "a key is no failure";
   EXPECT_NE(run.out.find("alice@example.org"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Get a Public Key"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(work_ / "work"));
@@ -453,7 +465,8 @@ TEST_F(PgpFrontTest, AddKeyImportsIntoTheRing) {
   carol.StopAgent();
   ASSERT_FALSE(bob_->Has("carol@example.org"));
   // As Get a Public Key names it: the base directory, then "reply\work.tmp".
-  const Result run = Pgp(*bob_, {"-ka", ToDosPath(work_) + "\\reply\\work.tmp"});
+  // The folder named in another case, as a DOS configuration may hold it.
+  const Result run = Pgp(*bob_, {"-ka", ToDosPath(work_) + "\\REPLY\\work.tmp"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(bob_->Has("carol@example.org"));
   EXPECT_TRUE(fs::exists(reply / "work.tmp"));
@@ -462,6 +475,16 @@ TEST_F(PgpFrontTest, AddKeyImportsIntoTheRing) {
   const Result none = Pgp(*bob_, {"-ka", (reply / "work.tmp").string()});
   EXPECT_NE(none.exit_code, 0);
   EXPECT_NE(none.err.find("pgp: no keys were added"), std::string::npos) << none.err;
+}
+
+TEST_F(PgpFrontTest, AFileNamedLikeAnOptionIsStillAFile) {
+  WriteFile(work_ / "-key.tmp", alice_->ExportKey("alice@example.org"));
+  KeyRing fresh;
+  fresh.Make(work_ / "fresh");
+  const Result run = Pgp(fresh, {"-ka", "-key.tmp"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(fresh.Has("alice@example.org"));
+  fresh.StopAgent();
 }
 
 TEST_F(PgpFrontTest, MissingGpgIsOneClearLine) {

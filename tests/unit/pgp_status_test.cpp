@@ -179,15 +179,14 @@ TEST(DescribeOutcomeTest, OnlyCompleteRunsSucceed) {
   }
 }
 
-std::string FirstSecretKey(const std::string& listing) {
+std::string FirstKey(const std::string& listing) {
   mw::pgp::KeyListReader reader;
   for (char c : listing) mw::pgp::FeedKeyList(reader, &c, 1);
   return std::string(View(reader.fingerprint));
 }
 
-TEST(KeyListTest, TakesTheFirstSecretKeysFingerprint) {
-  EXPECT_EQ(
-      FirstSecretKey("sec:u:255:22:CCF5DFFAC970AAD4:1797944000:::u:::scESC:::+:::ed25519:::0:\n"
+TEST(KeyListTest, TakesTheFirstKeysFingerprint) {
+  EXPECT_EQ(FirstKey("sec:u:255:22:CCF5DFFAC970AAD4:1797944000:::u:::scESC:::+:::ed25519:::0:\n"
                      "fpr:::::::::2F0EBD52599290E40C804544CCF5DFFAC970AAD4:\n"
                      "grp:::::::::ABC:\n"
                      "uid:u::::1::X::Alice Example <alice@example.org>::::::::::0:\n"
@@ -195,10 +194,14 @@ TEST(KeyListTest, TakesTheFirstSecretKeysFingerprint) {
                      "fpr:::::::::941360764633A626942CDAC3A411653623E1BC52:\n"
                      "sec:u:255:22:DE41:1::::::scESC:::+:::ed25519:::0:\n"
                      "fpr:::::::::FB1ECB9656404AACAA6E0015DE4123D14840D454:\n"),
-      "2F0EBD52599290E40C804544CCF5DFFAC970AAD4");
-  // A listing with no secret key, or cut before the fingerprint, names none.
-  EXPECT_EQ(FirstSecretKey("pub:u:255:22:CCF5:1:\nfpr:::::::::2F0E:\n"), "");
-  EXPECT_EQ(FirstSecretKey("sec:u:255:22:CCF5:1:\n"), "");
+            "2F0EBD52599290E40C804544CCF5DFFAC970AAD4");
+  EXPECT_EQ(FirstKey("tru::1:1797944000:0:3:1:5\n"
+                     "pub:u:255:22:CCF5:1:\nfpr:::::::::2F0E:\nuid:u::::::::Alice:\n"
+                     "pub:u:255:22:DE41:1:\nfpr:::::::::FB1E:\n"),
+            "2F0E");
+  // A listing with no key, or cut before the fingerprint, names none.
+  EXPECT_EQ(FirstKey("tru::1:1797944000:0:3:1:5\n"), "");
+  EXPECT_EQ(FirstKey("sec:u:255:22:CCF5:1:\n"), "");
 }
 
 mw::pgp::ArmorKind ScanArmor(const std::string& text) {
