@@ -1,0 +1,118 @@
+// Line copies against a plain model of the text-file rules, on texts built
+// to put line ends, Ctrl-Z and long lines at every offset, buffer edges too.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/text_file.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+// The rules, plainly: a line ends at CR LF, CR or LF; Ctrl-Z ends the text.
+std::string ModelCopy(const std::string& in, std::size_t skip, std::string* whole) {
+  std::string out;
+  std::string line;
+  bool open_line = false;
+  auto end_line = [&] {
+    out += line.size() > skip ? line.substr(skip) : "";
+    out += "\r\n";
+    if (whole) *whole += line + "\r\n";
+    line.clear();
+    open_line = false;
+  };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    char c = in[i];
+    if (c == '\x1a') break;
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
+      end_line();
+      continue;
+    }
+    line += c;
+    open_line = true;
+  }
+  if (open_line) end_line();
+  return out;
+}
+
+std::string MakeText(std::mt19937& random, std::size_t size) {
+  static const char* const kPieces[] = {"\r\n", "\r\n", "\r\n",         "\r",  "\n",
+                                        "\n\r", "x",    "quoted> text", "\x1a"};
+  std::string text;
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> ctrl_z(0, 200);
+  while (text.size() < size) {
+    std::size_t i = pick(random);
+    if (i == std::size(kPieces) - 1 && ctrl_z(random) != 0) continue;  // Ctrl-Z seldom
+    text += kPieces[i];
+    if (random() % 500 == 0) text += std::string(random() % 100000, 'L');
+  }
+  return text;
+}
+
+TEST(CopyTextLines, AgreesWithThePlainRulesOnManyTexts) {
+  TempFolder folder;
+  auto in = std::make_unique<mw::TextFile>();
+  auto out = std::make_unique<mw::TextFile>();
+  auto whole = std::make_unique<mw::TextFile>();
+  std::mt19937 random(20261222);
+  const std::size_t sizes[] = {0,
+                               1,
+                               7,
+                               8,
+                               9,
+                               64,
+                               1000,
+                               mw::kTextFileBuffer - 1,
+                               mw::kTextFileBuffer,
+                               mw::kTextFileBuffer + 1,
+                               3 * mw::kTextFileBuffer + 5};
+  for (std::size_t size : sizes) {
+    for (std::size_t skip : {std::size_t{0}, std::size_t{5}}) {
+      std::string text = MakeText(random, size);
+      WriteFile(folder / "in", text);
+      std::string expected_whole;
+      std::string expected = ModelCopy(text, skip, skip ? &expected_whole : nullptr);
+      ASSERT_TRUE(mw::OpenTextForReading(*in, (folder / "in").string()));
+      ASSERT_TRUE(mw::CreateTextForWriting(*out, (folder / "out").string()));
+      ASSERT_TRUE(mw::CreateTextForWriting(*whole, (folder / "whole").string()));
+      EXPECT_TRUE(mw::CopyTextLines(*in, *out, skip, skip ? whole.get() : nullptr));
+      EXPECT_TRUE(mw::CloseTextFile(*in));
+      EXPECT_TRUE(mw::CloseTextFile(*out));
+      EXPECT_TRUE(mw::CloseTextFile(*whole));
+      EXPECT_EQ(ReadFile(folder / "out"), expected) << "size " << size << " skip " << skip;
+      if (skip) {
+        EXPECT_EQ(ReadFile(folder / "whole"), expected_whole) << "size " << size;
+      }
+    }
+  }
+}
+
+TEST(CopyTextLines, CrLfSplitAtEveryWordOffset) {
+  TempFolder folder;
+  auto in = std::make_unique<mw::TextFile>();
+  auto out = std::make_unique<mw::TextFile>();
+  for (std::size_t length = 0; length < 24; ++length) {
+    // A run of regular lines, then one irregular line end, at each offset.
+    for (const char* odd : {"\r", "\n", "\x1a", "\n\r"}) {
+      std::string text =
+          std::string(length, 'a') + "\r\n" + std::string(length, 'b') + odd + "c\r\n";
+      WriteFile(folder / "in", text);
+      ASSERT_TRUE(mw::OpenTextForReading(*in, (folder / "in").string()));
+      ASSERT_TRUE(mw::CreateTextForWriting(*out, (folder / "out").string()));
+      EXPECT_TRUE(mw::CopyTextLines(*in, *out, 0));
+      mw::CloseTextFile(*in);
+      mw::CloseTextFile(*out);
+      EXPECT_EQ(ReadFile(folder / "out"), ModelCopy(text, 0, nullptr)) << length;
+    }
+  }
+}
+
+}  // namespace
