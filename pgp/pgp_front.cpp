@@ -34,7 +34,7 @@ void AddArgument(GpgCommand& command, const char* item) {
 }
 
 // Options every run shares: status lines on their pipe, and no question
-// whether to overwrite (the output is always a fresh name or stdout).
+// whether to overwrite, which gpg would otherwise ask of a file it writes.
 void StartCommand(GpgCommand& command, const char* gpg) {
   AddArgument(command, gpg);
   AddArgument(command, "--status-fd");
@@ -43,8 +43,8 @@ void StartCommand(GpgCommand& command, const char* gpg) {
 }
 static_assert(kStatusFd == 3, "the status fd named to gpg is the one the host opens");
 
-// The plain text of a message in a private copy, or the armored output, on
-// its way through the line-end conversion.
+// gpg's stdout on its way through the line-end conversion into the
+// temporary file that becomes the output.
 struct OutputFile {
   HostFile file;
   CrLfState line_ends;
