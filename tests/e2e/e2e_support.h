@@ -243,7 +243,27 @@ class ShellFolder {
 
 // The menu as the documents lay it out, built here cell by cell from the
 // table of rows, columns and attribute bytes.
-inline ExpectedScreen MenuScreen(const std::string& user_id) {
+// The glyphs of a CP437 text; the tests use only these bytes above 127.
+inline std::u32string Glyphs(const std::string& cp437) {
+  static const std::map<unsigned char, char32_t> kUpper = {
+      {0x81, U'\u00FC'}, {0x82, U'\u00E9'}, {0x84, U'\u00E4'},
+      {0x94, U'\u00F6'}, {0x9C, U'\u00A3'}, {0xE1, U'\u00DF'},
+  };
+  std::u32string glyphs;
+  for (char c : cp437) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      glyphs += static_cast<char32_t>(byte);
+    } else {
+      auto found = kUpper.find(byte);
+      EXPECT_NE(found, kUpper.end()) << "no glyph in the test's table for " << int{byte};
+      glyphs += found != kUpper.end() ? found->second : U'?';
+    }
+  }
+  return glyphs;
+}
+
+inline ExpectedScreen MenuScreen(const std::u32string& user_id) {
   ExpectedScreen screen;
   auto put = [&](int column, int row, char32_t ch, int attribute) {
     ExpectedCell& cell = screen[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
@@ -304,10 +324,10 @@ inline ExpectedScreen MenuScreen(const std::string& user_id) {
   // The user ID: light green on the terminal's own background, from column
   // 30 of row 15 on, wrapping at column 80.
   int position = 14 * 80 + 29;
-  for (char c : user_id) {
+  for (char32_t c : user_id) {
     ExpectedCell& cell =
         screen[static_cast<size_t>(position / 80)][static_cast<size_t>(position % 80)];
-    cell.ch = static_cast<char32_t>(c);
+    cell.ch = c;
     cell.fg = AnsiColour(10);
     cell.bg = kDefaultColour;
     ++position;
@@ -318,7 +338,7 @@ inline ExpectedScreen MenuScreen(const std::string& user_id) {
 // Waits for the menu with `user_id`, complete, with the cursor after "Select:".
 inline void ExpectMenu(Terminal& terminal, const std::string& user_id,
                        bool bright_by_bold = false) {
-  ExpectedScreen expected = MenuScreen(user_id);
+  ExpectedScreen expected = MenuScreen(Glyphs(user_id));
   bool shown = terminal.WaitFor([&] {
     return terminal.Cursor() == std::make_pair(42, 17) &&
            ScreenMatches(terminal, expected, bright_by_bold);

@@ -170,6 +170,40 @@ TEST(RunEditor, TheEditorGetsTheTerminalAsTheUserHadIt) {
   QuitCleanly(terminal);
 }
 
+TEST(RunEditor, TheMenuIsWholeAgainAfterTheEditorScribbled) {
+  ShellFolder folder;
+  RunOptions options = folder.Options();
+  // Clears in red, writes in colour all over and leaves its colour and an
+  // odd cursor behind, as a full-screen editor might.
+  std::string scribble = "\x1b[41;93m\x1b[2J";
+  for (int row = 1; row <= 25; ++row) {
+    scribble += "\x1b[" + std::to_string(row) + ";1H" + std::string(80, '#');
+  }
+  scribble += "\x1b[1;5;44m\x1b[7;33H";
+  options.env.push_back({"FAKE_EDITOR_SAY", scribble});
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
+  // And the next screens, which come from a cleared screen, are right too.
+  terminal.Send("c");
+  ASSERT_TRUE(terminal.WaitForCursor(21, 5));
+  terminal.Settle();
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      Cell cell = terminal.CellAt(column, row);
+      ASSERT_EQ(cell.bg, kDefaultColour) << column << "," << row;
+      ASSERT_NE(cell.ch, U'#') << column << "," << row;
+      if (cell.ch != U' ') {
+        ASSERT_EQ(cell.fg, AnsiColour(10)) << column << "," << row;
+      }
+    }
+  }
+  terminal.Send("\r");
+  ExpectMenu(terminal, "");
+  QuitCleanly(terminal);
+}
+
 // --- Change Default User_ID ---
 
 const std::string kPrompt = " Enter new user_id: ";
@@ -259,6 +293,64 @@ TEST(ChangeUserId, EditsTheLineAsTyped) {
     QuitCleanly(terminal);
     EXPECT_EQ(ReadBytes(folder.path() + "/mailwax.cfg"), config_before);
   }
+}
+
+TEST(ChangeUserId, ALongCurrentIdPushesThePromptDown) {
+  struct Case {
+    size_t length;
+    int prompt_row;
+  };
+  // " Current user_id is: " is 21 characters: 59 more fill row 3, and the
+  // cursor then stands at the start of row 4, as on the DOS screen.
+  for (const Case& c :
+       {Case{58, 5}, Case{59, 6}, Case{70, 6}, Case{138, 6}, Case{139, 7}, Case{140, 7}}) {
+    SCOPED_TRACE(c.length);
+    ShellFolder folder;
+    folder.config.user_id = std::string(c.length, 'i');
+    folder.WriteConfig();
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send("c");
+    EXPECT_TRUE(terminal.WaitFor([&] {
+      return terminal.Cursor() == std::make_pair(21, c.prompt_row) &&
+             terminal.RowText(c.prompt_row).rfind(kPrompt, 0) == 0;
+    })) << terminal.ScreenText();
+    std::string all = " Current user_id is: " + folder.config.user_id;
+    EXPECT_EQ(terminal.RowText(3),
+              all.substr(0, 80) + std::string(80 - std::min<size_t>(80, all.size()), ' '));
+    terminal.Send("x\r");
+    ExpectMenu(terminal, "x");
+    QuitCleanly(terminal);
+  }
+}
+
+TEST(ChangeUserId, TypedUtf8BecomesCp437) {
+  ShellFolder folder;
+  std::filesystem::create_directories(folder.config.pgp_dir);
+  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp",
+                                  folder.config.pgp_dir + "pgp");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  OpenDialogue(terminal, "c", folder.config.user_id);
+  // ü and ß have CP437 codes; the euro sign has none and is dropped.
+  terminal.Send("J\u00FCrgen \u20AC Stra\u00DFe");
+  EXPECT_TRUE(terminal.WaitForText(kPrompt + "J\u00FCrgen  Stra\u00DFe")) << terminal.ScreenText();
+  terminal.Send("\r");
+  ExpectMenu(terminal,
+             "J\x81rgen  Stra\xe1"
+             "e");
+  RunFakeFromMenu(terminal, folder, "s",
+                  "J\x81rgen  Stra\xe1"
+                  "e");
+  std::vector<FakeRun> runs = ReadFakeLog(folder.log());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin() + 1, runs[0].argv.end()),
+            (std::vector<std::string>{"-sta", folder.message(), "-u", "J\x81rgen",
+                                      "Stra\xe1"
+                                      "e"}));
+  QuitCleanly(terminal);
 }
 
 TEST(ChangeUserId, APastedBurstKeeps126Characters) {

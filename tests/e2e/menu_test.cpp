@@ -32,6 +32,10 @@ TEST(MenuScreen, MatchesTheLayoutCellByCell) {
       {"onto the border", std::string(35, 'a') + "c"},
       {"wraps to row 16", std::string(50, 'w') + "XYZ" + std::string(7, 'v')},
       {"blanks kept", "  Jo  Blo  "},
+      {"CP437 letters",
+       "J\x81rgen Stra\xe1"
+       "e \x9c"},
+      {"255 characters over the box", std::string(200, 'L') + std::string(55, 'M')},
       {"on a larger terminal", "Test User", 100, 30},
   };
   for (const auto& c : cases) {
@@ -84,8 +88,15 @@ TEST(MenuKeys, QuitAndAbortEndAtOnceLeavingTheMessageAlone) {
     ASSERT_TRUE(terminal.WaitForExit());
     EXPECT_EQ(terminal.ExitCode(), 0);
     EXPECT_EQ(ReadBytes(folder.message()), message);
-    // The menu has been cleared away.
-    EXPECT_EQ(terminal.ScreenText().find("Select:"), std::string::npos) << terminal.ScreenText();
+    // The menu has been cleared away, in light green on the terminal's own
+    // background.
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(terminal.RowText(row), std::string(80, ' ')) << row;
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(terminal.CellAt(column, row).bg, kDefaultColour) << column << "," << row;
+      }
+    }
+    EXPECT_EQ(terminal.Cursor(), std::make_pair(1, 1));
     EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
   }
 }
@@ -252,6 +263,56 @@ TEST(StartUp, ATerminalSmallerThanTheScreenIsRefused) {
     EXPECT_NE(terminal.ScreenText().find_first_not_of(" \n"), std::string::npos);
     EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
   }
+}
+
+TEST(StartUp, ReadsTheUserIdFromTheThirdLine) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::string user_id;
+  };
+  const Case cases[] = {
+      {"CR LF", "ed\r\nbw\r\nJo Blo\r\npgp\\\r\n", "Jo Blo"},
+      {"LF alone, as Linux editors write", "ed\nbw\nJo Blo\npgp\\\n", "Jo Blo"},
+      {"CR alone", "ed\rbw\rJo Blo\rpgp\\\r", "Jo Blo"},
+      {"no end on the last line", "ed\r\nbw\r\nJo", "Jo"},
+      {"two lines", "ed\r\nbw\r\n", ""},
+      {"empty file", "", ""},
+      {"Ctrl-Z ends the file", "ed\r\nbw\r\n\x1aJo\r\npgp\r\n", ""},
+      {"blanks kept", "ed\r\nbw\r\n  Jo  \r\npgp\r\n", "  Jo  "},
+      {"a long line cut at 255", "ed\r\nbw\r\n" + std::string(255, 'u') + "vwxyz\r\npgp\r\n",
+       std::string(255, 'u')},
+      {"a long first line does not shift the rest",
+       std::string(300, 'e') + "\r\nbw\r\nJo\r\npgp\r\n", "Jo"},
+      {"lines after the fourth", "ed\r\nbw\r\nJo\r\npgp\r\nfifth\r\n", "Jo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFolder folder;
+    WriteBytes(folder.path() + "/mailwax.cfg", c.config);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, c.user_id);
+    terminal.Send("q");
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_EQ(terminal.ExitCode(), 0);
+  }
+}
+
+TEST(StartUp, WithoutAUtf8LocaleSendsTheCp437Bytes) {
+  ShellFolder folder;
+  RunOptions options = folder.Options();
+  options.env[0] = {"LC_ALL", "C"};
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ASSERT_TRUE(terminal.WaitForCursor(42, 17));
+  terminal.Settle();
+  // The top left corner and the first rule characters, as raw bytes.
+  EXPECT_NE(terminal.Output().find("\xda\xc4\xc4\xc4"), std::string::npos);
+  EXPECT_EQ(terminal.Output().find("\xe2\x94"), std::string::npos);
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.ExitCode(), 0);
 }
 
 TEST(StartUp, NoArgumentStillShowsTheMenu) {

@@ -4,6 +4,7 @@
 // FAKE_LOG           file that gets one record per run (see fake_record.h)
 // FAKE_EDITOR_COPY   path that receives a copy of the file as it was given
 // FAKE_EDITOR_APPEND a line appended to the file, ended by CR LF
+// FAKE_EDITOR_SAY    bytes written to the terminal as they are, escapes included
 // FAKE_ASK           a prompt; a line is then read from the terminal and logged
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   if (append != nullptr && !file.empty()) {
     std::ofstream(file, std::ios::binary | std::ios::app) << append << "\r\n";
   }
+  if (const char* say = std::getenv("FAKE_EDITOR_SAY")) std::fputs(say, stdout);
+  std::fflush(stdout);
   record.Ask();
   record.Write();
   return 0;
