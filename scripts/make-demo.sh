@@ -6,8 +6,8 @@ set -euo pipefail
 demo=$1
 build=$2
 bw=$demo/bw/
-me='Demo User (demo key) <demo@example.org>'
-friend='Demo Friend (demo key) <friend@example.org>'
+me='Demo User <demo@example.org>'
+friend='Demo Friend <friend@example.org>'
 mine=$demo/gnupg
 theirs=$demo/friend-gnupg
 
