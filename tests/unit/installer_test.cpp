@@ -1,9 +1,9 @@
 // The trailing-backslash rule of the installer's directory answers.
+#include "installer/installer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "installer/installer.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The menu image against a picture of the screen drawn from its description.
+#include "shell/menu_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "shell/menu_screen.h"
-
 namespace {
 
 struct PictureRow {
-  const char* glyphs;  // UTF-8, 80 glyphs
-  const char* colours; // one letter per column, see kAttributes
+  const char* glyphs;   // UTF-8, 80 glyphs
+  const char* colours;  // one letter per column, see kAttributes
 };
 
 // Row by row from the top: what the menu shows before the user ID is written.
@@ -73,8 +73,8 @@ const std::map<char, unsigned char> kAttributes = {
 
 // The few glyphs the picture uses besides ASCII, as code page 437 bytes.
 const std::map<std::u32string, unsigned char> kBoxGlyphs = {
-    {U"┌", 0xDA}, {U"┐", 0xBF}, {U"└", 0xC0}, {U"┘", 0xD9}, {U"├", 0xC3},
-    {U"┤", 0xB4}, {U"─", 0xC4}, {U"│", 0xB3},
+    {U"┌", 0xDA}, {U"┐", 0xBF}, {U"└", 0xC0}, {U"┘", 0xD9},
+    {U"├", 0xC3}, {U"┤", 0xB4}, {U"─", 0xC4}, {U"│", 0xB3},
 };
 
 std::u32string Decode(const std::string& utf8) {
@@ -83,7 +83,8 @@ std::u32string Decode(const std::string& utf8) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
     char32_t code = extra == 0 ? c : (c & (0x3F >> extra));
-    for (int k = 1; k <= extra; ++k) code = (code << 6) | (utf8[i + static_cast<std::size_t>(k)] & 0x3F);
+    for (int k = 1; k <= extra; ++k)
+      code = (code << 6) | (utf8[i + static_cast<std::size_t>(k)] & 0x3F);
     out.push_back(code);
     i += static_cast<std::size_t>(extra) + 1;
   }
@@ -106,7 +107,8 @@ TEST(MenuScreen, MatchesThePictureCellByCell) {
       std::size_t at = static_cast<std::size_t>((row * 80 + column) * 2);
       EXPECT_EQ(mw::kMenuScreen.bytes[at], ToCp437(glyphs[static_cast<std::size_t>(column)]))
           << "character at column " << column + 1 << ", row " << row + 1;
-      EXPECT_EQ(mw::kMenuScreen.bytes[at + 1], kAttributes.at(colours[static_cast<std::size_t>(column)]))
+      EXPECT_EQ(mw::kMenuScreen.bytes[at + 1],
+                kAttributes.at(colours[static_cast<std::size_t>(column)]))
           << "attribute at column " << column + 1 << ", row " << row + 1;
     }
   }
