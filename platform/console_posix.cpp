@@ -306,10 +306,6 @@ bool NextKey(unsigned char& key) {
   return PopKey(g_console.keys, key);
 }
 
-void EraseEcho() {
-  if (StepCursorBack(g_console.screen)) BlankCursorCell(g_console.screen);
-}
-
 // As cfmakeraw: bytes as typed, Ctrl-C a byte, no output processing (line
 // ends are written as CR LF by the console itself).
 termios MakeRawMode(const termios& user) {
@@ -435,32 +431,13 @@ bool ReadLine(Text<kConsoleLineMax>& line) {
     g_console.scan_pending = false;
     PopKey(g_console.keys, key);
   }
-  Screen& screen = g_console.screen;
   for (;;) {
     if (!NextKey(key)) return false;
     if (key == 0) {
       PopKey(g_console.keys, key);  // its scan code: came in with it
       continue;
     }
-    if (key == kKeyEnter) {
-      EndScreenLine(screen);
-      return true;
-    }
-    if (key == kKeyBackspace && line.length > 0) {
-      EraseEcho();
-      --line.length;
-      line.bytes[line.length] = '\0';
-    } else if (key == kKeyEscape) {
-      while (line.length > 0) {
-        EraseEcho();
-        --line.length;
-      }
-      Clear(line);
-    } else if (key >= 0x20 && line.length < kConsoleLineMax) {
-      char typed = static_cast<char>(key);
-      AppendChar(line, typed);
-      WriteScreenText(screen, std::string_view(&typed, 1));
-    }
+    if (TypeLineKey(g_console.screen, line, key)) return true;
   }
 }
 

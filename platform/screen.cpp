@@ -213,6 +213,28 @@ void BlankCursorCell(Screen& screen) {
   screen.cells[screen.row - 1][screen.column - 1] = BlankCell(screen);
 }
 
+bool TypeLineKey(Screen& screen, Text<kConsoleLineMax>& line, unsigned char key) {
+  auto erase_last = [&] {
+    --line.length;
+    line.bytes[line.length] = '\0';
+    if (StepCursorBack(screen)) BlankCursorCell(screen);
+  };
+  if (key == kKeyEnter) {
+    EndScreenLine(screen);
+    return true;
+  }
+  if (key == kKeyBackspace) {
+    if (line.length > 0) erase_last();
+  } else if (key == kKeyEscape) {
+    while (line.length > 0) erase_last();
+  } else if (key >= 0x20 && line.length < kConsoleLineMax) {
+    char typed = static_cast<char>(key);
+    AppendChar(line, typed);
+    WriteScreenText(screen, std::string_view(&typed, 1));
+  }
+  return false;
+}
+
 void ForgetTerminal(TerminalView& view) {
   ForgetCells(view.cells);
   view.column = 0;

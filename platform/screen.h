@@ -7,6 +7,7 @@
 
 #include "platform/colours.h"
 #include "platform/console.h"
+#include "platform/text.h"
 
 namespace mw {
 
@@ -51,6 +52,12 @@ void PutScreenCells(Screen& screen, const unsigned char (&image)[kScreenImageByt
 bool StepCursorBack(Screen& screen);
 // A blank in the current colour at the cursor, which stays.
 void BlankCursorCell(Screen& screen);
+
+// One key of a read line, echoed at the cursor: Backspace takes back the last
+// character, Esc all of them, printable bytes are added while fewer than 126,
+// anything else is ignored. True when Enter has ended the line (cursor to
+// column 1 of the next row). Extended keys are the caller's to drop.
+bool TypeLineKey(Screen& screen, Text<kConsoleLineMax>& line, unsigned char key);
 
 // What the terminal shows, as far as known.
 struct TerminalView {
