@@ -150,9 +150,13 @@ inline std::string Utf8(char32_t c) {
 
 // Compares every cell; on xterm-like terminals no cell may be bold, since
 // bright colours come without it. Gives a readable list of the differences.
+// How a terminal shows colours 8-15: as their own palette indexes, as the
+// dark colour in bold, or either (where both are right for the terminal).
+enum class Brights { kIndexed, kBold, kEither };
+
 inline ::testing::AssertionResult ScreenMatches(const Terminal& terminal,
                                                 const ExpectedScreen& expected,
-                                                bool bright_by_bold = false) {
+                                                Brights brights = Brights::kIndexed) {
   std::ostringstream differences;
   int count = 0;
   for (int row = 1; row <= 25; ++row) {
@@ -162,7 +166,9 @@ inline ::testing::AssertionResult ScreenMatches(const Terminal& terminal,
       Cell got = terminal.CellAt(column, row);
       int want_fg = want.fg;
       bool want_bold = false;
-      if (bright_by_bold && want_fg >= 8) {
+      bool by_bold = brights == Brights::kBold ||
+                     (brights == Brights::kEither && got.bold && got.fg == want_fg - 8);
+      if (by_bold && want_fg >= 8) {
         want_fg -= 8;
         want_bold = true;
       }
@@ -335,17 +341,38 @@ inline ExpectedScreen MenuScreen(const std::u32string& user_id) {
   return screen;
 }
 
+// A CP437 user ID.
+inline ExpectedScreen MenuScreen(const std::string& user_id) {
+  return MenuScreen(Glyphs(user_id));
+}
+
+inline size_t Count(const std::string& haystack, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// How often the menu's text has gone out to the terminal. A console that
+// sends only the cells that changed need not send it again for a menu that
+// comes back unchanged, so this shows redraws, not that the menu is back.
+inline size_t MenusDrawn(const Terminal& terminal) {
+  return Count(terminal.Output(), "Your user_id:");
+}
+
 // Waits for the menu with `user_id`, complete, with the cursor after "Select:".
 inline void ExpectMenu(Terminal& terminal, const std::string& user_id,
-                       bool bright_by_bold = false) {
+                       Brights brights = Brights::kIndexed) {
   ExpectedScreen expected = MenuScreen(Glyphs(user_id));
   bool shown = terminal.WaitFor([&] {
     return terminal.Cursor() == std::make_pair(42, 17) &&
-           ScreenMatches(terminal, expected, bright_by_bold);
+           ScreenMatches(terminal, expected, brights);
   });
   EXPECT_TRUE(shown);
   if (!shown) {
-    EXPECT_TRUE(ScreenMatches(terminal, expected, bright_by_bold));
+    EXPECT_TRUE(ScreenMatches(terminal, expected, brights));
     EXPECT_EQ(terminal.Cursor(), std::make_pair(42, 17));
   }
 }

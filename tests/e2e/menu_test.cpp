@@ -69,7 +69,23 @@ TEST(MenuScreen, UsesBoldForBrightColoursOnTheLinuxConsole) {
   RunOptions options = folder.Options();
   options.term = "linux";
   ASSERT_TRUE(terminal.Start(options));
-  ExpectMenu(terminal, folder.config.user_id, /*bright_by_bold=*/true);
+  ExpectMenu(terminal, folder.config.user_id, Brights::kBold);
+}
+
+TEST(MenuScreen, ComesOutRightOnOtherTerminals) {
+  for (const char* term :
+       {"xterm", "screen", "screen-256color", "tmux-256color", "rxvt-unicode-256color"}) {
+    SCOPED_TRACE(term);
+    ShellFolder folder;
+    Terminal terminal;
+    RunOptions options = folder.Options();
+    options.term = term;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id, Brights::kEither);
+    terminal.Send("q");
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_EQ(terminal.ExitCode(), 0);
+  }
 }
 
 TEST(MenuKeys, QuitAndAbortEndAtOnceLeavingTheMessageAlone) {
