@@ -130,16 +130,17 @@ TEST(RunEditor, AnEditorThatCannotStartIsPassedOverSilently) {
     std::string editor;
   };
   const Case cases[] = {
-      {"missing", "/nonexistent/editor"},
-      {"empty", ""},
-      {"not executable", "@/mailwax.cfg"},
-      {"a directory", "@/bw"},
+      {"missing", "/nonexistent/editor"},  {"empty", ""},
+      {"not executable", "@/mailwax.cfg"}, {"a directory", "@/bw"},
+      {"runs and fails", "/bin/false"},    {"dies by a signal", "@/crash"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ShellFolder folder;
-    folder.config.editor = c.editor[0] == '@' ? folder.path() + c.editor.substr(1) : c.editor;
-    if (c.editor.empty()) folder.config.editor.clear();
+    folder.config.editor =
+        !c.editor.empty() && c.editor[0] == '@' ? folder.path() + c.editor.substr(1) : c.editor;
+    WriteBytes(folder.path() + "/crash", "#!/bin/sh\nkill -SEGV $$\n");
+    std::filesystem::permissions(folder.path() + "/crash", std::filesystem::perms::owner_all);
     folder.WriteConfig();
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(folder.Options()));
@@ -201,6 +202,42 @@ TEST(RunEditor, TheMenuIsWholeAgainAfterTheEditorScribbled) {
   }
   terminal.Send("\r");
   ExpectMenu(terminal, "");
+  QuitCleanly(terminal);
+}
+
+TEST(RunEditor, AnEditorPathWithBlanksIsOnePath) {
+  ShellFolder folder;
+  std::filesystem::create_directories(folder.path() + "/my tools");
+  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_editor",
+                                  folder.path() + "/my tools/ed it");
+  folder.config.editor = folder.path() + "/my tools/ed it";
+  folder.WriteConfig();
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
+  std::vector<FakeRun> runs = ReadFakeLog(folder.log());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin() + 1, runs[0].argv.end()),
+            std::vector<std::string>{folder.message()});
+  QuitCleanly(terminal);
+}
+
+TEST(RunEditor, CtrlCWhileTheEditorRunsBelongsToTheEditor) {
+  ShellFolder folder;
+  RunOptions options = folder.Options();
+  options.env.push_back({"FAKE_ASK", "Editor waits: "});
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("r");
+  ASSERT_TRUE(terminal.WaitForText("Editor waits: "));
+  // The terminal is the user's again, so Ctrl-C is a signal to the editor.
+  terminal.Send("\x03");
+  ExpectMenu(terminal, folder.config.user_id);
+  EXPECT_FALSE(terminal.Exited());
+  // The editor died before it could log its run.
+  EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
   QuitCleanly(terminal);
 }
 

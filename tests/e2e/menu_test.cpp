@@ -211,6 +211,42 @@ RunOptions AfterMarker(RunOptions options) {
   return options;
 }
 
+TEST(MenuKeys, KeysTypedAheadAreNotLost) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int code;
+  };
+  const Case cases[] = {
+      {"no command, then Quit", "xq", 0},
+      {"Up, then Quit", "\x1b[Aq", 0},
+      {"a new user ID, then Quit", "cTyped Ahead\rq", 0},
+      {"no command, then Ctrl-C", "z\x03", 255},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFolder folder;
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send(c.keys);
+    ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+    EXPECT_EQ(terminal.ExitCode(), c.code);
+  }
+}
+
+TEST(MenuKeys, AKeyTypedWhileTheEditorRunsReachesTheMenu) {
+  ShellFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  // The fake editor reads nothing, so the "q" waits for mailwax.
+  terminal.Send("rq");
+  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ExitCode(), 0);
+  EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u);
+}
+
 TEST(StartUp, WithoutBwave200CfgEndsSilently) {
   for (bool with_config : {true, false}) {
     SCOPED_TRACE(with_config ? "mailwax.cfg present" : "mailwax.cfg missing");
