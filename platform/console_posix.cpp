@@ -27,6 +27,10 @@ constexpr int kEscapeDelayMs = 100;
 constexpr int kCursorReportWaitMs = 200;
 constexpr int kEndBreak = 255;
 constexpr int kEndTerminalGone = 1;
+// A byte read gives at most one key byte, and a pending Esc one more, so a
+// read of this size never overflows a queue with this much room.
+constexpr std::size_t kReadChunk = 128;
+static_assert(kKeyQueueMax >= 2 * (kReadChunk + 1), "the key queue holds more than one read");
 constexpr std::string_view kAskCursor = "\x1b[6n";
 // From a signal handler, where the cursor position cannot be formatted: keep
 // the cursor where it is (DECSC/DECRC around the margin reset, which moves it).
@@ -209,7 +213,7 @@ long long NowMs() {
 
 // Feeds what the terminal has sent; false when it has gone.
 bool ReadTerminal() {
-  unsigned char bytes[256];
+  unsigned char bytes[kReadChunk];
   ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (count <= 0) return false;
@@ -273,6 +277,8 @@ bool WaitForKey() {
     if (console.end_code != 0) return false;
     if (g_break_signalled || console.decoder.break_seen) return HandleBreak();
     bool queued = console.keys.count > 0;
+    // What is not read stays with the terminal rather than being dropped here.
+    if (queued && kKeyQueueMax - console.keys.count < kReadChunk + 1) return true;
     int timeout = -1;
     if (queued) {
       timeout = 0;  // only take in what is there, so that a Ctrl-C typed ahead counts
