@@ -30,13 +30,20 @@ std::string Padded(const std::string& s) {
 
 class Installer {
  public:
-  Installer() {
-    RunOptions options;
+  explicit Installer(const std::string& term = "xterm-256color", int columns = 80, int rows = 25,
+                     bool start = true) {
     options.program = INSTALL_BIN;
     options.cwd = dir_.path();
     options.env = {{"LC_ALL", "C.UTF-8"}};
-    EXPECT_TRUE(terminal.Start(options));
+    options.term = term;
+    options.columns = columns;
+    options.rows = rows;
+    if (start) {
+      EXPECT_TRUE(terminal.Start(options));
+    }
   }
+
+  RunOptions options;
 
   std::string config_path() const { return dir_.path() + "/mailwax.cfg"; }
   const std::string& path() const { return dir_.path(); }
@@ -130,6 +137,61 @@ TEST(Installer, ShowsTheDialogueInItsColours) {
   EXPECT_EQ(terminal.Cursor(), std::make_pair(static_cast<int>(kConfirm.size()) + 1, 12));
   installer.ConfirmAndEnd("Y");
   EXPECT_EQ(ReadBytes(installer.config_path()), FileOf("ed", "bw\\", "me", "pgp\\"));
+}
+
+TEST(Installer, UsesBoldForBrightColoursOnTheLinuxConsole) {
+  Installer installer("linux");
+  installer.Answer({"ed", "bw", "pgp", "me"});
+  Terminal& terminal = installer.terminal;
+  struct Probe {
+    int column;
+    int row;
+    int dos_colour;
+  };
+  for (const Probe& p : {Probe{2, 1, 11}, Probe{2, 4, 14}, Probe{47, 4, 14}, Probe{2, 12, 10}}) {
+    Cell cell = terminal.CellAt(p.column, p.row);
+    EXPECT_NE(cell.ch, U' ');
+    EXPECT_EQ(cell.fg, AnsiColour(p.dos_colour) - 8) << p.column << "," << p.row;
+    EXPECT_TRUE(cell.bold) << p.column << "," << p.row;
+  }
+  installer.ConfirmAndEnd("y");
+}
+
+TEST(Installer, ALongAnswerPushesTheNextPromptDown) {
+  struct Case {
+    size_t length;
+    int next_row;
+  };
+  // The editor prompt is 46 characters: 34 more fill the row, and the
+  // cursor then stands at the start of the next row, as on the DOS screen.
+  for (const Case& c : {Case{33, 6}, Case{34, 7}, Case{35, 7}, Case{113, 7}, Case{114, 8}}) {
+    SCOPED_TRACE(c.length);
+    Installer installer;
+    ASSERT_TRUE(installer.WaitForPrompt(kPrompts[0]));
+    installer.terminal.Send(std::string(c.length, 'e') + "\r");
+    ASSERT_TRUE(installer.WaitForPrompt(kPrompts[1])) << installer.terminal.ScreenText();
+    EXPECT_EQ(installer.terminal.Cursor().second, c.next_row) << installer.terminal.ScreenText();
+    installer.Answer({"b", "p", "u"}, 1);
+    installer.ConfirmAndEnd("Y");
+    EXPECT_EQ(ReadBytes(installer.config_path()),
+              FileOf(std::string(c.length, 'e'), "b\\", "u", "p\\"));
+  }
+}
+
+TEST(Installer, ATerminalSmallerThanTheScreenIsRefused) {
+  Installer installer("xterm-256color", 79, 25);
+  ASSERT_TRUE(installer.terminal.WaitForExit());
+  EXPECT_NE(installer.terminal.ExitCode(), 0);
+  EXPECT_EQ(installer.terminal.ScreenText().find(kPrompts[0]), std::string::npos);
+  EXPECT_FALSE(Exists(installer.config_path()));
+}
+
+TEST(Installer, AHangupEndsItWithoutAFile) {
+  Installer installer;
+  installer.Answer({"ed", "bw", "pgp", "me"});
+  installer.terminal.Hangup();
+  EXPECT_TRUE(installer.terminal.WaitForExit());
+  EXPECT_FALSE(Exists(installer.config_path()));
 }
 
 TEST(Installer, WritesTheAnswersWithTheTrailingBackslashRule) {
@@ -301,11 +363,18 @@ TEST(Installer, ReplacesAnExistingConfiguration) {
 }
 
 TEST(Installer, AReadOnlyConfigurationStaysAsItWas) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files all the same";
-  Installer installer;
+  Installer installer("xterm-256color", 80, 25, /*start=*/false);
   const std::string old = "keep\r\nthis\\\r\nas\r\nit was\\\r\n";
   WriteBytes(installer.config_path(), old);
   chmod(installer.config_path().c_str(), 0444);
+  if (geteuid() == 0) {
+    // Root may write a read-only file; run the installer as nobody instead.
+    ASSERT_EQ(chown(installer.path().c_str(), 65534, 65534), 0);
+    installer.options.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                              installer.options.program};
+    installer.options.program = "/usr/bin/setpriv";
+  }
+  ASSERT_TRUE(installer.terminal.Start(installer.options));
   installer.Answer({"ed", "bw", "pgp", "me"});
   installer.ConfirmAndEnd("Y");
   EXPECT_EQ(ReadBytes(installer.config_path()), old);
