@@ -13,8 +13,12 @@
 #pragma once
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <termios.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -25,6 +29,7 @@ namespace fake {
 
 // The product hands over DOS-style texts; the fakes open them as the host does.
 inline std::string HostPath(std::string path) {
+#ifndef _WIN32  // on Windows DOS paths are the host's own
   if (path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
     path.erase(0, 2);
@@ -32,6 +37,7 @@ inline std::string HostPath(std::string path) {
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
+#endif
   return path;
 }
 
@@ -43,13 +49,22 @@ class Record {
     Add("cwd", getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?");
     text_ += "argc=" + std::to_string(argc) + "\n";
     for (int i = 0; i < argc; ++i) Add("argv[" + std::to_string(i) + "]", argv[i]);
+    text_ += "tty=" + TerminalMode() + "\n";
+  }
+
+  // Line input with echo, as the user's shell leaves it: cooked.
+  static std::string TerminalMode() {
+#ifdef _WIN32
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return "none";
+    const DWORD cooked = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+    return (mode & cooked) == cooked ? "cooked" : "raw";
+#else
     termios mode{};
-    if (tcgetattr(0, &mode) != 0) {
-      text_ += "tty=none\n";
-    } else {
-      bool cooked = (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
-      text_ += cooked ? "tty=cooked\n" : "tty=raw\n";
-    }
+    if (tcgetattr(0, &mode) != 0) return "none";
+    bool cooked = (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+    return cooked ? "cooked" : "raw";
+#endif
   }
 
   void Add(const std::string& key, const std::string& value) {
@@ -71,9 +86,16 @@ class Record {
     const char* log = std::getenv("FAKE_LOG");
     if (log == nullptr) return;
     text_ += "end\n";
-    int fd = open(log, O_WRONLY | O_CREAT | O_APPEND, 0600);
+#ifndef O_BINARY
+#define O_BINARY 0  // the record's LFs must stay LFs on Windows
+#endif
+    int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_BINARY, 0600);
     if (fd < 0) return;
+#ifdef _WIN32
+    int written = write(fd, text_.data(), static_cast<unsigned>(text_.size()));
+#else
     ssize_t written = write(fd, text_.data(), text_.size());
+#endif
     (void)written;
     close(fd);
   }

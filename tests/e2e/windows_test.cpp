@@ -1,0 +1,547 @@
+// The Windows build, run under Wine in the same pseudo-terminal and read back
+// through the same emulator as the host build: the same screens, files and
+// words. Wine's console draws its cells as terminal output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+// A first start of Wine builds its prefix, which takes a while.
+constexpr int kWineBootMs = 120000;
+constexpr int kStartMs = 30000;
+constexpr int kStepMs = 15000;
+
+const std::string kBuildDir = WINDOWS_BUILD_DIR;
+const std::string kFakesDir = kBuildDir + "/tests";
+const std::string kBuildCommand =
+    "cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake "
+    "-DMAILWAX_TESTS=OFF && cmake --build build-windows";
+
+// The Windows name of a host path: Wine's drive Z: is the host's root.
+std::string WindowsPath(const std::string& host) {
+  std::string path = "Z:" + host;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+std::string FindOnPath(const std::string& name) {
+  const char* search = std::getenv("PATH");
+  std::string folders = search != nullptr ? search : "";
+  size_t at = 0;
+  while (at <= folders.size()) {
+    size_t colon = folders.find(':', at);
+    if (colon == std::string::npos) colon = folders.size();
+    std::string candidate = folders.substr(at, colon - at) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = colon + 1;
+  }
+  return "";
+}
+
+// The 64-bit loader itself: Debian's "wine" script asks for wine32 first
+// and says so on the terminal.
+std::string FindWine() {
+  for (const char* fixed : {"/usr/lib/wine/wine64", "/usr/lib/x86_64-linux-gnu/wine/wine64"}) {
+    if (access(fixed, X_OK) == 0) return fixed;
+  }
+  for (const char* name : {"wine64", "wine"}) {
+    std::string found = FindOnPath(name);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
+
+struct Wine {
+  std::string loader;
+  std::string skip_reason;  // empty when the Windows build can be run
+};
+
+std::vector<std::pair<std::string, std::string>> WineEnvironment() {
+  return {{"WINEPREFIX", WINE_PREFIX_DIR},
+          {"WINEDEBUG", "-all"},
+          // No Mono or Gecko installer may come up while the prefix is made.
+          {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+          {"DISPLAY", ""},
+          {"LC_ALL", "C.UTF-8"}};
+}
+
+// Runs a Windows program to its end; gives its exit code, or -1 when it did
+// not end in time.
+int RunToEnd(const std::string& loader, const std::vector<std::string>& args, int timeout_ms) {
+  Terminal terminal;
+  RunOptions options;
+  options.program = loader;
+  options.args = args;
+  options.env = WineEnvironment();
+  if (!terminal.Start(options) || !terminal.WaitForExit(timeout_ms)) return -1;
+  return terminal.ExitCode();
+}
+
+Wine CheckWine() {
+  Wine wine;
+  for (const char* program :
+       {"mailwax.exe", "install.exe", "tests/fake_editor.exe", "tests/fake_pgp.exe"}) {
+    if (!Exists(kBuildDir + "/" + program)) {
+      wine.skip_reason = "the Windows build has no " + std::string(program) + " in " + kBuildDir +
+                         "; build it with: " + kBuildCommand;
+      return wine;
+    }
+  }
+  wine.loader = FindWine();
+  if (wine.loader.empty()) {
+    wine.skip_reason = "Wine is not installed (Debian package wine64)";
+    return wine;
+  }
+  std::filesystem::create_directories(WINE_PREFIX_DIR);
+  // Test programs run side by side; one of them makes the prefix.
+  std::string lock_path = std::string(WINE_PREFIX_DIR) + ".lock";
+  int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  int version = RunToEnd(wine.loader, {"--version"}, kStepMs);
+  int trivial = version == 0 ? RunToEnd(wine.loader, {"cmd.exe", "/c", "exit 3"}, kWineBootMs) : -1;
+  if (lock >= 0) close(lock);
+  if (version != 0) {
+    wine.skip_reason =
+        wine.loader + " --version did not succeed (exit code " + std::to_string(version) + ")";
+  } else if (trivial != 3) {
+    wine.skip_reason =
+        "Wine cannot run a program here: cmd.exe /c \"exit 3\" under " + wine.loader + " gave " +
+        (trivial < 0 ? std::string("no end in time") : "exit code " + std::to_string(trivial));
+  }
+  return wine;
+}
+
+const Wine& TheWine() {
+  static const Wine wine = CheckWine();
+  return wine;
+}
+
+#define SKIP_WITHOUT_WINE()                                                    \
+  do {                                                                         \
+    if (!TheWine().skip_reason.empty()) GTEST_SKIP() << TheWine().skip_reason; \
+  } while (0)
+
+// Wine's console puts the terminal out of line mode and echo only about when
+// it first draws; keys sent before that would be echoed by the terminal
+// itself. The program's terminal is looked at through its standard input.
+bool ConsoleHasTheTerminal(pid_t pid) {
+  std::string input = "/proc/" + std::to_string(pid) + "/fd/0";
+  int fd = open(input.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  termios mode{};
+  bool taken = tcgetattr(fd, &mode) == 0 && (mode.c_lflag & (ECHO | ICANON)) == 0;
+  close(fd);
+  return taken;
+}
+
+bool StartOnWine(Terminal& terminal, const RunOptions& options) {
+  return terminal.Start(options) &&
+         terminal.WaitFor([&] { return ConsoleHasTheTerminal(terminal.Pid()); }, kStartMs);
+}
+
+RunOptions WindowsProgram(const std::string& exe, const std::vector<std::string>& args,
+                          const std::string& cwd) {
+  RunOptions options;
+  options.program = TheWine().loader;
+  options.args = {kBuildDir + "/" + exe};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  options.cwd = cwd;
+  options.env = WineEnvironment();
+  return options;
+}
+
+// A folder as Blue Wave leaves it, named the Windows way.
+class WindowsFolder {
+ public:
+  WindowsFolder() {
+    std::filesystem::create_directories(path() + "/bw/reply");
+    std::filesystem::create_directories(path() + "/pgp");
+    std::string cfg = Win(path() + "/bw/");
+    cfg += '\0';
+    cfg += std::string(200 - cfg.size(), 'Z');
+    WriteBytes(path() + "/bwave200.cfg", cfg);
+    WriteBytes(message(), ShellFolder::kMessageText);
+    std::filesystem::copy_file(kFakesDir + "/fake_pgp.exe", path() + "/pgp/pgp.exe");
+    editor = WindowsPath(kFakesDir + "/fake_editor.exe");
+    WriteConfig();
+  }
+
+  static std::string Win(const std::string& host) { return WindowsPath(host); }
+  const std::string& path() const { return dir_.path(); }
+  std::string reply_dir() const { return path() + "/bw/reply"; }
+  std::string message() const { return reply_dir() + "/ABCD.001"; }
+  std::string log() const { return path() + "/fake.log"; }
+
+  void WriteConfig() {
+    WriteBytes(path() + "/mailwax.cfg", editor + "\r\n" + Win(path() + "/bw/") + "\r\n" + user_id +
+                                            "\r\n" + Win(path() + "/pgp/") + "\r\n");
+  }
+
+  RunOptions Options(const std::vector<std::pair<std::string, std::string>>& more = {}) const {
+    RunOptions options = WindowsProgram("mailwax.exe", {Win(message())}, path());
+    options.env.push_back({"FAKE_LOG", Win(log())});
+    options.env.insert(options.env.end(), more.begin(), more.end());
+    return options;
+  }
+
+  std::string editor;
+  std::string user_id = "Test User";
+
+ private:
+  TempDir dir_;
+};
+
+// Wine draws attribute 07h's grey and 0h's black as the terminal's own
+// colours where it has nothing else to change, and as palette colours
+// elsewhere: the two are one colour here.
+int SameForeground(int fg) {
+  return fg == kDefaultColour ? 7 : fg;
+}
+int SameBackground(int bg) {
+  return bg == kDefaultColour ? 0 : bg;
+}
+
+::testing::AssertionResult ScreenMatchesOnWine(const Terminal& terminal,
+                                               const ExpectedScreen& expected) {
+  std::ostringstream differences;
+  int count = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const ExpectedCell& want =
+          expected[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+      Cell got = terminal.CellAt(column, row);
+      bool blank = want.ch == U' ';
+      bool same = got.ch == want.ch && SameBackground(got.bg) == SameBackground(want.bg) &&
+                  !got.bold && (blank || SameForeground(got.fg) == SameForeground(want.fg));
+      if (!same && ++count <= 20) {
+        differences << "\n  column " << column << " row " << row << ": want '" << Utf8(want.ch)
+                    << "' fg " << want.fg << " bg " << want.bg << ", got '" << Utf8(got.ch)
+                    << "' fg " << got.fg << (got.bold ? " bold" : "") << " bg " << got.bg;
+      }
+    }
+  }
+  if (count == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << count << " cells differ:" << differences.str() << "\nscreen:\n"
+         << terminal.ScreenText();
+}
+
+void ExpectMenuOnWine(Terminal& terminal, const std::string& user_id, int timeout_ms = kStepMs) {
+  ExpectedScreen expected = MenuScreen(user_id);
+  bool shown = terminal.WaitFor(
+      [&] {
+        return terminal.Cursor() == std::make_pair(42, 17) &&
+               ScreenMatchesOnWine(terminal, expected);
+      },
+      timeout_ms);
+  EXPECT_TRUE(shown);
+  if (!shown) {
+    EXPECT_TRUE(ScreenMatchesOnWine(terminal, expected));
+    EXPECT_EQ(terminal.Cursor(), std::make_pair(42, 17));
+  }
+}
+
+void QuitOnWine(Terminal& terminal) {
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit(kStepMs));
+  EXPECT_EQ(terminal.ExitCode(), 0);
+}
+
+// The last bytes Wine's console sent, escaped, for a failure's message.
+std::string Tail(const std::string& output) {
+  std::string escaped;
+  for (char c : output.substr(output.size() > 400 ? output.size() - 400 : 0)) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      escaped += hex;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::vector<std::string> Words(const FakeRun& run) {
+  return std::vector<std::string>(run.argv.begin() + (run.argv.empty() ? 0 : 1), run.argv.end());
+}
+
+TEST(WindowsMenu, MatchesTheLayoutCellByCell) {
+  SKIP_WITHOUT_WINE();
+  const std::pair<const char*, std::string> cases[] = {
+      {"short", "Test User"},
+      {"empty", ""},
+      {"onto the inner blank", std::string(34, 'a') + "b"},
+      {"wraps to row 16", std::string(50, 'w') + "XYZ" + std::string(7, 'v')},
+      {"CP437 letters",
+       "J\x81rgen Stra\xe1"
+       "e \x9c"},
+  };
+  for (const auto& [name, user_id] : cases) {
+    SCOPED_TRACE(name);
+    WindowsFolder folder;
+    folder.user_id = user_id;
+    folder.WriteConfig();
+    Terminal terminal;
+    ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
+    ExpectMenuOnWine(terminal, user_id, kStartMs);
+    QuitOnWine(terminal);
+  }
+}
+
+TEST(WindowsMenuKeys, QuitAndAbortEndAtOnceLeavingTheMessageAlone) {
+  SKIP_WITHOUT_WINE();
+  for (const char* key : {"q", "A"}) {
+    SCOPED_TRACE(key);
+    WindowsFolder folder;
+    std::string message = "line one\r\n\tlone LF\nlone CR\rno end";
+    message += '\0';
+    message += "\x1a after ^Z";
+    WriteBytes(folder.message(), message);
+    Terminal terminal;
+    ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
+    ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+    terminal.Send(key);
+    ASSERT_TRUE(terminal.WaitForExit(kStepMs));
+    EXPECT_EQ(terminal.ExitCode(), 0);
+    EXPECT_EQ(ReadBytes(folder.message()), message);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(terminal.RowText(row), std::string(80, ' ')) << row;
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(SameBackground(terminal.CellAt(column, row).bg), 0) << column << "," << row;
+      }
+    }
+    EXPECT_EQ(terminal.Cursor(), std::make_pair(1, 1));
+    EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
+  }
+}
+
+// Ctrl-C at a read: "^C" where the cursor was, the line ended, exit code 255,
+// at the menu's key read and at the user ID dialogue's line read alike.
+TEST(WindowsBreak, CtrlCEndsWith255AfterWritingCaretC) {
+  SKIP_WITHOUT_WINE();
+  WindowsFolder folder;
+  {
+    SCOPED_TRACE("menu");
+    Terminal terminal;
+    ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
+    ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+    terminal.Send("\x03");
+    ASSERT_TRUE(terminal.WaitForExit(kStepMs));
+    EXPECT_EQ(terminal.ExitCode(), 255);
+    // The user ID stays as it was; "^C" stands where the cursor was.
+    EXPECT_NE(terminal.RowText(17).find("Select: ^C "), std::string::npos)
+        << terminal.ScreenText() << "\n"
+        << Tail(terminal.Output());
+    EXPECT_EQ(terminal.Cursor(), std::make_pair(1, 18));
+  }
+  {
+    SCOPED_TRACE("user ID dialogue");
+    Terminal terminal;
+    ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
+    ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+    terminal.Send("c");
+    ASSERT_TRUE(terminal.WaitForText("Enter new user_id:", kStepMs)) << terminal.ScreenText();
+    terminal.Send("half");
+    ASSERT_TRUE(terminal.WaitForText("Enter new user_id: half", kStepMs));
+    terminal.Send("\x03");
+    ASSERT_TRUE(terminal.WaitForExit(kStepMs));
+    EXPECT_EQ(terminal.ExitCode(), 255);
+    EXPECT_TRUE(terminal.WaitForText("Enter new user_id: half^C", 0)) << terminal.ScreenText();
+  }
+  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+}
+
+TEST(WindowsRunEditor, HandsTheEditorTheMessagePathAndKeepsItsChanges) {
+  SKIP_WITHOUT_WINE();
+  WindowsFolder folder;
+  std::string copy = folder.path() + "/seen";
+  Terminal terminal;
+  ASSERT_TRUE(
+      StartOnWine(terminal, folder.Options({{"FAKE_EDITOR_COPY", WindowsPath(copy)},
+                                            {"FAKE_EDITOR_APPEND", "Added by the editor"}})));
+  ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+  terminal.Send("r");
+  ASSERT_TRUE(terminal.WaitFor([&] { return !ReadFakeLog(folder.log()).empty(); }, kStepMs));
+  ExpectMenuOnWine(terminal, folder.user_id);
+  QuitOnWine(terminal);
+
+  auto runs = ReadFakeLog(folder.log());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(Words(runs[0]), std::vector<std::string>{WindowsPath(folder.message())});
+  EXPECT_EQ(runs[0].cwd, WindowsPath(folder.path()));
+  // The console as the user had it: line input with echo.
+  EXPECT_EQ(runs[0].tty, "cooked");
+  EXPECT_EQ(ReadBytes(copy), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadBytes(folder.message()),
+            std::string(ShellFolder::kMessageText) + "Added by the editor\r\n");
+}
+
+TEST(WindowsSignMessage, RewritesTheMessageWithPgpsOutputAndTheTagline) {
+  SKIP_WITHOUT_WINE();
+  WindowsFolder folder;
+  folder.user_id = "Test User";
+  folder.WriteConfig();
+  Terminal terminal;
+  ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
+  ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+  terminal.Send("s");
+  ASSERT_TRUE(terminal.WaitFor([&] { return !ReadFakeLog(folder.log()).empty(); }, kStepMs));
+  ExpectMenuOnWine(terminal, folder.user_id);
+  QuitOnWine(terminal);
+
+  auto runs = ReadFakeLog(folder.log());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(Words(runs[0]), (std::vector<std::string>{"-sta", WindowsPath(folder.message()), "-u",
+                                                      "Test", "User"}));
+  // PGP runs where Blue Wave started the shell; the reply folder comes after.
+  EXPECT_EQ(runs[0].cwd, WindowsPath(folder.path()));
+  EXPECT_EQ(runs[0].facts["form"], "sign");
+  EXPECT_EQ(ReadBytes(folder.message()),
+            "-----BEGIN PGP SIGNED MESSAGE-----\r\n"
+            "\r\n"
+            "Hello there,\r\n"
+            "this is the reply.\r\n"
+            "\r\n"
+            "-----BEGIN PGP SIGNATURE-----\r\n"
+            "FAKE SIGNATURE BY Test User\r\n"
+            "-----END PGP SIGNATURE-----\r\n"
+            "\r\n"
+            "~~~ Mailwax 1.2\r\n");
+  EXPECT_FALSE(Exists(folder.reply_dir() + "/ABCD.asc"));
+}
+
+// PgDn's scan code is 81, "Q": were it left for the menu, mailwax would quit.
+TEST(WindowsVerify, AnExtendedKeyEndsTheWaitAndNothingOfItReachesTheMenu) {
+  SKIP_WITHOUT_WINE();
+  const std::pair<const char*, Key> keys[] = {{"PgDn", Key::kPageDown}, {"Del", Key::kDel}};
+  for (const auto& [name, key] : keys) {
+    SCOPED_TRACE(name);
+    WindowsFolder folder;
+    const std::string message =
+        "Bob> -----BEGIN PGP SIGNED MESSAGE-----\r\nBob> \r\nBob> signed words\r\n";
+    WriteBytes(folder.message(), message);
+    Terminal terminal;
+    ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
+    ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+    terminal.Send("v");
+    ASSERT_TRUE(terminal.WaitFor(
+        [&] {
+          auto [column, row] = terminal.Cursor();
+          return column == 1 && row > 1 &&
+                 terminal.RowText(row - 1).rfind("Press Any Key To Continue:", 0) == 0;
+        },
+        kStepMs))
+        << terminal.ScreenText();
+    auto runs = ReadFakeLog(folder.log());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(Words(runs[0]), std::vector<std::string>{"work.tmp"});
+    EXPECT_EQ(runs[0].cwd, WindowsPath(folder.reply_dir()));
+    EXPECT_EQ(runs[0].facts["input_found"], "yes");
+    terminal.SendKey(key);
+    ExpectMenuOnWine(terminal, folder.user_id);
+    // Had the scan code reached the menu, it would have quit or signed by
+    // now; the next command still comes, and PGP has run once.
+    terminal.Send("c");
+    EXPECT_TRUE(terminal.WaitForText("Enter new user_id:", kStepMs)) << terminal.ScreenText();
+    terminal.Send("Next\r");
+    ExpectMenuOnWine(terminal, "Next");
+    EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u);
+    EXPECT_EQ(ReadBytes(folder.message()), message);
+    QuitOnWine(terminal);
+    EXPECT_FALSE(Exists(folder.reply_dir() + "/work.tmp"));
+    EXPECT_FALSE(Exists(folder.reply_dir() + "/work"));
+  }
+}
+
+const std::string kPrompts[] = {
+    " Enter the Name AND Path of Your Text Editor: ",
+    " Enter the Name AND Path of Your BLUE WAVE Directory: ",
+    " Enter the Name AND Path of Your PGP Directory: ",
+    " Enter Your Default USER_ID: ",
+};
+const std::string kConfirm = " Is all of the above correct?  [Y/N] ";
+
+std::string Padded(const std::string& s) {
+  return s + std::string(80 - s.size(), ' ');
+}
+
+bool WaitForPrompt(Terminal& terminal, const std::string& text, int timeout_ms) {
+  int column = static_cast<int>(text.size()) + 1;
+  return terminal.WaitFor(
+      [&] {
+        auto [x, y] = terminal.Cursor();
+        return x == column && terminal.RowText(y).rfind(text, 0) == 0;
+      },
+      timeout_ms);
+}
+
+TEST(WindowsInstaller, AsksTheFourQuestionsInItsColoursAndWritesMailwaxCfg) {
+  SKIP_WITHOUT_WINE();
+  TempDir dir;
+  Terminal terminal;
+  ASSERT_TRUE(StartOnWine(terminal, WindowsProgram("install.exe", {}, dir.path())));
+  const std::string answers[] = {"C:\\ED\\ED.EXE", "C:\\BW", "pgp", "J\u00FCrgen Me"};
+  for (size_t i = 0; i < 4; ++i) {
+    ASSERT_TRUE(WaitForPrompt(terminal, kPrompts[i], i == 0 ? kStartMs : kStepMs))
+        << i << "\n"
+        << terminal.ScreenText();
+    terminal.Send(answers[i]);
+    terminal.Send("\r");
+  }
+  ASSERT_TRUE(WaitForPrompt(terminal, kConfirm, kStepMs)) << terminal.ScreenText();
+
+  struct Row {
+    int row;
+    std::string text;
+    int dos_colour;
+  };
+  const Row rows[] = {
+      {1, " Mailwax 1.1 Installation", 11}, {4, kPrompts[0] + answers[0], 14},
+      {6, kPrompts[1] + answers[1], 14},    {8, kPrompts[2] + answers[2], 14},
+      {10, kPrompts[3] + answers[3], 14},   {12, kConfirm, 10},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(terminal.RowText(r.row).rfind(r.text, 0), 0u) << terminal.RowText(r.row);
+    for (int column = 1; column <= 80; ++column) {
+      Cell cell = terminal.CellAt(column, r.row);
+      EXPECT_EQ(SameBackground(cell.bg), 0) << column;
+      EXPECT_FALSE(cell.bold) << column;
+      if (cell.ch != U' ') {
+        EXPECT_EQ(cell.fg, AnsiColour(r.dos_colour)) << column;
+      }
+    }
+  }
+  for (int row : {2, 3, 5, 7, 9, 11, 13, 25}) EXPECT_EQ(terminal.RowText(row), Padded("")) << row;
+  EXPECT_EQ(terminal.Cursor(), std::make_pair(static_cast<int>(kConfirm.size()) + 1, 12));
+
+  std::string screen = terminal.ScreenText();
+  terminal.Send("y");
+  ASSERT_TRUE(terminal.WaitForExit(kStepMs));
+  EXPECT_EQ(terminal.ExitCode(), 0);
+  EXPECT_EQ(terminal.ScreenText(), screen);
+  // Typed UTF-8 came in as CP437: the u with diaeresis is 81h.
+  EXPECT_EQ(ReadBytes(dir.path() + "/mailwax.cfg"),
+            "C:\\ED\\ED.EXE\r\nC:\\BW\\\r\nJ\x81rgen Me\r\npgp\\\r\n");
+}
+
+}  // namespace
+}  // namespace e2e
