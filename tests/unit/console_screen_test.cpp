@@ -202,7 +202,10 @@ TEST(LineEditTest, EchoesAndEditsAsTyped) {
        "abc\x1b"
        "d",
        "d", "d       "},
-      {"control keys ignored", "a\t\x01\x07" "b", "ab", "ab      "},
+      {"control keys ignored",
+       "a\t\x01\x07"
+       "b",
+       "ab", "ab      "},
       {"code page 437 bytes kept", "\x82\xc4", "\x82\xc4", "\x82\xc4      "},
   };
   for (const auto& c : cases) {
@@ -356,7 +359,7 @@ struct FakeTerminal {
         ++i;
       } else {
         std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t ch = length == 1 ? b : b & (0xFF >> (length + 1));
+        char32_t ch = length == 1 ? b : b & (0xFFu >> (length + 1));
         for (std::size_t k = 1; k < length; ++k) {
           ch = (ch << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
         }

@@ -42,8 +42,9 @@ TEST(Cp437Test, AgreesWithTheSystemCodePageTable) {
     std::size_t in_left = 1;
     std::size_t out_left = 4;
     ASSERT_NE(iconv(convert, &in_at, &in_left, &out_at, &out_left), static_cast<std::size_t>(-1));
-    char32_t expected =
-        out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
+    char32_t expected = static_cast<char32_t>(out[0]) | (static_cast<char32_t>(out[1]) << 8) |
+                        (static_cast<char32_t>(out[2]) << 16) |
+                        (static_cast<char32_t>(out[3]) << 24);
     EXPECT_EQ(GlyphOfCp437(static_cast<unsigned char>(byte)), expected) << "byte " << byte;
   }
   iconv_close(convert);
