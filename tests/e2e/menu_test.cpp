@@ -202,9 +202,11 @@ TEST(MenuKeys, AKeyThatNamesNoCommandDoesNotRepeatTheLastCommand) {
   ASSERT_TRUE(terminal.WaitForExit());
 }
 
-// What a terminal shows before mailwax starts, so a clear screen is seen.
-RunOptions AfterMarker(RunOptions options) {
-  std::vector<std::string> args = {"-c", "printf 'MARKER'; exec \"$0\" \"$@\"", options.program};
+// What a terminal shows before mailwax starts, so a clear screen is seen;
+// `sgr` is left set, as a shell prompt in colour might leave it.
+RunOptions AfterMarker(RunOptions options, const std::string& sgr = "") {
+  std::vector<std::string> args = {"-c", "printf 'MARKER" + sgr + "'; exec \"$0\" \"$@\"",
+                                   options.program};
   for (const auto& a : options.args) args.push_back(a);
   options.program = "/bin/sh";
   options.args = args;
@@ -293,6 +295,48 @@ TEST(StartUp, WithoutMailwaxCfgReportsInLightRed) {
     }
   }
   EXPECT_EQ(terminal.Cursor(), std::make_pair(1, 9));
+}
+
+TEST(StartUp, ColourLeftSetBeforeTheStartIsNotTheConsolesColour) {
+  // The console's colour at start is the terminal's own default, whatever
+  // attributes the program before it left switched on.
+  ShellFolder folder;
+  std::filesystem::remove(folder.path() + "/mailwax.cfg");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(AfterMarker(folder.Options(), "\\033[1;33;44m")));
+  ASSERT_TRUE(terminal.WaitForExit());
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      Cell cell = terminal.CellAt(column, row);
+      ASSERT_EQ(cell.bg, kDefaultColour) << column << "," << row;
+      if (cell.ch != U' ') {
+        ASSERT_EQ(cell.fg, AnsiColour(12)) << column << "," << row;
+        ASSERT_FALSE(cell.bold) << column << "," << row;
+      }
+    }
+  }
+
+  ShellFolder with_config;
+  Terminal menu;
+  ASSERT_TRUE(menu.Start(AfterMarker(with_config.Options(), "\\033[1;33;44m")));
+  ExpectMenu(menu, with_config.config.user_id);
+  menu.Send("q");
+  ASSERT_TRUE(menu.WaitForExit());
+}
+
+TEST(StartUp, AMissingMessageFileIsNotMade) {
+  for (const char* key : {"q", "a"}) {
+    SCOPED_TRACE(key);
+    ShellFolder folder;
+    std::filesystem::remove(folder.message());
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send(key);
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_EQ(terminal.ExitCode(), 0);
+    EXPECT_FALSE(Exists(folder.message()));
+  }
 }
 
 TEST(StartUp, ATerminalSmallerThanTheScreenIsRefused) {
