@@ -6,31 +6,89 @@ namespace mw::pgp {
 namespace {
 
 constexpr std::string_view kBegin = "-----BEGIN PGP ";
-constexpr std::string_view kPublicKey = "-----BEGIN PGP PUBLIC KEY BLOCK-----";
-static_assert(kPublicKey.size() <= 48, "the line head holds the longest marker judged");
+constexpr std::string_view kEnd = "-----END PGP ";
 
-void JudgeLine(ArmorScanner& scanner) {
-  const std::string_view head = View(scanner.head);
-  if (scanner.kind == ArmorKind::kNone && head.starts_with(kBegin)) {
-    scanner.kind = head.starts_with(kPublicKey) ? ArmorKind::kPublicKey : ArmorKind::kOther;
+struct KindMarker {
+  std::string_view line;
+  ArmorKind kind;
+};
+
+constexpr KindMarker kKinds[] = {
+    {"-----BEGIN PGP PUBLIC KEY BLOCK-----", ArmorKind::kPublicKey},
+    {"-----BEGIN PGP SIGNED MESSAGE-----", ArmorKind::kSigned},
+};
+constexpr std::string_view kSignature = "-----BEGIN PGP SIGNATURE-----";
+
+constexpr bool HeadHolds(std::string_view marker) {
+  return marker.size() <= 48;
+}
+static_assert(HeadHolds(kKinds[0].line) && HeadHolds(kKinds[1].line) && HeadHolds(kSignature),
+              "the line head holds the longest marker judged");
+
+ArmorKind NameKind(std::string_view head) {
+  for (const KindMarker& marker : kKinds) {
+    if (head.starts_with(marker.line)) return marker.kind;
   }
-  Clear(scanner.head);
+  return ArmorKind::kOther;
+}
+
+void CloseBlock(ArmorSplitter& splitter, std::uint64_t end, bool closed) {
+  splitter.in_block = false;
+  splitter.in_signed_text = false;
+  if (!splitter.recorded) return;
+  splitter.recorded = false;
+  ArmorBlock& block = splitter.blocks[splitter.count - 1];
+  block.end = end;
+  block.closed = closed;
+}
+
+void OpenBlock(ArmorSplitter& splitter, std::string_view head) {
+  splitter.in_block = true;
+  const ArmorKind kind = NameKind(head);
+  splitter.in_signed_text = kind == ArmorKind::kSigned;
+  splitter.recorded = splitter.count < kMaxArmorBlocks;
+  if (!splitter.recorded) {
+    splitter.overflow = true;
+    return;
+  }
+  ArmorBlock& block = splitter.blocks[splitter.count++];
+  block.kind = kind;
+  block.begin = splitter.line_begin;
+  block.line = splitter.line;
+}
+
+// `line_end` is the offset just past the line, its line end included.
+void JudgeLine(ArmorSplitter& splitter, std::uint64_t line_end) {
+  const std::string_view head = View(splitter.head);
+  if (splitter.in_block && splitter.in_signed_text && head.starts_with(kSignature)) {
+    splitter.in_signed_text = false;
+  } else if (head.starts_with(kBegin)) {
+    if (splitter.in_block) CloseBlock(splitter, splitter.line_begin, false);
+    OpenBlock(splitter, head);
+  } else if (splitter.in_block && !splitter.in_signed_text && head.starts_with(kEnd)) {
+    CloseBlock(splitter, line_end, true);
+  }
+  Clear(splitter.head);
+  splitter.line_begin = line_end;
+  ++splitter.line;
 }
 
 }  // namespace
 
-void FeedArmor(ArmorScanner& scanner, const char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size && scanner.kind == ArmorKind::kNone; ++i) {
-    if (bytes[i] == '\n' || bytes[i] == '\r') {
-      JudgeLine(scanner);
+void FeedArmor(ArmorSplitter& splitter, const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    ++splitter.offset;
+    if (bytes[i] == '\n') {
+      JudgeLine(splitter, splitter.offset);
     } else {
-      AppendChar(scanner.head, bytes[i]);  // only the head is judged
+      AppendChar(splitter.head, bytes[i]);  // only the head is judged
     }
   }
 }
 
-void FinishArmor(ArmorScanner& scanner) {
-  JudgeLine(scanner);
+void FinishArmor(ArmorSplitter& splitter) {
+  if (splitter.offset > splitter.line_begin) JudgeLine(splitter, splitter.offset);
+  if (splitter.in_block) CloseBlock(splitter, splitter.offset, false);
 }
 
 }  // namespace mw::pgp

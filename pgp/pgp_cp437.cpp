@@ -1,47 +1,13 @@
 #include "pgp/pgp_cp437.h"
 
-#include <cstdint>
+#include "platform/cp437.h"
 
 namespace mw::pgp {
 namespace {
 
-// The code points of CP437 80h-FFh.
-constexpr char16_t kUpperHalf[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
-};
-
-void AppendByte(Utf8Text& utf8, unsigned value) {
-  utf8.bytes[utf8.length++] = static_cast<char>(static_cast<unsigned char>(value));
-}
-
-// Every code point of the table lies below 10000h: at most three bytes.
-void AppendCodePoint(Utf8Text& utf8, char16_t code) {
-  const unsigned value = code;
-  if (value < 0x80) {
-    AppendByte(utf8, value);
-  } else if (value < 0x800) {
-    AppendByte(utf8, 0xC0 | (value >> 6));
-    AppendByte(utf8, 0x80 | (value & 0x3F));
-  } else {
-    AppendByte(utf8, 0xE0 | (value >> 12));
-    AppendByte(utf8, 0x80 | ((value >> 6) & 0x3F));
-    AppendByte(utf8, 0x80 | (value & 0x3F));
-  }
+// Below 80h a byte is ASCII, not the screen's symbol for a control code.
+char32_t MapByte(unsigned char byte) {
+  return byte < 0x80 ? char32_t{byte} : GlyphOfCp437(byte);
 }
 
 }  // namespace
@@ -49,8 +15,11 @@ void AppendCodePoint(Utf8Text& utf8, char16_t code) {
 void ConvertToUtf8(const Text<kTextMax>& cp437, Utf8Text& utf8) {
   utf8.length = 0;
   for (char c : View(cp437)) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    AppendCodePoint(utf8, byte < 0x80 ? char16_t{byte} : kUpperHalf[byte - 0x80]);
+    char encoded[kUtf8Max];
+    const std::size_t count = EncodeUtf8(MapByte(static_cast<unsigned char>(c)), encoded);
+    // Code page 437 lies in the Basic Multilingual Plane: three bytes at most.
+    if (utf8.length + count >= sizeof utf8.bytes) break;
+    for (std::size_t i = 0; i < count; ++i) utf8.bytes[utf8.length++] = encoded[i];
   }
   utf8.bytes[utf8.length] = '\0';
 }

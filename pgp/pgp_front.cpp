@@ -1,6 +1,8 @@
 #include "pgp/pgp_front.h"
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 
@@ -15,6 +17,13 @@ namespace mw::pgp {
 namespace {
 
 constexpr std::string_view kPrefix = "pgp: ";
+
+template <std::size_t N>
+void AppendNumber(Text<N>& text, std::uint64_t number) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+  Append(text, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+}
 
 // The longest gpg command line the forms build.
 constexpr std::size_t kMaxArguments = 24;
@@ -182,36 +191,64 @@ bool ReportStart(const ChildEnd& end) {
   return false;
 }
 
+struct GpgRun {
+  ChildEnd end;
+  Judgement judgement;
+  bool written = false;  // every output byte reached the file
+};
+
+// Runs gpg with its stdout through the CR LF conversion into `file`.
+GpgRun RunIntoFile(const Job& job, GpgCommand& command, HostFile& file) {
+  GpgRun run;
+  AddArgument(command, nullptr);
+  if (command.overflow) {
+    ReportFailure("internal error: too many gpg arguments");
+    return run;
+  }
+  OutputFile output;
+  output.file = file;
+  StatusSink status;
+  run.end = RunChild(CString(job.gpg), command.items, {&output, TakeOutput}, {&status, TakeStatus});
+  file = output.file;
+  run.written = !output.failed;
+  run.judgement =
+      JudgeRun(job.command->form, status.status, {run.end.exited, run.end.exit_code, output.bytes});
+  return run;
+}
+
+// Reports a run whose output is not kept; false when there is nothing to keep.
+bool KeepRun(const Job& job, const GpgRun& run, int& result) {
+  if (run.end.started && run.judgement.keep_output && run.written) return true;
+  if (!ReportStart(run.end)) {
+    result = kExitFailed;
+  } else if (!run.judgement.keep_output) {
+    result = ReportOutcome(run.judgement.outcome, job);
+  } else {
+    result = ReportFailure("cannot write ", View(job.output));
+  }
+  return false;
+}
+
 // Runs gpg with its stdout into a temporary file beside the output, which
 // then takes the output's place if the run is judged complete.
 int RunIntoOutput(const Job& job, GpgCommand& command, FileAccess access) {
-  OutputFile output;
+  HostFile file;
   Text<kTextMax> temporary;
-  if (!CreateTempBeside(View(job.output), access, output.file, temporary)) {
+  if (!CreateTempBeside(View(job.output), access, file, temporary)) {
     return ReportFailure("cannot create a file beside ", View(job.output));
   }
-  AddArgument(command, nullptr);
-  if (command.overflow) {
+  const GpgRun run = RunIntoFile(job, command, file);
+  const bool closed = CloseHostFile(file);
+  int result = kExitFailed;
+  if (!KeepRun(job, run, result) || !closed) {
     WipeFile(CString(temporary));
-    return ReportFailure("internal error: too many gpg arguments");
-  }
-  StatusSink status;
-  const ChildEnd end =
-      RunChild(CString(job.gpg), command.items, {&output, TakeOutput}, {&status, TakeStatus});
-  const bool written = CloseHostFile(output.file) && !output.failed;
-  const Judgement judgement =
-      JudgeRun(job.command->form, status.status, {end.exited, end.exit_code, output.bytes});
-  if (!end.started || !judgement.keep_output || !written) {
-    WipeFile(CString(temporary));
-    if (!ReportStart(end)) return kExitFailed;
-    if (!judgement.keep_output) return ReportOutcome(judgement.outcome, job);
-    return ReportFailure("cannot write ", View(job.output));
+    return closed ? result : ReportFailure("cannot write ", View(job.output));
   }
   if (!ReplaceFile(CString(temporary), CString(job.output))) {
     WipeFile(CString(temporary));
     return ReportFailure("cannot replace ", View(job.output));
   }
-  return ReportOutcome(judgement.outcome, job);
+  return ReportOutcome(run.judgement.outcome, job);
 }
 
 // A DOS text ends at its first Ctrl-Z, which is no part of what is signed;
@@ -332,25 +369,85 @@ int ExtractKey(const PgpCommand& command) {
   return RunIntoOutput(job, gpg, FileAccess::kShared);
 }
 
-ArmorKind ScanArmor(const Job& job) {
+// Finds the armored blocks of FILE; false when it cannot be read.
+bool SplitArmor(const Job& job, ArmorSplitter& splitter) {
+  splitter = ArmorSplitter{};
   HostFile file;
-  ArmorScanner scanner;
-  if (!OpenForReading(CString(job.input), file)) return ArmorKind::kNone;
+  if (!OpenForReading(CString(job.input), file)) return false;
   static char buffer[4096];
-  for (long long got;
-       scanner.kind == ArmorKind::kNone && (got = ReadSome(file, buffer, sizeof buffer)) > 0;) {
-    FeedArmor(scanner, buffer, static_cast<std::size_t>(got));
+  long long got = 0;
+  while ((got = ReadSome(file, buffer, sizeof buffer)) > 0) {
+    FeedArmor(splitter, buffer, static_cast<std::size_t>(got));
   }
-  FinishArmor(scanner);
+  FinishArmor(splitter);
   CloseHostFile(file);
-  return scanner.kind;
+  return got == 0;
+}
+
+// FILE read front to back, one block after the other.
+struct BlockReader {
+  HostFile file;
+  std::uint64_t at = 0;
+};
+
+// Copies the bytes from `begin` to `end` into `to`, skipping what lies before.
+bool CopyRange(BlockReader& reader, std::uint64_t begin, std::uint64_t end, HostFile& to) {
+  static char buffer[4096];
+  while (reader.at < end) {
+    const std::uint64_t want = end - reader.at;
+    const std::size_t size = want < sizeof buffer ? static_cast<std::size_t>(want) : sizeof buffer;
+    const long long got = ReadSome(reader.file, buffer, size);
+    if (got <= 0) return false;
+    const auto count = static_cast<std::uint64_t>(got);
+    const std::uint64_t from = begin > reader.at ? begin - reader.at : 0;
+    if (from < count) {
+      const auto skip = static_cast<std::size_t>(from);
+      if (!WriteAll(to, buffer + skip, static_cast<std::size_t>(got) - skip)) return false;
+    }
+    reader.at += count;
+  }
+  return true;
+}
+
+// One block into a private file of its own beside `beside`, for gpg to read.
+bool CopyBlock(BlockReader& reader, const ArmorBlock& block, std::string_view beside,
+               Text<kTextMax>& copy) {
+  HostFile to;
+  if (!CreateTempBeside(beside, FileAccess::kPrivate, to, copy)) return false;
+  bool copied = CopyRange(reader, block.begin, block.end, to);
+  copied = CloseHostFile(to) && copied;
+  if (!copied) WipeFile(CString(copy));
+  return copied;
+}
+
+// Which report belongs to which block, where a file holds several.
+void ReportBlock(const ArmorSplitter& splitter, std::size_t index) {
+  if (splitter.count + (splitter.overflow ? 1 : 0) < 2) return;
+  Text<64> heading;
+  Assign(heading, "block ");
+  AppendNumber(heading, index + 1);
+  Append(heading, " of ");
+  AppendNumber(heading, splitter.count);
+  Append(heading, ", line ");
+  AppendNumber(heading, splitter.blocks[index].line);
+  Append(heading, ":");
+  ReportLine(kPrefix, View(heading));
+}
+
+bool ReportOverflow(const ArmorSplitter& splitter) {
+  if (!splitter.overflow) return true;
+  Text<80> line;
+  Assign(line, "more than ");
+  AppendNumber(line, kMaxArmorBlocks);
+  Append(line, " armored blocks; the rest were left alone");
+  ReportLine(kPrefix, View(line));
+  return false;
 }
 
 // PGP offered to add a key handed to it as a message; here the key is shown
 // and the user pointed to the command that adds it. A key is no failure.
-int ShowKeys(const Job& job) {
-  const char* const arguments[] = {CString(job.gpg), "--show-keys", "--", CString(job.input),
-                                   nullptr};
+int ShowKeys(const Job& job, const char* path) {
+  const char* const arguments[] = {CString(job.gpg), "--show-keys", "--", path, nullptr};
   StatusSink status;
   if (!ReportStart(RunChild(CString(job.gpg), arguments, {}, {&status, TakeStatus}))) {
     return kExitFailed;
@@ -359,10 +456,111 @@ int ShowKeys(const Job& job) {
   return kExitDone;
 }
 
+int DecryptFile(const Job& job, const char* path, HostFile& output, GpgRun& run) {
+  GpgCommand gpg;
+  StartCommand(gpg, CString(job.gpg));
+  const char* const options[] = {"--output", "-", "--decrypt", "--", path};
+  for (const char* option : options) AddArgument(gpg, option);
+  run = RunIntoFile(job, gpg, output);
+  int result = kExitFailed;
+  if (!KeepRun(job, run, result)) return result;
+  return ReportOutcome(run.judgement.outcome, job);
+}
+
+// What the blocks' outputs add up to: `work`, in the order of the blocks.
+struct JoinedOutput {
+  HostFile file;
+  Text<kTextMax> temporary;
+  bool any = false;  // a block's output was kept
+  char last = '\n';  // the last byte kept, so that outputs never share a line
+  bool failed = false;
+};
+
+// Appends a kept block output, read back from its own file.
+void JoinOutput(JoinedOutput& joined, const char* path) {
+  HostFile from;
+  if (!OpenForReading(path, from)) {
+    joined.failed = true;
+    return;
+  }
+  if (joined.last != '\n') joined.failed = !WriteAll(joined.file, "\r\n", 2) || joined.failed;
+  static char buffer[4096];
+  long long got = 0;
+  while ((got = ReadSome(from, buffer, sizeof buffer)) > 0) {
+    const auto size = static_cast<std::size_t>(got);
+    joined.failed = !WriteAll(joined.file, buffer, size) || joined.failed;
+    joined.last = buffer[size - 1];
+    joined.any = true;
+  }
+  joined.failed = got < 0 || joined.failed;
+  CloseHostFile(from);
+}
+
+// One message or signed message: its output beside the joined one first,
+// since a failed run's output must not reach `work`.
+int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined) {
+  HostFile file;
+  Text<kTextMax> temporary;
+  if (!CreateTempBeside(View(job.output), FileAccess::kPrivate, file, temporary)) {
+    return ReportFailure("cannot create a file beside ", View(job.output));
+  }
+  GpgRun run;
+  const int result = DecryptFile(job, path, file, run);
+  const bool closed = CloseHostFile(file);
+  if (run.end.started && run.judgement.keep_output && run.written && closed) {
+    JoinOutput(joined, CString(temporary));
+  }
+  WipeFile(CString(temporary));
+  return closed ? result : ReportFailure("cannot write ", View(job.output));
+}
+
+int TakeBlock(const Job& job, const ArmorBlock& block, BlockReader& reader, JoinedOutput& joined) {
+  Text<kTextMax> copy;
+  if (!CopyBlock(reader, block, View(job.output), copy)) {
+    return ReportFailure("cannot copy a block of ", View(job.input));
+  }
+  const int result = block.kind == ArmorKind::kPublicKey ? ShowKeys(job, CString(copy))
+                                                         : DecryptBlock(job, CString(copy), joined);
+  WipeFile(CString(copy));
+  return result;
+}
+
+// Each block on its own, as PGP took them one after the other; `work` gets
+// every output that was kept, and exists only if one was.
+int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
+  JoinedOutput joined;
+  if (!CreateTempBeside(View(job.output), FileAccess::kPrivate, joined.file, joined.temporary)) {
+    return ReportFailure("cannot create a file beside ", View(job.output));
+  }
+  BlockReader reader;
+  bool done = OpenForReading(CString(job.input), reader.file);
+  if (!done) ReportFailure("cannot read ", View(job.input));
+  for (std::size_t i = 0; done && i < splitter.count; ++i) {
+    ReportBlock(splitter, i);
+    done = TakeBlock(job, splitter.blocks[i], reader, joined) == kExitDone && done;
+  }
+  CloseHostFile(reader.file);
+  done = ReportOverflow(splitter) && done;
+  joined.failed = !CloseHostFile(joined.file) || joined.failed;
+  if (!joined.any || joined.failed) {
+    WipeFile(CString(joined.temporary));
+    if (joined.failed) return ReportFailure("cannot write ", View(job.output));
+    return done ? kExitDone : kExitFailed;
+  }
+  if (!ReplaceFile(CString(joined.temporary), CString(job.output))) {
+    WipeFile(CString(joined.temporary));
+    return ReportFailure("cannot replace ", View(job.output));
+  }
+  return done ? kExitDone : kExitFailed;
+}
+
 int DecryptMessage(const PgpCommand& command) {
   Job job;
   if (!PrepareJob(job, command, OutputKind::kPlain, true)) return kExitFailed;
-  if (ScanArmor(job) == ArmorKind::kPublicKey) return ShowKeys(job);
+  static ArmorSplitter splitter;
+  if (!SplitArmor(job, splitter)) return ReportFailure("cannot read ", View(job.input));
+  if (splitter.count > 0) return DecryptBlocks(job, splitter);
+  // Nothing armored: binary PGP data, or no PGP at all, which gpg tells.
   GpgCommand gpg;
   StartCommand(gpg, CString(job.gpg));
   const char* const options[] = {"--output", "-", "--decrypt", "--", CString(job.input)};
@@ -370,17 +568,66 @@ int DecryptMessage(const PgpCommand& command) {
   return RunIntoOutput(job, gpg, FileAccess::kPrivate);
 }
 
+// gpg's count of the keys it processed, added or already known.
+std::uint32_t ImportKeys(const Job& job, const char* path) {
+  const char* const arguments[] = {CString(job.gpg), "--status-fd", "3", "--import", "--", path,
+                                   nullptr};
+  StatusSink status;
+  const ChildEnd end = RunChild(CString(job.gpg), arguments, {}, {&status, TakeStatus});
+  if (!ReportStart(end)) return 0;
+  return status.status.key_count;
+}
+
+// A key block among other blocks: gpg --import of the whole file loses
+// every key once one block has no END line, so each goes on its own.
+bool ImportKeyBlock(const Job& job, const ArmorBlock& block, BlockReader& reader) {
+  Text<kTextMax> copy;
+  if (!CopyBlock(reader, block, View(job.input), copy)) {
+    ReportFailure("cannot copy a block of ", View(job.input));
+    return false;
+  }
+  const std::uint32_t keys = ImportKeys(job, CString(copy));
+  WipeFile(CString(copy));
+  if (keys > 0) return true;
+  Text<64> line;
+  Assign(line, "no key could be added from the key block at line ");
+  AppendNumber(line, block.line);
+  ReportLine(kPrefix, View(line));
+  return false;
+}
+
+int AddKeyBlocks(const Job& job, const ArmorSplitter& splitter) {
+  BlockReader reader;
+  if (!OpenForReading(CString(job.input), reader.file)) {
+    return ReportFailure("cannot read ", View(job.input));
+  }
+  bool done = true;
+  for (std::size_t i = 0; i < splitter.count; ++i) {
+    if (splitter.blocks[i].kind != ArmorKind::kPublicKey) continue;
+    done = ImportKeyBlock(job, splitter.blocks[i], reader) && done;
+  }
+  CloseHostFile(reader.file);
+  done = ReportOverflow(splitter) && done;
+  return done ? kExitDone : kExitFailed;
+}
+
+bool HoldsKeyBlock(const ArmorSplitter& splitter) {
+  for (std::size_t i = 0; i < splitter.count; ++i) {
+    if (splitter.blocks[i].kind == ArmorKind::kPublicKey) return true;
+  }
+  return false;
+}
+
 int AddKeys(const PgpCommand& command) {
   Job job;
   job.command = &command;
   if (!FindGpg(job) || !TakeInputPath(job) || !CheckReadable(job)) return kExitFailed;
-  const char* const arguments[] = {CString(job.gpg),   "--status-fd", "3", "--import", "--",
-                                   CString(job.input), nullptr};
-  StatusSink status;
-  const ChildEnd end = RunChild(CString(job.gpg), arguments, {}, {&status, TakeStatus});
-  if (!ReportStart(end)) return kExitFailed;
-  const Judgement judgement = JudgeRun(command.form, status.status, {end.exited, end.exit_code, 0});
-  return ReportOutcome(judgement.outcome, job);
+  static ArmorSplitter splitter;
+  if (!SplitArmor(job, splitter)) return ReportFailure("cannot read ", View(job.input));
+  if (HoldsKeyBlock(splitter)) return AddKeyBlocks(job, splitter);
+  // No armored key: a binary key file, or nothing gpg can take.
+  const std::uint32_t keys = ImportKeys(job, CString(job.input));
+  return ReportOutcome(keys > 0 ? Outcome::kDone : Outcome::kNoKeysFound, job);
 }
 
 struct FormRunner {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "pgp/gpg_status.h"
-#include "pgp/pgp_armor.h"
 
 namespace {
 
@@ -202,28 +201,6 @@ TEST(KeyListTest, TakesTheFirstKeysFingerprint) {
   // A listing with no key, or cut before the fingerprint, names none.
   EXPECT_EQ(FirstKey("tru::1:1797944000:0:3:1:5\n"), "");
   EXPECT_EQ(FirstKey("sec:u:255:22:CCF5:1:\n"), "");
-}
-
-mw::pgp::ArmorKind ScanArmor(const std::string& text) {
-  mw::pgp::ArmorScanner scanner;
-  for (std::size_t done = 0; done < text.size(); done += 5) {
-    mw::pgp::FeedArmor(scanner, text.data() + done, std::min<std::size_t>(5, text.size() - done));
-  }
-  mw::pgp::FinishArmor(scanner);
-  return scanner.kind;
-}
-
-TEST(ArmorScanTest, TellsAKeyBlockFromAMessage) {
-  using mw::pgp::ArmorKind;
-  EXPECT_EQ(ScanArmor("Here is my key:\r\n\r\n-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmDME"),
-            ArmorKind::kPublicKey);
-  EXPECT_EQ(ScanArmor("-----BEGIN PGP PUBLIC KEY BLOCK-----"), ArmorKind::kPublicKey);
-  EXPECT_EQ(ScanArmor("-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n"
-                      "-----BEGIN PGP PUBLIC KEY BLOCK-----\n"),
-            ArmorKind::kOther);
-  EXPECT_EQ(ScanArmor("-----BEGIN PGP MESSAGE-----\n"), ArmorKind::kOther);
-  EXPECT_EQ(ScanArmor("> -----BEGIN PGP PUBLIC KEY BLOCK-----\n"), ArmorKind::kNone);
-  EXPECT_EQ(ScanArmor("just text\n"), ArmorKind::kNone);
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+// The armored blocks of a file, as the decrypt and add-key forms take them
+// one by one.
+#include "pgp/pgp_armor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mw::pgp::ArmorKind;
+
+struct Found {
+  ArmorKind kind;
+  std::string text;  // the block's bytes, as gpg is handed them
+  std::uint64_t line;
+  bool closed;
+  bool operator==(const Found&) const = default;
+};
+
+void PrintTo(const Found& found, std::ostream* out) {
+  *out << "{kind " << static_cast<int>(found.kind) << ", line " << found.line
+       << (found.closed ? ", closed" : ", open") << ", \"" << found.text << "\"}";
+}
+
+// Fed in chunks of `chunk` bytes, so that lines straddle the chunks.
+std::vector<Found> Split(const std::string& text, std::size_t chunk) {
+  static mw::pgp::ArmorSplitter splitter;
+  splitter = {};
+  for (std::size_t done = 0; done < text.size(); done += chunk) {
+    mw::pgp::FeedArmor(splitter, text.data() + done, std::min(chunk, text.size() - done));
+  }
+  mw::pgp::FinishArmor(splitter);
+  EXPECT_FALSE(splitter.overflow);
+  std::vector<Found> found;
+  for (std::size_t i = 0; i < splitter.count; ++i) {
+    const mw::pgp::ArmorBlock& block = splitter.blocks[i];
+    EXPECT_LE(block.begin, block.end);
+    EXPECT_LE(block.end, text.size());
+    found.push_back(
+        {block.kind, text.substr(block.begin, block.end - block.begin), block.line, block.closed});
+  }
+  return found;
+}
+
+const std::string kSigned =
+    "-----BEGIN PGP SIGNED MESSAGE-----\r\n"
+    "Hash: SHA256\r\n"
+    "\r\n"
+    "- -----BEGIN PGP MESSAGE-----\r\n"
+    "- -----END PGP SIGNATURE-----\r\n"
+    "-----END PGP MESSAGE----- is not escaped by every signer\r\n"
+    "text\r\n"
+    "-----BEGIN PGP SIGNATURE-----\r\n"
+    "\r\n"
+    "iHUEARYIAB0WIQ==\r\n"
+    "-----END PGP SIGNATURE-----\r\n";
+const std::string kMessage =
+    "-----BEGIN PGP MESSAGE-----\r\n\r\nhF4DeW6C6co4fdMS\r\n=NAqf\r\n-----END PGP MESSAGE-----\r\n";
+const std::string kKey =
+    "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmDMEayp4BRYJ\r\n-----END PGP PUBLIC KEY "
+    "BLOCK-----\r\n";
+
+TEST(ArmorSplitTest, FindsEveryBlockInOrder) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Found> blocks;
+  };
+  const Case cases[] = {
+      {"nothing armored", "Hello,\r\nno PGP here.\r\n> -----BEGIN PGP MESSAGE-----\r\n", {}},
+      {"an empty file", "", {}},
+      {"an END without a BEGIN", "-----END PGP MESSAGE-----\r\nmore\r\n", {}},
+      {"one block between lines of text",
+       "Hi,\r\n\r\n" + kMessage + "\r\nBye\r\n",
+       {{ArmorKind::kOther, kMessage, 3, true}}},
+      {"a signed message keeps its dash-escaped lines and its signature",
+       kSigned,
+       {{ArmorKind::kSigned, kSigned, 1, true}}},
+      {"a reply quoting three blocks",
+       "iend,\r\n\r\n" + kSigned + "\r\n" + kMessage + "\r\nsome text\r\n" + kKey + "\r\nUser\r\n",
+       {{ArmorKind::kSigned, kSigned, 3, true},
+        {ArmorKind::kOther, kMessage, 15, true},
+        {ArmorKind::kPublicKey, kKey, 22, true}}},
+      {"blocks with LF line ends, the last without one",
+       "-----BEGIN PGP SIGNATURE-----\niQ==\n-----END PGP SIGNATURE-----\n"
+       "-----BEGIN PGP PUBLIC KEY BLOCK-----\nmDME\n-----END PGP PUBLIC KEY BLOCK-----",
+       {{ArmorKind::kOther, "-----BEGIN PGP SIGNATURE-----\niQ==\n-----END PGP SIGNATURE-----\n", 1,
+         true},
+        {ArmorKind::kPublicKey,
+         "-----BEGIN PGP PUBLIC KEY BLOCK-----\nmDME\n-----END PGP PUBLIC KEY BLOCK-----", 4,
+         true}}},
+      {"a block without END runs to the next BEGIN",
+       "-----BEGIN PGP MESSAGE-----\r\n\r\nhF4D\r\n\r\n" + kKey,
+       {{ArmorKind::kOther, "-----BEGIN PGP MESSAGE-----\r\n\r\nhF4D\r\n\r\n", 1, false},
+        {ArmorKind::kPublicKey, kKey, 5, true}}},
+      {"a block without END runs to the end of the file",
+       "text\r\n-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmDME",
+       {{ArmorKind::kPublicKey, "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmDME", 2, false}}},
+      {"a signed message cut before its signature ends at the next BEGIN",
+       "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA256\r\n\r\ntext\r\n" + kMessage,
+       {{ArmorKind::kSigned, "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA256\r\n\r\ntext\r\n",
+         1, false},
+        {ArmorKind::kOther, kMessage, 5, true}}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+      EXPECT_EQ(Split(c.text, chunk), c.blocks) << c.what << ", chunks of " << chunk;
+    }
+  }
+}
+
+TEST(ArmorSplitTest, BlocksPastTheTableAreCountedAsLeftOut) {
+  std::string text;
+  for (std::size_t i = 0; i <= mw::pgp::kMaxArmorBlocks; ++i) text += "quoted\r\n" + kMessage;
+  static mw::pgp::ArmorSplitter splitter;
+  splitter = {};
+  mw::pgp::FeedArmor(splitter, text.data(), text.size());
+  mw::pgp::FinishArmor(splitter);
+  EXPECT_EQ(splitter.count, mw::pgp::kMaxArmorBlocks);
+  EXPECT_TRUE(splitter.overflow);
+  const mw::pgp::ArmorBlock& last = splitter.blocks[mw::pgp::kMaxArmorBlocks - 1];
+  EXPECT_TRUE(last.closed);
+  EXPECT_EQ(text.substr(last.begin, last.end - last.begin), kMessage)
+      << "the block left out does not stretch the one before";
+}
+
+}  // namespace
