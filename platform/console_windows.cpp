@@ -47,6 +47,19 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {VK_F12, kScanF12},
 };
 
+// Keys that some consoles (Wine's among them) hand over without their
+// character.
+struct PlainKey {
+  WORD virtual_key;
+  unsigned char byte;
+};
+constexpr PlainKey kPlainKeys[] = {
+    {VK_ESCAPE, kKeyEscape},
+    {VK_BACK, kKeyBackspace},
+    {VK_RETURN, kKeyEnter},
+    {VK_TAB, '\t'},
+};
+
 struct ConsoleState {
   bool initialised = false;
   HANDLE input = INVALID_HANDLE_VALUE;
@@ -250,12 +263,25 @@ bool FindExtendedKey(WORD virtual_key, unsigned char& scan) {
   return false;
 }
 
+bool FindPlainKey(WORD virtual_key, unsigned char& byte) {
+  for (const PlainKey& key : kPlainKeys) {
+    if (key.virtual_key != virtual_key) continue;
+    byte = key.byte;
+    return true;
+  }
+  return false;
+}
+
 void TakeKey(const KEY_EVENT_RECORD& key) {
   wchar_t typed = key.uChar.UnicodeChar;
   if (typed == 0) {
     // Shift, Ctrl and the like come alone too; they name no key of their own.
-    unsigned char scan = 0;
-    if (FindExtendedKey(key.wVirtualKeyCode, scan)) PushExtendedKey(g_console.keys, scan);
+    unsigned char found = 0;
+    if (FindExtendedKey(key.wVirtualKeyCode, found)) {
+      PushExtendedKey(g_console.keys, found);
+    } else if (FindPlainKey(key.wVirtualKeyCode, found)) {
+      PushKey(g_console.keys, found);
+    }
     return;
   }
   if (typed == 3) {
@@ -296,7 +322,15 @@ bool WaitForKey() {
   for (;;) {
     if (console.end_code != 0) return false;
     if (BreakPressed()) return HandleBreak();
-    if (console.keys.count > 0) return true;
+    if (console.keys.count > 0) {
+      // What waits behind is taken in first, so that a Ctrl-C typed ahead counts.
+      DWORD waiting = 0;
+      if (GetNumberOfConsoleInputEvents(console.input, &waiting) && waiting > 0) {
+        if (!ReadConsoleKeys()) return EndRead(kEndConsoleGone);
+        if (BreakPressed()) return HandleBreak();
+      }
+      return true;
+    }
     HANDLE waits[] = {console.input, console.break_event};
     DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (woken == WAIT_OBJECT_0 + 1) continue;

@@ -7,9 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,6 +265,10 @@ void QuitOnWine(Terminal& terminal) {
   EXPECT_EQ(terminal.ExitCode(), 0);
 }
 
+std::string Padded(const std::string& s) {
+  return s + std::string(80 - s.size(), ' ');
+}
+
 // The last bytes Wine's console sent, escaped, for a failure's message.
 std::string Tail(const std::string& output) {
   std::string escaped;
@@ -367,6 +373,67 @@ TEST(WindowsBreak, CtrlCEndsWith255AfterWritingCaretC) {
     EXPECT_TRUE(terminal.WaitForText("Enter new user_id: half^C", 0)) << terminal.ScreenText();
   }
   EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+}
+
+// The line editing is the Windows console's own code: echo, Backspace (also
+// back over the wrap to the row above), Esc, keys without a character.
+TEST(WindowsChangeUserId, EditsTheLineAsTyped) {
+  SKIP_WITHOUT_WINE();
+  const std::string prompt = " Enter new user_id: ";
+  struct Step {
+    std::string bytes;
+    std::optional<Key> key;
+    std::string shown;  // the echo after the step
+  };
+  const std::string long_line(61, 'w');
+  const std::pair<const char*, std::vector<Step>> cases[] = {
+      {"Backspace key", {{"abc", {}, "abc"}, {"", Key::kBackspace, "ab"}, {"d", {}, "abd"}}},
+      {"DEL byte", {{"abc", {}, "abc"}, {"\x7f", {}, "ab"}, {"d", {}, "abd"}}},
+      {"Backspace on nothing", {{"", Key::kBackspace, ""}, {"z", {}, "z"}}},
+      {"Esc clears", {{"abc", {}, "abc"}, {"", Key::kEscape, ""}, {"xy", {}, "xy"}}},
+      {"cursor and function keys ignored",
+       {{"ab", {}, "ab"}, {"", Key::kUp, "ab"}, {"", Key::kF1, "ab"}, {"c", {}, "abc"}}},
+      {"back over the wrap",
+       {{long_line, {}, long_line},
+        {"", Key::kBackspace, long_line.substr(0, 60)},
+        {"", Key::kBackspace, long_line.substr(0, 59)},
+        {"z", {}, long_line.substr(0, 59) + "z"}}},
+  };
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    WindowsFolder folder;
+    Terminal terminal;
+    ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
+    ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+    terminal.Send("c");
+    ASSERT_TRUE(terminal.WaitForCursor(static_cast<int>(prompt.size()) + 1, 5, kStepMs))
+        << terminal.ScreenText();
+    std::string typed;
+    for (const auto& step : steps) {
+      if (step.key) {
+        terminal.SendKey(*step.key);
+      } else {
+        terminal.Send(step.bytes);
+      }
+      // The echo runs on from the prompt and wraps at column 80.
+      std::string line = prompt + step.shown;
+      std::string row5 = line.substr(0, std::min<size_t>(80, line.size()));
+      std::string row6 = line.size() > 80 ? line.substr(80) : "";
+      auto cursor = std::make_pair(static_cast<int>(line.size() % 80) + 1,
+                                   5 + static_cast<int>(line.size() / 80));
+      EXPECT_TRUE(terminal.WaitFor(
+          [&] {
+            return terminal.RowText(5) == Padded(row5) && terminal.RowText(6) == Padded(row6) &&
+                   terminal.Cursor() == cursor;
+          },
+          kStepMs))
+          << terminal.ScreenText();
+      typed = step.shown;
+    }
+    terminal.Send("\r");
+    ExpectMenuOnWine(terminal, typed);
+    QuitOnWine(terminal);
+  }
 }
 
 TEST(WindowsRunEditor, HandsTheEditorTheMessagePathAndKeepsItsChanges) {
@@ -478,10 +545,6 @@ const std::string kPrompts[] = {
     " Enter Your Default USER_ID: ",
 };
 const std::string kConfirm = " Is all of the above correct?  [Y/N] ";
-
-std::string Padded(const std::string& s) {
-  return s + std::string(80 - s.size(), ' ');
-}
 
 bool WaitForPrompt(Terminal& terminal, const std::string& text, int timeout_ms) {
   int column = static_cast<int>(text.size()) + 1;
