@@ -514,15 +514,20 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined) {
   return closed ? result : ReportFailure("cannot write ", View(job.output));
 }
 
-int TakeBlock(const Job& job, const ArmorBlock& block, BlockReader& reader, JoinedOutput& joined) {
+// False when FILE could not be read on; `done` turns false on any failure.
+bool TakeBlock(const Job& job, const ArmorBlock& block, BlockReader& reader, JoinedOutput& joined,
+               bool& done) {
   Text<kTextMax> copy;
   if (!CopyBlock(reader, block, View(job.output), copy)) {
-    return ReportFailure("cannot copy a block of ", View(job.input));
+    done = false;
+    ReportFailure("cannot copy a block of ", View(job.input));
+    return false;
   }
   const int result = block.kind == ArmorKind::kPublicKey ? ShowKeys(job, CString(copy))
                                                          : DecryptBlock(job, CString(copy), joined);
   WipeFile(CString(copy));
-  return result;
+  done = result == kExitDone && done;
+  return true;
 }
 
 // Each block on its own, as PGP took them one after the other; `work` gets
@@ -535,9 +540,11 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   BlockReader reader;
   bool done = OpenForReading(CString(job.input), reader.file);
   if (!done) ReportFailure("cannot read ", View(job.input));
-  for (std::size_t i = 0; done && i < splitter.count; ++i) {
+  // A failed block does not keep the later ones from their turn.
+  bool readable = done;
+  for (std::size_t i = 0; readable && i < splitter.count; ++i) {
     ReportBlock(splitter, i);
-    done = TakeBlock(job, splitter.blocks[i], reader, joined) == kExitDone && done;
+    readable = TakeBlock(job, splitter.blocks[i], reader, joined, done);
   }
   CloseHostFile(reader.file);
   done = ReportOverflow(splitter) && done;

@@ -18,166 +18,19 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/gpg_support.h"
 #include "tests/e2e/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-  int exit_code = -1;  // -1: killed or timed out
-  std::string out;
-  std::string err;
-};
-
-struct RunSpec {
-  std::string program;
-  std::vector<std::string> args;
-  std::string cwd;
-  std::vector<std::pair<std::string, std::string>> env;  // set in the child
-  std::string input;                                     // on stdin
-};
-
-// Runs a program with pipes on all three streams; no terminal, so gpg never
-// asks anything. Gives up (and kills it) after `timeout`.
-Result RunProgram(const RunSpec& spec, std::chrono::seconds timeout = std::chrono::seconds(60)) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    setsid();  // no controlling terminal: gpg cannot reach the test's tty
-    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
-    for (const auto& [name, value] : spec.env) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(spec.program.c_str()));
-    for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execvp(spec.program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  signal(SIGPIPE, SIG_IGN);
-  if (!spec.input.empty()) {
-    [[maybe_unused]] ssize_t put = write(in[1], spec.input.data(), spec.input.size());
-  }
-  close(in[1]);
-  Result result;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  pollfd polls[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  bool timed_out = false;
-  while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timed_out = true;
-      break;
-    }
-    if (poll(polls, 2, static_cast<int>(left.count())) < 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (polls[i].fd < 0 || polls[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t got = read(polls[i].fd, buffer, sizeof buffer);
-      if (got <= 0) {
-        close(polls[i].fd);
-        polls[i].fd = -1;
-        --open;
-      } else {
-        sinks[i]->append(buffer, static_cast<std::size_t>(got));
-      }
-    }
-  }
-  if (timed_out) kill(child, SIGKILL);
-  for (pollfd& p : polls) {
-    if (p.fd >= 0) close(p.fd);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.exit_code = !timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The path as mailwax would hand it on DOS: drive letter, backslashes.
-std::string ToDosPath(const fs::path& path) {
-  std::string dos = "C:" + path.string();
-  std::replace(dos.begin(), dos.end(), '/', '\\');
-  return dos;
-}
-
-bool EveryLineEndsInCrLf(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
-  }
-  return text.find('\n') != std::string::npos;
-}
-
-// A key ring of its own, with its own agent, gone at the end.
-struct KeyRing {
-  fs::path home;
-
-  std::vector<std::pair<std::string, std::string>> Env() const {
-    return {{"GNUPGHOME", home.string()}};
-  }
-  Result Gpg(std::vector<std::string> args, const std::string& cwd = "",
-             const std::string& input = "") const {
-    args.insert(args.begin(), {"--batch", "--status-fd", "1"});
-    return RunProgram({"gpg", args, cwd, Env(), input});
-  }
-  // The test's rings trust every key, so that gpg asks nothing about them.
-  void Make(const fs::path& where) {
-    home = where;
-    fs::create_directories(home);
-    fs::permissions(home, fs::perms::owner_all);
-    WriteFile(home / "gpg.conf", "trust-model always\n");
-  }
-  void AddKey(const std::string& user_id) const {
-    ASSERT_EQ(
-        Gpg({"--passphrase", "", "--quick-gen-key", user_id, "ed25519", "sign", "0"}).exit_code, 0);
-    const std::string fingerprint = Fingerprint(user_id);
-    ASSERT_FALSE(fingerprint.empty());
-    ASSERT_EQ(
-        Gpg({"--passphrase", "", "--quick-add-key", fingerprint, "cv25519", "encr", "0"}).exit_code,
-        0);
-  }
-  std::string Fingerprint(const std::string& user_id) const {
-    const Result listing = Gpg({"--with-colons", "--list-keys", user_id});
-    const std::size_t fpr = listing.out.find("\nfpr:");
-    if (fpr == std::string::npos) return "";
-    const std::size_t start = listing.out.find_first_not_of(':', fpr + 5);
-    return listing.out.substr(start, listing.out.find(':', start) - start);
-  }
-  // gpg's output alone, without status lines.
-  std::string Output(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"--batch", "--output", "-"});
-    return RunProgram({"gpg", args, "", Env(), ""}).out;
-  }
-  std::string ExportKey(const std::string& user_id) const {
-    return RunProgram({"gpg", {"--armor", "--export", user_id}, "", Env(), ""}).out;
-  }
-  void Import(const std::string& key_block) const {
-    ASSERT_EQ(Gpg({"--import"}, "", key_block).exit_code, 0);
-  }
-  bool Has(const std::string& user_id) const {
-    return Gpg({"--list-keys", user_id}).exit_code == 0;
-  }
-  void StopAgent() const { RunProgram({"gpgconf", {"--kill", "gpg-agent"}, "", Env(), ""}); }
-};
+using e2e::EveryLineEndsInCrLf;
+using e2e::KeyRing;
+using e2e::ReadFile;
+using e2e::Result;
+using e2e::RunProgram;
+using e2e::ToDosPath;
+using e2e::WriteFile;
 
 constexpr const char* kAlice = "Alice Example <alice@example.org>";
 constexpr const char* kBob = "Bob M\xC3\xBCller <bob@example.org>";  // ü in UTF-8
@@ -445,6 +298,116 @@ TEST_F(PgpFrontTest, DecryptOfAKeyBlockListsTheKey) {
   EXPECT_NE(run.out.find("alice@example.org"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Get a Public Key"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(work_ / "work"));
+}
+
+// A reply quotes a clear-signed message, an encrypted one and a key, with
+// the staging's CR LF and lines of text between them.
+struct QuotedReply {
+  std::string signed_text;
+  std::string encrypted;
+  std::string key;
+  std::string Join(const std::string& extra = "") const {
+    return "iend,\r\n\r\n" + signed_text + "\r\nsome text\r\n" + encrypted + "\r\n" + extra + key +
+           "\r\nUser\r\n";
+  }
+};
+
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
+  WriteFile(work_ / "signed.txt", "signed by Alice\n");
+  WriteFile(work_ / "secret.txt", "for Bob only\n");
+  WriteFile(work_ / "alice.txt", "for Alice only\n");
+  QuotedReply reply;
+  reply.signed_text =
+      WithCrLf(alice_->Output({"--armor", "--clearsign", (work_ / "signed.txt").string()}));
+  reply.encrypted = WithCrLf(alice_->Output({"--armor", "--sign", "--encrypt", "--recipient",
+                                             "bob@example.org", (work_ / "secret.txt").string()}));
+  reply.key = WithCrLf(alice_->ExportKey("alice@example.org"));
+  const std::string not_for_bob =
+      WithCrLf(alice_->Output({"--armor", "--encrypt", "--recipient", "alice@example.org",
+                               (work_ / "alice.txt").string()}));
+  ASSERT_FALSE(reply.signed_text.empty() || reply.encrypted.empty() || reply.key.empty() ||
+               not_for_bob.empty());
+
+  struct Case {
+    const char* what;
+    std::string file;
+    bool succeeds;
+    std::string work;  // what the kept outputs add up to
+    int good_signatures;
+  };
+  const Case cases[] = {
+      {"three blocks", reply.Join(), true, "signed by Alice\r\nfor Bob only\r\n", 2},
+      {"a block that is not for Bob", reply.Join(not_for_bob + "\r\n"), false,
+       "signed by Alice\r\nfor Bob only\r\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(work_ / "work.tmp", c.file);
+    fs::remove(work_ / "work");
+    const Result run = Pgp(*bob_, {"work.tmp"});
+    EXPECT_EQ(run.exit_code == 0, c.succeeds) << run.err;
+    EXPECT_EQ(ReadFile(work_ / "work"), c.work);
+    EXPECT_EQ(e2e::CountOf(run.err, "Good signature from \"Alice Example"),
+              static_cast<std::size_t>(c.good_signatures))
+        << run.err;
+    EXPECT_EQ(e2e::CountOf(run.err, "BAD signature"), 0u) << run.err;
+    EXPECT_NE(run.err.find("pgp: block 1 of "), std::string::npos) << run.err;
+    EXPECT_LT(run.err.find("Good signature"), run.err.find("Get a Public Key")) << run.err;
+    EXPECT_NE(run.out.find("alice@example.org"), std::string::npos) << "the key is listed";
+    EXPECT_EQ(c.succeeds, run.err.find("pgp: cannot decrypt") == std::string::npos) << run.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 5)
+        << "no block copy is left behind";
+  }
+}
+
+TEST_F(PgpFrontTest, AddKeyTakesEveryKeyBlockOfAQuotedReply) {
+  KeyRing carol;
+  carol.Make(work_ / "carol");
+  carol.AddKey("Carol Example <carol@example.org>");
+  WriteFile(work_ / "plain.txt", "signed by Carol\n");
+  QuotedReply reply;
+  reply.signed_text =
+      WithCrLf(carol.Output({"--armor", "--clearsign", (work_ / "plain.txt").string()}));
+  reply.encrypted = WithCrLf(carol.Output({"--armor", "--encrypt", "--recipient",
+                                           "carol@example.org", (work_ / "plain.txt").string()}));
+  reply.key = WithCrLf(carol.ExportKey("carol@example.org"));
+  const std::string alice_key = WithCrLf(alice_->ExportKey("alice@example.org"));
+  carol.StopAgent();
+  const std::string cut_block = "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmDMEayp4BRYJ\r\n\r\n";
+
+  struct Case {
+    const char* what;
+    std::string file;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"two key blocks among messages", reply.Join(alice_key), true},
+      // gpg --import of this file as a whole adds no key at all.
+      {"a key block cut before its END", reply.Join(alice_key + cut_block), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyRing fresh;
+    fresh.Make(work_ / ("fresh-" + std::to_string(c.succeeds)));
+    WriteFile(work_ / "work.tmp", c.file);
+    const Result run = Pgp(fresh, {"-ka", "work.tmp"});
+    EXPECT_EQ(run.exit_code == 0, c.succeeds) << run.err;
+    EXPECT_TRUE(fresh.Has("carol@example.org")) << run.err;
+    EXPECT_TRUE(fresh.Has("alice@example.org")) << run.err;
+    EXPECT_EQ(c.succeeds,
+              run.err.find("no key could be added from the key block at line") == std::string::npos)
+        << run.err;
+    fresh.StopAgent();
+  }
 }
 
 TEST_F(PgpFrontTest, DecryptOfPlainTextFailsClearly) {

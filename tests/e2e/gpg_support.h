@@ -1,0 +1,190 @@
+// Real gpg for the end-to-end tests: programs run on pipes without a
+// terminal, and key rings of their own in throw-away folders.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exit_code = -1;  // -1: killed or timed out
+  std::string out;
+  std::string err;
+};
+
+struct RunSpec {
+  std::string program;
+  std::vector<std::string> args;
+  std::string cwd;
+  std::vector<std::pair<std::string, std::string>> env;  // set in the child
+  std::string input;                                     // on stdin
+};
+
+// Runs a program with pipes on all three streams; no terminal, so gpg never
+// asks anything. Gives up (and kills it) after `timeout`.
+inline Result RunProgram(const RunSpec& spec,
+                         std::chrono::seconds timeout = std::chrono::seconds(60)) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    setsid();  // no controlling terminal: gpg cannot reach the test's tty
+    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : spec.env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(spec.program.c_str()));
+    for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(spec.program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  if (!spec.input.empty()) {
+    [[maybe_unused]] ssize_t put = write(in[1], spec.input.data(), spec.input.size());
+  }
+  close(in[1]);
+  Result result;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  pollfd polls[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  bool timed_out = false;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timed_out = true;
+      break;
+    }
+    if (poll(polls, 2, static_cast<int>(left.count())) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (polls[i].fd < 0 || polls[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(polls[i].fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        close(polls[i].fd);
+        polls[i].fd = -1;
+        --open;
+      } else {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  if (timed_out) kill(child, SIGKILL);
+  for (pollfd& p : polls) {
+    if (p.fd >= 0) close(p.fd);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exit_code = !timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The path as mailwax would hand it on DOS: drive letter, backslashes.
+inline std::string ToDosPath(const fs::path& path) {
+  std::string dos = "C:" + path.string();
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
+inline std::size_t CountOf(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size())) {
+    ++n;
+  }
+  return n;
+}
+
+inline bool EveryLineEndsInCrLf(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  }
+  return text.find('\n') != std::string::npos;
+}
+
+// A key ring of its own, with its own agent, gone at the end.
+struct KeyRing {
+  fs::path home;
+
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    return {{"GNUPGHOME", home.string()}};
+  }
+  Result Gpg(std::vector<std::string> args, const std::string& cwd = "",
+             const std::string& input = "") const {
+    args.insert(args.begin(), {"--batch", "--status-fd", "1"});
+    return RunProgram({"gpg", args, cwd, Env(), input});
+  }
+  // The test's rings trust every key, so that gpg asks nothing about them.
+  void Make(const fs::path& where) {
+    home = where;
+    fs::create_directories(home);
+    fs::permissions(home, fs::perms::owner_all);
+    WriteFile(home / "gpg.conf", "trust-model always\n");
+  }
+  void AddKey(const std::string& user_id) const {
+    ASSERT_EQ(
+        Gpg({"--passphrase", "", "--quick-gen-key", user_id, "ed25519", "sign", "0"}).exit_code, 0);
+    const std::string fingerprint = Fingerprint(user_id);
+    ASSERT_FALSE(fingerprint.empty());
+    ASSERT_EQ(
+        Gpg({"--passphrase", "", "--quick-add-key", fingerprint, "cv25519", "encr", "0"}).exit_code,
+        0);
+  }
+  std::string Fingerprint(const std::string& user_id) const {
+    const Result listing = Gpg({"--with-colons", "--list-keys", user_id});
+    const std::size_t fpr = listing.out.find("\nfpr:");
+    if (fpr == std::string::npos) return "";
+    const std::size_t start = listing.out.find_first_not_of(':', fpr + 5);
+    return listing.out.substr(start, listing.out.find(':', start) - start);
+  }
+  // gpg's output alone, without status lines.
+  std::string Output(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--batch", "--output", "-"});
+    return RunProgram({"gpg", args, "", Env(), ""}).out;
+  }
+  std::string ExportKey(const std::string& user_id) const {
+    return RunProgram({"gpg", {"--armor", "--export", user_id}, "", Env(), ""}).out;
+  }
+  void Import(const std::string& key_block) const {
+    ASSERT_EQ(Gpg({"--import"}, "", key_block).exit_code, 0);
+  }
+  bool Has(const std::string& user_id) const {
+    return Gpg({"--list-keys", user_id}).exit_code == 0;
+  }
+  void StopAgent() const { RunProgram({"gpgconf", {"--kill", "gpg-agent"}, "", Env(), ""}); }
+};
+
+}  // namespace e2e
