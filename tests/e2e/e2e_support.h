@@ -341,6 +341,18 @@ inline ExpectedScreen MenuScreen(const std::u32string& user_id) {
   return screen;
 }
 
+// Key sequences as terminals send them, whatever mode the program asked
+// for: xterm in normal and application mode, the Linux console, rxvt, and
+// keys with modifiers.
+inline const char* const kKeySequences[] = {
+    "\x1b[A",    "\x1bOA",    "\x1b[B",    "\x1bOB",    "\x1b[C",   "\x1bOC",    "\x1b[D",
+    "\x1bOD",    "\x1b[H",    "\x1bOH",    "\x1b[F",    "\x1bOF",   "\x1b[1~",   "\x1b[4~",
+    "\x1b[2~",   "\x1b[3~",   "\x1b[5~",   "\x1b[6~",   "\x1b[7~",  "\x1b[8~",   "\x1bOP",
+    "\x1bOQ",    "\x1bOR",    "\x1bOS",    "\x1b[11~",  "\x1b[15~", "\x1b[17~",  "\x1b[21~",
+    "\x1b[23~",  "\x1b[24~",  "\x1b[[A",   "\x1b[[D",   "\x1b[[E",  "\x1b[1;5A", "\x1b[1;2D",
+    "\x1b[1;3C", "\x1b[3;5~", "\x1b[1;2P", "\x1b[1;5S", "\x1b[Z",
+};
+
 // A CP437 user ID.
 inline ExpectedScreen MenuScreen(const std::string& user_id) {
   return MenuScreen(Glyphs(user_id));

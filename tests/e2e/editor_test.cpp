@@ -332,6 +332,27 @@ TEST(ChangeUserId, EditsTheLineAsTyped) {
   }
 }
 
+TEST(ChangeUserId, KeySequencesTypedBackToBackLeaveNoTrace) {
+  ShellFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  OpenDialogue(terminal, "c", folder.config.user_id);
+  // All of them in one write, as key repeat or a fast typist delivers them.
+  std::string burst = "a";
+  for (const char* sequence : kKeySequences) burst += sequence;
+  burst += "b";
+  terminal.Send(burst);
+  std::string want = kPrompt + "ab";
+  EXPECT_TRUE(terminal.WaitFor([&] { return terminal.Cursor() == std::make_pair(23, 5); }));
+  terminal.Settle();
+  EXPECT_EQ(terminal.RowText(5), want + std::string(80 - want.size(), ' '));
+  EXPECT_EQ(terminal.RowText(6), std::string(80, ' '));
+  terminal.Send("c\r");
+  ExpectMenu(terminal, "abc");
+  QuitCleanly(terminal);
+}
+
 TEST(ChangeUserId, ALongCurrentIdPushesThePromptDown) {
   struct Case {
     size_t length;

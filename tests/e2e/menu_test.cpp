@@ -118,7 +118,7 @@ TEST(MenuKeys, QuitAndAbortEndAtOnceLeavingTheMessageAlone) {
 }
 
 TEST(MenuKeys, AKeyThatNamesNoCommandBringsTheMenuBack) {
-  for (const char* key : {"x", "z", "1", " ", "\r", "\t", "?", "\x7f"}) {
+  for (const char* key : {"x", "z", "1", " ", "\r", "\t", "?", "\x7f", "\u00FC", "\u20AC"}) {
     SCOPED_TRACE(static_cast<int>(key[0]));
     ShellFolder folder;
     Terminal terminal;
@@ -175,6 +175,31 @@ TEST(MenuKeys, ExtendedKeysSelectNothing) {
     EXPECT_EQ(terminal.ExitCode(), 0);
     EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
   }
+}
+
+// Letters inside these sequences (A, D, P, S, ...) are command keys when
+// read on their own.
+TEST(MenuKeys, EscapeSequencesOfEveryTerminalSelectNothing) {
+  ShellFolder folder;
+  std::filesystem::create_directories(folder.config.pgp_dir);
+  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp",
+                                  folder.config.pgp_dir + "pgp");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  for (const char* sequence : kKeySequences) {
+    SCOPED_TRACE(std::string("ESC") + (sequence + 1));
+    ExpectMenuAgainAfter(terminal, folder, [&] { terminal.Send(sequence); });
+    if (terminal.Exited() || !ReadFakeLog(folder.log()).empty()) break;
+  }
+  // And all of them back to back, as key repeat delivers them.
+  std::string burst;
+  for (const char* sequence : kKeySequences) burst += sequence;
+  ExpectMenuAgainAfter(terminal, folder, [&] { terminal.Send(burst); });
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.ExitCode(), 0);
+  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
 }
 
 TEST(MenuKeys, AKeyThatNamesNoCommandDoesNotRepeatTheLastCommand) {
