@@ -4,11 +4,22 @@
 
 namespace mw {
 
-bool WaitForKey(ShellState& state) {
-  unsigned char key = 0;
+bool ReadWholeKey(ShellState& state, unsigned char& key) {
   bool alive = ReadKey(key);
   // An extended key comes as a zero and its scan code: take both.
-  if (alive && key == 0) alive = ReadKey(key);
+  unsigned char scan_code = 0;
+  if (alive && key == 0) alive = ReadKey(scan_code);
+  if (!alive) state.exit_code = ConsoleEndCode();
+  return alive;
+}
+
+bool WaitForKey(ShellState& state) {
+  unsigned char key = 0;
+  return ReadWholeKey(state, key);
+}
+
+bool ReadAnswer(ShellState& state, Text<kConsoleLineMax>& line) {
+  bool alive = ReadLine(line);
   if (!alive) state.exit_code = ConsoleEndCode();
   return alive;
 }

@@ -21,10 +21,7 @@ Next ChangeUserId(ShellState& state) {
   EndLine();
   WriteText(" Enter new user_id: ");
   Text<kConsoleLineMax> line;
-  if (!ReadLine(line)) {
-    state.exit_code = ConsoleEndCode();
-    return Next::kEnd;
-  }
+  if (!ReadAnswer(state, line)) return Next::kEnd;
   Assign(state.config.user_id, View(line));
   return Next::kMenu;
 }

@@ -39,9 +39,8 @@ bool StageAndRunPgp(ShellState& state, PgpRun run, Next& next) {
   return true;
 }
 
-Next EndAfterInput(ShellState& state, bool with_output) {
+Next EndAfterInput(bool with_output) {
   RemoveWorkingFiles(with_output);
-  state.exit_code = ConsoleEndCode();
   return Next::kEnd;
 }
 
@@ -62,7 +61,7 @@ Next VerifySignature(ShellState& state) {
   EndLine();
   WriteText("Press Any Key To Continue:");
   EndLine();
-  if (!WaitForKey(state)) return EndAfterInput(state, true);
+  if (!WaitForKey(state)) return EndAfterInput(true);
   RemoveWorkingFiles(true);
   return Next::kMenu;
 }
@@ -71,7 +70,7 @@ Next GetPublicKey(ShellState& state) {
   Next next = Next::kMenu;
   if (!StageAndRunPgp(state, PgpRun::kGetKey, next)) return next;
   Text<kConsoleLineMax> ignored;
-  if (!ReadLine(ignored)) return EndAfterInput(state, false);
+  if (!ReadAnswer(state, ignored)) return EndAfterInput(false);
   RemoveWorkingFiles(false);
   return Next::kMenu;
 }

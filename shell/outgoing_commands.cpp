@@ -67,10 +67,7 @@ Next EncryptMessage(ShellState& state) {
   EndLine();
   WriteText("Enter the recipients ID: ");
   Text<kConsoleLineMax> line;
-  if (!ReadLine(line)) {
-    state.exit_code = ConsoleEndCode();
-    return Next::kEnd;
-  }
+  if (!ReadAnswer(state, line)) return Next::kEnd;
   Assign(state.recipient_id, View(line));
   return RunOutgoing(state, PgpRun::kEncrypt);
 }

@@ -60,28 +60,15 @@ bool ShowMenu(ShellState& state, Next& next) {
   WriteText(View(state.config.user_id));
   EndLine();
   MoveCursor(kSelectColumn, kSelectRow);
+  // An extended key names no command, and its scan code must not either.
   unsigned char key = 0;
-  if (!ReadKey(key)) {
-    state.exit_code = ConsoleEndCode();
+  if (!ReadWholeKey(state, key)) {
     next = Next::kEnd;
     return false;
   }
-  bool chosen = false;
-  if (key == 0) {
-    // An extended key names no command; its scan code must not either.
-    unsigned char scan_code = 0;
-    if (!ReadKey(scan_code)) {
-      state.exit_code = ConsoleEndCode();
-      next = Next::kEnd;
-      return false;
-    }
-  } else {
-    char letter = LowerCase(key);
-    if (letter != '\0' && kCommandLetters.find(letter) != std::string_view::npos) {
-      Assign(state.selection, std::string_view(&letter, 1));
-      chosen = true;
-    }
-  }
+  char letter = LowerCase(key);
+  bool chosen = letter != '\0' && kCommandLetters.find(letter) != std::string_view::npos;
+  if (chosen) Assign(state.selection, std::string_view(&letter, 1));
   ClearScreen();
   return chosen;
 }
