@@ -8,5 +8,5 @@ need_packages cmake g++ make coreutils
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMAILWAX_TESTS=OFF -DMAILWAX_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target bench_reply >/dev/null
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo)," \
-  "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(df -T "${1:-/tmp}" | awk 'NR==2 {print $2}')"
+  "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), file system $(df -T "$(dirname "${1:-/tmp/x}")" | awk 'NR==2 {print $2}')"
 exec build-bench/bench/bench_reply "$@"
