@@ -339,6 +339,36 @@ TEST(WindowsMenuKeys, QuitAndAbortEndAtOnceLeavingTheMessageAlone) {
   }
 }
 
+// The scan codes of these keys are command letters too: PgDn 81 "Q", Del 83
+// "S", Ins 82 "R", Up 72 "H", Home 71 "G", Down 80 "P", F7 65 "A", F9 67
+// "C", F10 68 "D". Each must reach the menu as a zero and its scan code.
+TEST(WindowsMenuKeys, ExtendedKeysSelectNothing) {
+  SKIP_WITHOUT_WINE();
+  WindowsFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
+  ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+  for (Key key : {Key::kPageDown, Key::kDel, Key::kIns, Key::kUp, Key::kHome, Key::kDown, Key::kF7,
+                  Key::kF9, Key::kF10, Key::kF11, Key::kF12}) {
+    terminal.SendKey(key);
+  }
+  // Keys are read in order: once the dialogue is up, all of them were read.
+  terminal.Send("c");
+  const std::string prompt = " Enter new user_id: ";
+  EXPECT_TRUE(terminal.WaitFor(
+      [&] {
+        return terminal.RowText(5) == Padded(prompt) &&
+               terminal.Cursor() == std::make_pair(static_cast<int>(prompt.size()) + 1, 5);
+      },
+      kStepMs))
+      << terminal.ScreenText();
+  terminal.Send("\r");
+  ExpectMenuOnWine(terminal, "");
+  QuitOnWine(terminal);
+  EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
+  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+}
+
 // Ctrl-C at a read: "^C" where the cursor was, the line ended, exit code 255,
 // at the menu's key read and at the user ID dialogue's line read alike.
 TEST(WindowsBreak, CtrlCEndsWith255AfterWritingCaretC) {
