@@ -37,13 +37,14 @@ constexpr const char* kBob = "Bob M\xC3\xBCller <bob@example.org>";  // ü in UT
 constexpr const char* kBobCp437 = "Bob M\x81ller";                   // ü in CP437
 
 // The text as a DOS editor leaves it: CR LF, trailing blanks, a long line,
-// a line gpg must dash-escape, CP437 letters, and a closing Ctrl-Z.
-std::string MessageText() {
+// a line gpg must dash-escape, CP437 letters, and a closing Ctrl-Z. The long
+// line is as long as a reply line may be for a clear signature.
+std::string MessageText(std::size_t long_line = 255) {
   return "Hello Bob,\r\n"
          "trailing blanks   \r\n"
          "- a line beginning with a dash\r\n"
          "From the start of a line\r\n" +
-         std::string(300, 'x') +
+         std::string(long_line, 'x') +
          "\r\n"
          "CP437: \x84 \x82\r\n"
          "\r\n"
@@ -112,7 +113,7 @@ TEST_F(PgpFrontTest, ClearSignVerifiesWithPlainGpg) {
   // Every line is there as written; gpg dash-escapes what needs it.
   for (const std::string& line : std::vector<std::string>{
            "\r\n\r\nHello Bob,\r\n", "\r\ntrailing blanks   \r\n", "\r\n- - a line beginning",
-           "\r\n- From the start", "\r\n" + std::string(300, 'x') + "\r\n",
+           "\r\n- From the start", "\r\n" + std::string(255, 'x') + "\r\n",
            "\r\nCP437: \x84 \x82\r\n", "\r\nAlice\r\n-----BEGIN PGP SIGNATURE"}) {
     EXPECT_NE(armored.find(line), std::string::npos) << line;
   }
@@ -121,6 +122,21 @@ TEST_F(PgpFrontTest, ClearSignVerifiesWithPlainGpg) {
   std::string unblanked = MessageText();
   unblanked.replace(unblanked.find("blanks   "), 9, "blanks");
   EXPECT_EQ(bob_->Output({"--decrypt", (work_ / "ABCD.asc").string()}), unblanked);
+}
+
+TEST_F(PgpFrontTest, ClearSignRefusesALineTheReplyWouldCut) {
+  const fs::path message = work_ / "ABCD.001";
+  for (const std::string& text : {MessageText(256), "Hi\r\n-" + std::string(254, 'x') + "\r\n",
+                                  "Hi\r\n\r\nFrom " + std::string(250, 'x')}) {
+    WriteFile(message, text);
+    const Result run = Pgp(*alice_, {"-sta", message.string(), "-u", "Alice"});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.err.find("pgp: line "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" is longer than the 255 characters"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(message), text);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1)
+        << "nothing is written beside it";
+  }
 }
 
 TEST_F(PgpFrontTest, ClearSignTakesAUserIdInCp437) {
@@ -157,8 +173,9 @@ TEST_F(PgpFrontTest, ClearSignWithoutASecretKeyFailsAndWritesNothing) {
 }
 
 TEST_F(PgpFrontTest, SignEncryptDecryptsForTheRecipientAndWipesThePlainText) {
+  // An encrypted text's lines never stand in the reply, so none is too long.
   const fs::path message = work_ / "ABCD.001";
-  WriteFile(message, MessageText() + "\x1a");
+  WriteFile(message, MessageText(300) + "\x1a");
   const Result run =
       Pgp(*alice_, {"-seaw", ToDosPath(message), "Bob", kBobCp437 + 4, "-u", "Alice", "Example"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -170,7 +187,7 @@ TEST_F(PgpFrontTest, SignEncryptDecryptsForTheRecipientAndWipesThePlainText) {
   const Result text = bob_->Gpg({"--output", "-", "--decrypt", (work_ / "ABCD.asc").string()});
   ASSERT_EQ(text.exit_code, 0) << text.out;
   EXPECT_NE(text.out.find("GOODSIG"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find(MessageText()), std::string::npos);
+  EXPECT_NE(text.out.find(MessageText(300)), std::string::npos);
   EXPECT_EQ(text.out.find('\x1a'), std::string::npos);
   EXPECT_NE(text.out.find("PLAINTEXT 62 "), std::string::npos);
   EXPECT_NE(text.out.find("ABCD.001"), std::string::npos) << "the message keeps FILE's name";
