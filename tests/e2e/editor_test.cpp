@@ -205,6 +205,29 @@ TEST(RunEditor, TheMenuIsWholeAgainAfterTheEditorScribbled) {
   QuitCleanly(terminal);
 }
 
+TEST(RunEditor, RunsInTheReplyFolderOnceACommandHasEnteredIt) {
+  ShellFolder folder;
+  std::filesystem::create_directories(folder.config.pgp_dir);
+  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp",
+                                  folder.config.pgp_dir + "pgp");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
+  // Sign Message enters the reply folder after its PGP run, for good.
+  RunFakeFromMenu(terminal, folder, "s", folder.config.user_id);
+  RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
+  std::vector<FakeRun> runs = ReadFakeLog(folder.log());
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].cwd, folder.path());
+  EXPECT_EQ(runs[1].facts["form"], "sign");
+  EXPECT_EQ(runs[1].cwd, folder.path());
+  EXPECT_EQ(runs[2].cwd, folder.reply_dir());
+  EXPECT_EQ(std::vector<std::string>(runs[2].argv.begin() + 1, runs[2].argv.end()),
+            std::vector<std::string>{folder.message()});
+  QuitCleanly(terminal);
+}
+
 TEST(RunEditor, AnEditorPathWithBlanksIsOnePath) {
   ShellFolder folder;
   std::filesystem::create_directories(folder.path() + "/my tools");
