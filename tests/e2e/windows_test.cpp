@@ -525,6 +525,56 @@ TEST(WindowsSignMessage, RewritesTheMessageWithPgpsOutputAndTheTagline) {
   EXPECT_FALSE(Exists(folder.reply_dir() + "/ABCD.asc"));
 }
 
+// The Windows pgp front between mailwax and gpg: found in the PGP folder,
+// it finds gpg.exe beside itself, hands it its words quoted whole and the
+// status pipe as a handle, and puts the clear-signed text in ABCD.asc.
+TEST(WindowsPgpFront, SignsThroughGpgExeBesideIt) {
+  SKIP_WITHOUT_WINE();
+  if (!Exists(kBuildDir + "/pgp.exe") || !Exists(kFakesDir + "/fake_gpg.exe")) {
+    GTEST_SKIP() << "the Windows build has no pgp.exe or tests/fake_gpg.exe in " << kBuildDir;
+  }
+  WindowsFolder folder;
+  std::filesystem::copy_file(kBuildDir + "/pgp.exe", folder.path() + "/pgp/pgp.exe",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(kFakesDir + "/fake_gpg.exe", folder.path() + "/pgp/gpg.exe");
+  Terminal terminal;
+  ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
+  ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+  terminal.Send("s");
+  ASSERT_TRUE(terminal.WaitFor([&] { return !ReadFakeLog(folder.log()).empty(); }, kStepMs));
+  ExpectMenuOnWine(terminal, folder.user_id);
+  QuitOnWine(terminal);
+
+  auto runs = ReadFakeLog(folder.log());
+  ASSERT_EQ(runs.size(), 1u);
+  const std::vector<std::string>& argv = runs[0].argv;
+  auto user = std::find(argv.begin(), argv.end(), "--local-user");
+  ASSERT_NE(user, argv.end());
+  ASSERT_NE(user + 1, argv.end());
+  EXPECT_EQ(*(user + 1), "Test User");
+  EXPECT_EQ(runs[0].facts["status_fd_open"], "yes");
+  EXPECT_EQ(runs[0].facts["input"], ShellFolder::kMessageText);
+  EXPECT_EQ(ReadBytes(folder.message()),
+            "-----BEGIN PGP SIGNED MESSAGE-----\r\n"
+            "Hash: SHA256\r\n"
+            "\r\n"
+            "Hello there,\r\n"
+            "this is the reply.\r\n"
+            "-----BEGIN PGP SIGNATURE-----\r\n"
+            "\r\n"
+            "FAKE GPG SIGNATURE BY Test User\r\n"
+            "-----END PGP SIGNATURE-----\r\n"
+            "\r\n"
+            "~~~ Mailwax 1.2\r\n");
+  EXPECT_FALSE(Exists(folder.reply_dir() + "/ABCD.asc"));
+  // Nothing of the front's own is left beside the message.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.reply_dir())) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"ABCD.001"});
+}
+
 // PgDn's scan code is 81, "Q": were it left for the menu, mailwax would quit.
 TEST(WindowsVerify, AnExtendedKeyEndsTheWaitAndNothingOfItReachesTheMenu) {
   SKIP_WITHOUT_WINE();
