@@ -1,0 +1,310 @@
+// Two parties, Alice and Bob, each with a key ring of their own, exchange
+// signed, encrypted and key messages through the real mailwax and its pgp
+// front in a pseudo-terminal; plain gpg checks what mailwax leaves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/gpg_support.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::KeyRing;
+using e2e::ShellFolder;
+using e2e::Terminal;
+
+// Alice's user ID holds CP437 letters: UTF-8 in her key, CP437 in
+// mailwax.cfg, as the installer on DOS wrote it.
+constexpr const char* kAliceUid =
+    "Alice Sch\xC3\xA4"
+    "fer-Ren\xC3\xA9 <alice@example.org>";
+constexpr const char* kAliceId =
+    "Alice Sch\x84"
+    "fer-Ren\x82";
+constexpr const char* kBobUid = "Bob Example <bob@example.org>";
+constexpr const char* kBobId = "Bob Example";
+constexpr const char* kTagline = "~~~ Mailwax 1.2";
+constexpr const char* kQuote = " AL> ";
+constexpr int kGpgWait = 20000;  // ms: a key's first use may start its agent
+
+// A reply as a DOS editor leaves it, with what must survive: trailing
+// blanks, a long line, a line beginning with a dash, CP437 letters.
+std::string ReplyText(std::size_t long_line) {
+  return "Hello Bob,\r\n"
+         "trailing blanks   \r\n"
+         "- a line beginning with a dash\r\n" +
+         std::string(long_line, 'x') +
+         "\r\n"
+         "CP437: \x84 \x82\r\n"
+         "\r\n"
+         "Alice\r\n";
+}
+// The longest line a clear signature can carry through the reply.
+const std::string kSignedText = ReplyText(255);
+const std::string kSecretText = ReplyText(300);
+
+// A clear-signed text as gpg gives it back: trailing blanks are no part of
+// the signature, and gpg drops them.
+std::string WithoutTrailingBlanks(std::string text) {
+  for (std::size_t at = text.find(" \r\n"); at != std::string::npos; at = text.find(" \r\n")) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    quoted += kQuote + text.substr(at, end - at) + "\r\n";
+    at = end + 2;
+  }
+  return quoted;
+}
+
+// Bob's own reply, quoting what he received.
+std::string BobsReply(const std::string& received) {
+  return "Hi Alice,\r\n\r\nyou wrote:\r\n\r\n" + Quoted(received) + "\r\nThanks, Bob\r\n";
+}
+
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string PgpFolder() {
+  return fs::path(PGP_BIN).parent_path().string() + "/";
+}
+
+// One run of mailwax for one party, with the pgp front of the build.
+class Session {
+ public:
+  Session(const KeyRing& ring, const std::string& user_id, const std::string& message,
+          std::vector<std::pair<std::string, std::string>> env = {}) {
+    folder_.config.user_id = user_id;
+    folder_.config.pgp_dir = PgpFolder();
+    folder_.WriteConfig();
+    e2e::WriteBytes(folder_.message(), message);
+    e2e::RunOptions options = folder_.Options();
+    options.env.emplace_back("GNUPGHOME", ring.home.string());
+    options.env.emplace_back("FAKE_EDITOR_COPY", EditorCopy());
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    started_ = terminal_.Start(options);
+    EXPECT_TRUE(started_);
+    if (started_) e2e::ExpectMenu(terminal_, user_id);
+  }
+
+  Terminal& terminal() { return terminal_; }
+  const ShellFolder& folder() const { return folder_; }
+  std::string Message() const { return e2e::ReadBytes(folder_.message()); }
+  std::string EditorCopy() const { return folder_.path() + "/editor-copy"; }
+  std::string Screen() {
+    std::string screen = terminal_.ScreenText();
+    std::erase(screen, '\n');  // a long line may wrap at the screen's edge
+    return screen;
+  }
+  bool WaitForScreen(const std::string& text, int timeout_ms = kGpgWait) {
+    return terminal_.WaitFor([&] { return Screen().find(text) != std::string::npos; }, timeout_ms);
+  }
+  bool WaitForMessage(const std::function<bool(const std::string&)>& done) {
+    return terminal_.WaitFor([&] { return done(Message()); }, kGpgWait);
+  }
+  void ExpectMenu() { e2e::ExpectMenu(terminal_, folder_.config.user_id); }
+  // Sends a command that ends in the editor and waits until it has run.
+  bool RunToEditor(const std::string& key) {
+    const std::size_t runs = e2e::ReadFakeLog(folder_.log()).size();
+    terminal_.Send(key);
+    return terminal_.WaitFor([&] { return e2e::ReadFakeLog(folder_.log()).size() > runs; },
+                             kGpgWait);
+  }
+  // Quits through the menu; mailwax ends with exit code 0.
+  void Quit() {
+    terminal_.Send("q");
+    ASSERT_TRUE(terminal_.WaitForExit()) << terminal_.ScreenText();
+    EXPECT_EQ(terminal_.ExitCode(), 0);
+  }
+  // No working file stays behind in the reply folder.
+  void ExpectOnlyTheMessage() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_.reply_dir())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"ABCD.001"});
+  }
+
+ private:
+  ShellFolder folder_;
+  Terminal terminal_;
+  bool started_ = false;
+};
+
+class RoundTripTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/mwrtXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = new fs::path(pattern);
+    alice_ = new KeyRing;
+    bob_ = new KeyRing;
+    alice_->Make(*root_ / "alice");
+    bob_->Make(*root_ / "bob");
+    alice_->AddKey(kAliceUid);
+    bob_->AddKey(kBobUid);
+    alice_->Import(bob_->ExportKey("bob@example.org"));
+    bob_->Import(alice_->ExportKey("alice@example.org"));
+  }
+  static void TearDownTestSuite() {
+    alice_->StopAgent();
+    bob_->StopAgent();
+    std::error_code ignored;
+    fs::remove_all(*root_, ignored);
+    delete alice_;
+    delete bob_;
+    delete root_;
+  }
+
+  // What Alice's mailwax makes of her reply with one outgoing command.
+  static std::string AliceSends(const std::string& key, const std::string& recipient = "") {
+    Session alice(*alice_, kAliceId, key == "e" ? kSecretText : kSignedText);
+    alice.terminal().Send(key);
+    if (key == "e") {
+      EXPECT_TRUE(alice.WaitForScreen("Enter the recipients ID: ")) << alice.Screen();
+      alice.terminal().Send(recipient + "\r");
+    }
+    EXPECT_TRUE(alice.WaitForMessage([](const std::string& message) {
+      return message.find(kTagline) != std::string::npos;
+    })) << alice.Screen();
+    alice.ExpectMenu();
+    alice.Quit();
+    alice.ExpectOnlyTheMessage();
+    return alice.Message();
+  }
+
+  static fs::path* root_;
+  static KeyRing* alice_;
+  static KeyRing* bob_;
+};
+
+fs::path* RoundTripTest::root_ = nullptr;
+KeyRing* RoundTripTest::alice_ = nullptr;
+KeyRing* RoundTripTest::bob_ = nullptr;
+
+// The outgoing commands' shape: the armored lines, an empty line, the tagline.
+void ExpectArmoredReply(const std::string& message, const std::string& begin) {
+  EXPECT_EQ(message.rfind(begin + "\r\n", 0), 0u) << message;
+  const std::string tail = std::string("\r\n\r\n") + kTagline + "\r\n";
+  ASSERT_GE(message.size(), tail.size());
+  EXPECT_EQ(message.substr(message.size() - tail.size()), tail) << message;
+  EXPECT_TRUE(e2e::EveryLineEndsInCrLf(message));
+}
+
+TEST_F(RoundTripTest, AliceSignsAndPlainGpgVerifiesIt) {
+  const std::string message = AliceSends("s");
+  ExpectArmoredReply(message, "-----BEGIN PGP SIGNED MESSAGE-----");
+  const fs::path signed_file = *root_ / "signed.asc";
+  e2e::WriteFile(signed_file, message);
+  const e2e::Result verify = bob_->Gpg({"--verify", signed_file.string()});
+  EXPECT_EQ(verify.exit_code, 0) << verify.out;
+  EXPECT_NE(verify.out.find(std::string("GOODSIG ")), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find(kAliceUid), std::string::npos) << verify.out;
+  EXPECT_EQ(bob_->Output({"--decrypt", signed_file.string()}), WithoutTrailingBlanks(kSignedText));
+  // The reply itself keeps the blanks, unsigned as they are.
+  EXPECT_NE(message.find("\r\ntrailing blanks   \r\n"), std::string::npos);
+}
+
+TEST_F(RoundTripTest, AliceEncryptsForBobAndPlainGpgDecryptsIt) {
+  const std::string message = AliceSends("e", "bob@example.org");
+  ExpectArmoredReply(message, "-----BEGIN PGP MESSAGE-----");
+  const fs::path encrypted = *root_ / "encrypted.asc";
+  e2e::WriteFile(encrypted, message);
+  EXPECT_EQ(bob_->Output({"--decrypt", encrypted.string()}), kSecretText);
+}
+
+TEST_F(RoundTripTest, BobVerifiesAliceSignedReplyQuotedInHisOwn) {
+  const std::string bobs_reply = BobsReply(AliceSends("s"));
+  Session bob(*bob_, kBobId, bobs_reply);
+  bob.terminal().Send("v");
+  ASSERT_TRUE(bob.WaitForScreen("Press Any Key To Continue:")) << bob.Screen();
+  const std::string screen = bob.Screen();
+  EXPECT_NE(screen.find(std::string("Good signature from \"") + kAliceUid), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("BAD signature"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("pgp: "), std::string::npos) << "no complaint: " << screen;
+  bob.terminal().Send(" ");
+  bob.ExpectMenu();
+  bob.ExpectOnlyTheMessage();
+  bob.Quit();
+  EXPECT_EQ(bob.Message(), bobs_reply) << "Verify never writes the message";
+}
+
+TEST_F(RoundTripTest, BobDecryptsAliceEncryptedReplyIntoTheEditor) {
+  const std::string bobs_reply = BobsReply(AliceSends("e", "Bob Example"));
+  Session bob(*bob_, kBobId, bobs_reply);
+  ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
+  EXPECT_EQ(e2e::ReadBytes(bob.EditorCopy()), kSecretText)
+      << "blanks, the long line, the dash line and CP437 letters come back as they were";
+  bob.ExpectMenu();
+  bob.ExpectOnlyTheMessage();
+  bob.Quit();
+  EXPECT_EQ(bob.Message(), bobs_reply);
+}
+
+TEST_F(RoundTripTest, BobGetsThePublicKeyAlicePosted) {
+  const std::string posted = AliceSends("p");
+  ExpectArmoredReply(posted, "-----BEGIN PGP PUBLIC KEY BLOCK-----");
+  // A ring that has never seen Alice's key.
+  KeyRing fresh;
+  fresh.Make(*root_ / "bob-fresh");
+  fresh.AddKey("Bob Again <bob.again@example.org>");
+  ASSERT_FALSE(fresh.Has("alice@example.org"));
+  const std::string bobs_reply = BobsReply(posted);
+  {
+    Session bob(fresh, "Bob Again", bobs_reply);
+    bob.terminal().Send("g");
+    ASSERT_TRUE(bob.terminal().WaitFor([&] { return fresh.Has("alice@example.org"); }, kGpgWait))
+        << bob.Screen();
+    EXPECT_TRUE(bob.WaitForScreen("imported: 1")) << bob.Screen();
+    bob.terminal().Send("\r");
+    bob.ExpectMenu();
+    bob.ExpectOnlyTheMessage();
+    bob.Quit();
+    EXPECT_EQ(bob.Message(), bobs_reply);
+  }
+  const e2e::Result listing = fresh.Gpg({"--list-keys", "alice@example.org"});
+  EXPECT_NE(listing.out.find(kAliceUid), std::string::npos) << listing.out;
+  fresh.StopAgent();
+}
+
+TEST_F(RoundTripTest, AMessageClearSignedByPlainGpgVerifiesThroughBobsMailwax) {
+  const fs::path plain = *root_ / "plain.txt";
+  e2e::WriteFile(plain, "Signed by gpg itself.\n- and a dash line\n");
+  const std::string signed_text = WithCrLf(alice_->Output(
+      {"--armor", "--clearsign", "--local-user", "alice@example.org", plain.string()}));
+  ASSERT_NE(signed_text.find("-----BEGIN PGP SIGNED MESSAGE-----"), std::string::npos);
+  Session bob(*bob_, kBobId, BobsReply(signed_text));
+  bob.terminal().Send("v");
+  ASSERT_TRUE(bob.WaitForScreen("Press Any Key To Continue:")) << bob.Screen();
+  EXPECT_NE(bob.Screen().find("Good signature from \"Alice"), std::string::npos) << bob.Screen();
+  bob.terminal().Send("x");
+  bob.ExpectMenu();
+  // Decrypt shows a signed text too, without its dash escapes.
+  ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
+  EXPECT_EQ(e2e::ReadBytes(bob.EditorCopy()), "Signed by gpg itself.\r\n- and a dash line\r\n");
+  bob.ExpectMenu();
+  bob.Quit();
+}
+
+}  // namespace
