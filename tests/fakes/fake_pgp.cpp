@@ -7,6 +7,8 @@
 //                ends at once with exit code 2, writing nothing
 // FAKE_PGP_SAY   a text printed on the terminal, as PGP talks to the user
 // FAKE_ASK       a prompt; a line is then read from the terminal and logged
+// FAKE_PGP_OUTPUT     a file whose bytes are written as the output instead
+// FAKE_PGP_INPUT_COPY path that receives the input file's bytes as PGP found them
 //
 // Forms: -sta FILE -u ID...; -seaw FILE RCPT... -u ID...; -kxa ID... FILE;
 // -ka FILE; FILE (decrypt or verify).
@@ -137,6 +139,14 @@ int main(int argc, char** argv) {
   record.Add("input_found", found ? "yes" : "no");
   record.Add("output", output);
   record.Add("mode", mode);
+  if (const char* copy = std::getenv("FAKE_PGP_INPUT_COPY")) {
+    std::ifstream in(fake::HostPath(input), std::ios::binary);
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << in.rdbuf();
+  }
+  if (const char* given = std::getenv("FAKE_PGP_OUTPUT")) {
+    std::ifstream in(given, std::ios::binary);
+    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
   if (mode == "exit") {
     record.Write();

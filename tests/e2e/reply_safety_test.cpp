@@ -1,0 +1,397 @@
+// The PGP commands where things go wrong: no armored file, a read-only
+// message, a missing reply folder, a full disk, PGP writing garbage, bad
+// message files and working files left from before. The message must come
+// through byte for byte and no working file may be left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/pgp_fixture.h"
+
+namespace e2e {
+namespace {
+
+const std::string kNoArmored = "PGP left no ABCD.asc: the message is unchanged. Press any key.";
+const std::string kReadOnly =
+    "The message file is read-only: the message is unchanged. Press any key.";
+const std::string kNotWritten =
+    "The new message could not be written: the message is unchanged. Press any key.";
+const std::string kNoStaging = "Cannot make the working files in the reply folder: mailwax ends.";
+
+// A literal's bytes, NULs included.
+template <size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+void Press(Terminal& terminal, char key, const std::string& typed = "Friend\r") {
+  terminal.Send(std::string(1, key));
+  if (key == 'e') {
+    ASSERT_TRUE(terminal.WaitForText("Enter the recipients ID: ")) << terminal.ScreenText();
+    terminal.Send(typed);
+  }
+}
+
+TEST(NoArmoredFile, TheMessageStaysAndALineSaysSoBeforeTheMenu) {
+  for (const char* mode : {"none", "exit"}) {
+    for (char key : {'s', 'e', 'p'}) {
+      SCOPED_TRACE(std::string(mode) + " " + key);
+      PgpFolder folder;
+      RunOptions options = folder.Options();
+      options.env.push_back({"FAKE_PGP_MODE", mode});
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(options));
+      ExpectMenu(terminal, folder.config.user_id);
+      Press(terminal, key);
+      ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
+      ExpectLineThenWait(terminal, kNoArmored, folder.config.user_id);
+      QuitShell(terminal);
+      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+    }
+  }
+}
+
+TEST(NoArmoredFile, TheLineIsInTheConsolesColour) {
+  PgpFolder folder;
+  RunOptions options = folder.Options();
+  options.env.push_back({"FAKE_PGP_MODE", "none"});
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("s");
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(1).rfind(kNoArmored, 0) == 0; }))
+      << terminal.ScreenText();
+  for (size_t column = 1; column <= kNoArmored.size(); ++column) {
+    if (kNoArmored[column - 1] == ' ') continue;
+    EXPECT_EQ(terminal.CellAt(static_cast<int>(column), 1).fg, AnsiColour(10)) << column;
+    EXPECT_EQ(terminal.CellAt(static_cast<int>(column), 1).bg, kDefaultColour) << column;
+  }
+  terminal.Send("\r");
+  ExpectMenu(terminal, folder.config.user_id);
+  QuitShell(terminal);
+}
+
+TEST(ReadOnlyMessage, IsNeverReplacedAndTheArmoredFileStays) {
+  // Encrypt is left out: its -w has PGP itself remove the plain text.
+  for (char key : {'s', 'p'}) {
+    SCOPED_TRACE(std::string(1, key));
+    PgpFolder folder;
+    ASSERT_EQ(chmod(folder.message().c_str(), 0444), 0);
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, "armored\r\n");
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    Press(terminal, key);
+    ExpectLineThenWait(terminal, kReadOnly, folder.config.user_id);
+    QuitShell(terminal);
+    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadBytes(folder.armored()), "armored\r\n");
+    struct stat info {};
+    ASSERT_EQ(stat(folder.message().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "ABCD.asc"}));
+  }
+}
+
+TEST(MissingReplyFolder, EveryCommandSaysSoAndRunsNothing) {
+  for (char key : {'s', 'e', 'p', 'd', 'v', 'g'}) {
+    SCOPED_TRACE(std::string(1, key));
+    PgpFolder folder;
+    // The message lies outside, since its folder is the one that is gone.
+    const std::string message = folder.path() + "/MSG.001";
+    WriteBytes(message, ShellFolder::kMessageText);
+    std::filesystem::remove_all(folder.reply_dir());
+    RunOptions options = folder.Options();
+    options.args = {message};
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    Press(terminal, key);
+    ExpectLineThenWait(terminal,
+                       "Cannot enter the reply folder " + folder.reply_dir() +
+                           ": nothing was done. Press any key.",
+                       folder.config.user_id);
+    QuitShell(terminal);
+    EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
+    EXPECT_EQ(ReadBytes(message), ShellFolder::kMessageText);
+    ExpectNoWorkingFiles(folder.path());
+    ExpectNoWorkingFiles(folder.base_dir());
+    EXPECT_FALSE(Exists(folder.path() + "/MSG.asc"));
+    EXPECT_FALSE(Exists(folder.reply_dir()));
+  }
+}
+
+TEST(MessageIsTheArmoredFile, LosesNothing) {
+  PgpFolder folder;
+  const std::string message = folder.reply_dir() + "/ABCD.asc";
+  WriteBytes(message, ShellFolder::kMessageText);
+  std::filesystem::remove(folder.message());
+  const std::string armored = "-----BEGIN PGP SIGNED MESSAGE-----\r\nsigned\r\n";
+  RunOptions options = folder.Options();
+  options.args = {message};
+  folder.GiveOutput(options, armored);
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("s");
+  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
+  ExpectMenu(terminal, folder.config.user_id);
+  QuitShell(terminal);
+  // PGP read the message before it wrote its output over it.
+  EXPECT_EQ(ReadBytes(folder.seen()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadBytes(message), RewrittenMessage(armored));
+  EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.asc"});
+}
+
+TEST(Garbage, FromPgpGivesNoCrashAndNoHang) {
+  for (char key : {'s', 'e', 'p', 'd', 'v', 'g'}) {
+    SCOPED_TRACE(std::string(1, key));
+    PgpFolder folder;
+    RunOptions options = folder.Options();
+    options.env.push_back({"FAKE_PGP_MODE", "garbage"});
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    Press(terminal, key);
+    size_t runs = key == 'd' ? 2 : 1;
+    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), runs)) << terminal.ScreenText();
+    if (key == 'v') {
+      ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:"));
+      terminal.Send(" ");
+    } else if (key == 'g') {
+      terminal.Send("\r");
+    }
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+    if (key == 's' || key == 'e' || key == 'p') {
+      // The fake's garbage starts with a NUL, CR LF and a Ctrl-Z, which ends
+      // the text: one line holding the NUL.
+      EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(Bytes("\0\r\n")));
+    } else {
+      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    }
+    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+  }
+}
+
+TEST(FullDisk, ARewriteThatDoesNotFitLeavesTheMessageAndTheArmoredFile) {
+  PgpFolder folder;
+  SmallDisk disk(folder.base_dir(), "64k");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs for the full disk (" << disk.error()
+                 << "); this test needs root and mount rights";
+  }
+  std::filesystem::create_directories(folder.reply_dir());
+  // 4 KiB of message fits; PGP's 36 KB output fits beside it; a second copy
+  // of that output, the new message, does not.
+  std::string message;
+  while (message.size() < 4000) message += "> a line of the reply that fills the disk a bit\r\n";
+  WriteBytes(folder.message(), message);
+  std::string armored;
+  while (armored.size() < 36000)
+    armored += "Zm9vYmFyYmF6cXV4Zm9vYmFyYmF6cXV4Zm9vYmFyYmF6cXV4Zm9v\r\n";
+  ASSERT_EQ(chmod(folder.message().c_str(), 0640), 0);
+  for (char key : {'s', 'p'}) {
+    SCOPED_TRACE(std::string(1, key));
+    std::filesystem::remove(folder.armored());
+    std::filesystem::remove(folder.log());
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, armored);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    Press(terminal, key);
+    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
+    ExpectLineThenWait(terminal, kNotWritten, folder.config.user_id);
+    QuitShell(terminal);
+    // The test's own premise: PGP's output did fit.
+    ASSERT_EQ(ReadBytes(folder.armored()), armored);
+    EXPECT_EQ(ReadBytes(folder.message()), message);
+    struct stat info {};
+    ASSERT_EQ(stat(folder.message().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "ABCD.asc"}));
+  }
+}
+
+TEST(FullDisk, StagingThatDoesNotFitEndsMailwaxAndLeavesNothing) {
+  PgpFolder folder;
+  SmallDisk disk(folder.base_dir(), "64k");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs for the full disk (" << disk.error()
+                 << "); this test needs root and mount rights";
+  }
+  std::filesystem::create_directories(folder.reply_dir());
+  // 36 KB of message fits; it and its two working copies do not.
+  std::string message;
+  while (message.size() < 36000) message += "> -----a quoted line of a PGP block, quoted-----\r\n";
+  WriteBytes(folder.message(), message);
+  for (char key : {'d', 'v', 'g'}) {
+    SCOPED_TRACE(std::string(1, key));
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send(std::string(1, key));
+    ASSERT_TRUE(terminal.WaitForText(kNoStaging)) << terminal.ScreenText();
+    ASSERT_TRUE(terminal.WaitForExit());
+    EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
+    EXPECT_EQ(ReadBytes(folder.message()), message);
+    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+  }
+}
+
+// Message files the incoming commands must read without harm; the expected
+// work.tmp is every line without its first five bytes, ended by CR LF.
+TEST(BadMessage, IsStagedWholeAndLeftUnchanged) {
+  const std::string megabyte(1 << 20, 'm');
+  const std::string line300(300, 'l');
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string staged;
+  };
+  const Case cases[] = {
+      {"0 bytes", "", ""},
+      {"NUL bytes", Bytes("12345a\0b\r\n\0\0\0\0\0\0z\r\n"), Bytes("a\0b\r\n\0z\r\n")},
+      {"a Ctrl-Z ends it", "12345one\r\n12345tw\x1ao\r\n12345three\r\n", "one\r\ntw\r\n"},
+      {"a Ctrl-Z at a line start",
+       "12345one\r\n\x1a"
+       "12345two\r\n",
+       "one\r\n"},
+      {"a Ctrl-Z first",
+       "\x1a"
+       "12345two\r\n",
+       ""},
+      {"lone CRs", "12345one\r12345two\r", "one\r\ntwo\r\n"},
+      {"lone LFs", "12345one\n12345two\n", "one\r\ntwo\r\n"},
+      {"CR CR LF", "12345a\r\r\n", "a\r\n\r\n"},
+      {"mixed line ends", "12345a\r\n12345b\n12345c\r12345d", "a\r\nb\r\nc\r\nd\r\n"},
+      {"a last line without a line end", "12345one\r\n12345two", "one\r\ntwo\r\n"},
+      {"a 300-character line", "12345" + line300 + "\r\n", line300 + "\r\n"},
+      {"a megabyte line", "> > " + megabyte + "\r\n12345end\r\n",
+       megabyte.substr(1) + "\r\nend\r\n"},
+      {"a megabyte line without a line end", "12345" + megabyte, megabyte + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (char key : {'d', 'v', 'g'}) {
+      SCOPED_TRACE(std::string(1, key));
+      PgpFolder folder;
+      WriteBytes(folder.message(), c.message);
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(folder.Options()));
+      ExpectMenu(terminal, folder.config.user_id);
+      terminal.Send(std::string(1, key));
+      ASSERT_TRUE(WaitForRuns(terminal, folder.log(), key == 'd' ? 2 : 1)) << terminal.ScreenText();
+      if (key == 'v') {
+        ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:"));
+        terminal.Send(" ");
+      } else if (key == 'g') {
+        terminal.Send("\r");
+      }
+      ExpectMenu(terminal, folder.config.user_id);
+      QuitShell(terminal);
+      std::vector<FakeRun> runs = PgpRuns(folder.log());
+      ASSERT_EQ(runs.size(), 1u);
+      EXPECT_EQ(runs[0].facts["input_found"], "yes");
+      std::string seen = ReadBytes(folder.seen());
+      EXPECT_TRUE(seen == c.staged) << "work.tmp of " << seen.size() << " bytes, want "
+                                    << c.staged.size() << ": " << seen.substr(0, 60);
+      EXPECT_TRUE(ReadBytes(folder.message()) == c.message);
+      EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+    }
+  }
+}
+
+TEST(LeftFromBefore, WorkingFilesAreOverwrittenAndThenGone) {
+  const std::string old = std::string(5000, 'o') + "\r\nold contents\r\n";
+  // Upper-case names as files copied from DOS arrive: the same files.
+  for (const std::string name : {"tmp.fil", "work.tmp", "work", "TMP.FIL", "WORK.TMP"}) {
+    for (char key : {'d', 'v', 'g'}) {
+      SCOPED_TRACE(name + " " + key);
+      PgpFolder folder;
+      WriteBytes(folder.reply_dir() + "/" + name, old);
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(folder.Options()));
+      ExpectMenu(terminal, folder.config.user_id);
+      terminal.Send(std::string(1, key));
+      ASSERT_TRUE(WaitForRuns(terminal, folder.log(), key == 'd' ? 2 : 1));
+      if (key == 'v') {
+        ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:"));
+        terminal.Send(" ");
+      } else if (key == 'g') {
+        terminal.Send("\r");
+      }
+      ExpectMenu(terminal, folder.config.user_id);
+      QuitShell(terminal);
+      // PGP finds work.tmp under the name its words give, holding the staged
+      // block of this run, not the old bytes.
+      std::vector<FakeRun> runs = PgpRuns(folder.log());
+      ASSERT_EQ(runs.size(), 1u);
+      EXPECT_EQ(runs[0].facts["input_found"], "yes");
+      EXPECT_EQ(ReadBytes(folder.seen()), " there,\r\nis the reply.\r\n");
+      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      std::set<std::string> left = {"ABCD.001"};
+      // Get makes no work file, so one of the user's own stays.
+      if (key == 'g' && name == "work") left.insert(name);
+      EXPECT_EQ(Entries(folder.reply_dir()), left);
+      if (key == 'g' && name == "work") {
+        EXPECT_EQ(ReadBytes(folder.reply_dir() + "/work"), old);
+      }
+    }
+  }
+}
+
+TEST(LeftFromBefore, WorkingFileNamesHeldByFolders) {
+  struct Case {
+    const char* name;
+    std::string folder_name;
+    bool ends;  // the staging cannot be made: mailwax ends
+  };
+  const Case cases[] = {
+      {"tmp.fil", "tmp.fil", true},
+      {"work.tmp", "work.tmp", true},
+      {"work", "work", false},
+  };
+  for (const auto& c : cases) {
+    for (char key : {'d', 'v', 'g'}) {
+      SCOPED_TRACE(std::string(c.name) + " " + key);
+      PgpFolder folder;
+      std::filesystem::create_directory(folder.reply_dir() + "/" + c.folder_name);
+      WriteBytes(folder.reply_dir() + "/" + c.folder_name + "/inside", "kept\r\n");
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(folder.Options()));
+      ExpectMenu(terminal, folder.config.user_id);
+      terminal.Send(std::string(1, key));
+      if (c.ends) {
+        ASSERT_TRUE(terminal.WaitForText(kNoStaging)) << terminal.ScreenText();
+        ASSERT_TRUE(terminal.WaitForExit());
+        EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
+      } else {
+        ASSERT_TRUE(WaitForRuns(terminal, folder.log(), key == 'd' ? 2 : 1));
+        if (key == 'v') {
+          ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:"));
+          terminal.Send(" ");
+        } else if (key == 'g') {
+          terminal.Send("\r");
+        }
+        ExpectMenu(terminal, folder.config.user_id);
+        QuitShell(terminal);
+      }
+      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", c.folder_name}));
+      EXPECT_EQ(ReadBytes(folder.reply_dir() + "/" + c.folder_name + "/inside"), "kept\r\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
