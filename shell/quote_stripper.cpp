@@ -15,6 +15,10 @@ TextFile g_staged;
 // line for line, and work.tmp, the same lines without their quote prefixes.
 // A message that cannot be opened gives two empty files.
 bool WriteWorkingFiles(std::string_view message_path) {
+  // A create would reuse WORK.TMP left by a DOS program, but PGP is handed
+  // the name as written and would not find it: make the names anew.
+  DeleteFile(kCopyName);
+  DeleteFile(kStagedName);
   if (!CreateTextForWriting(g_copy, kCopyName, FileCreate::kPrivate)) return false;
   if (!CreateTextForWriting(g_staged, kStagedName, FileCreate::kPrivate)) {
     CloseTextFile(g_copy);
