@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs one fuzz target for a while on a fresh copy of its seed corpus, so the
+# repository's seeds stay as they are; what it finds is kept beside the copy.
+# usage: run_fuzz_target.sh PROGRAM SEED_DIR WORK_DIR SECONDS
+set -euo pipefail
+program=$1 seeds=$2 work=$3 seconds=$4
+
+rm -rf "$work/corpus"
+mkdir -p "$work/corpus" "$work/findings"
+cp "$seeds"/* "$work/corpus/"
+exec "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus"
