@@ -1,0 +1,689 @@
+// Faults from outside while mailwax works on the only copy of a reply: a
+// reply folder that fills up or turns read-only in the middle of a command,
+// a message file that goes away under it, signals at every place it can
+// wait, Ctrl-C while PGP asks for a pass phrase, a run killed in the middle
+// of a write, and a terminal that goes away. Each case checks the reply
+// byte for byte afterwards, and where a run was cut short, that the next run
+// works in the same folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/pgp_fixture.h"
+
+namespace e2e {
+namespace {
+
+const std::string kReadOnlyLine =
+    "The message file is read-only: the message is unchanged. Press any key.";
+const std::string kNotWrittenLine =
+    "The new message could not be written: the message is unchanged. Press any key.";
+const std::string kNoArmoredLine = "PGP left no ABCD.asc: the message is unchanged. Press any key.";
+// What the console writes from its SIGTERM and SIGHUP handler.
+const std::string kSignalReset =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m\x1b[?25h";
+
+std::string ArmoredOf(size_t size) {
+  std::string armored = "-----BEGIN PGP MESSAGE-----\r\n";
+  while (armored.size() < size) armored += "hQEMA5WlJZ8fake0armored0line0of0the0reply0Zm9vYmFy\r\n";
+  return armored + "-----END PGP MESSAGE-----\r\n";
+}
+
+// A folder whose PGP, or editor, is the fault_step fake: the recording fake
+// runs, then the step waits with its output in place until the test has
+// done its harm and releases it.
+struct StepFolder : PgpFolder {
+  std::string ready() const { return path() + "/step-ready"; }
+  std::string release() const { return path() + "/step-release"; }
+
+  void StepAsPgp() {
+    PlaceStep(path() + "/step-pgp/pgp");
+    config.pgp_dir = path() + "/step-pgp/";
+    WriteConfig();
+    step_runs_ = std::string(FAKES_DIR) + "/fake_pgp";
+  }
+  void StepAsEditor() {
+    config.editor = std::string(FAKES_DIR) + "/fault_step";
+    WriteConfig();
+    step_runs_ = std::string(FAKES_DIR) + "/fake_editor";
+  }
+  // The plain recording fakes again, for a next run.
+  void PlainFakes() {
+    config.pgp_dir = path() + "/pgp/";
+    config.editor = std::string(FAKES_DIR) + "/fake_editor";
+    WriteConfig();
+  }
+  RunOptions Options() const {
+    RunOptions options = PgpFolder::Options();
+    options.env.push_back({"FAULT_STEP_RUN", step_runs_});
+    options.env.push_back({"FAULT_STEP_READY", ready()});
+    options.env.push_back({"FAULT_STEP_RELEASE", release()});
+    return options;
+  }
+  bool WaitUntilStepWaits(Terminal& terminal) const {
+    return terminal.WaitFor([&] { return Exists(ready()); });
+  }
+  // Lets the step end, and waits until it has: nothing may still run in the
+  // folder when the test goes on or removes it.
+  void Release() const {
+    WriteBytes(release(), "go\n");
+    if (!Exists(ready())) return;
+    std::string pid = ReadBytes(ready());
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    std::string status = "/proc/" + pid + "/status";
+    for (int i = 0; i < 2000; ++i) {
+      std::string text = ReadBytes(status);
+      // Gone, or a zombie that nobody has reaped yet.
+      if (text.empty() || text.find("State:\tZ") != std::string::npos) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the fault step " << pid << " did not end";
+  }
+
+ private:
+  static void PlaceStep(const std::string& program) {
+    std::filesystem::create_directories(std::filesystem::path(program).parent_path());
+    std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fault_step", program);
+  }
+  std::string step_runs_;
+};
+
+// Sends a command key, and the recipient to Encrypt's prompt.
+void Press(Terminal& terminal, char key, const std::string& recipient = "Friend\r") {
+  terminal.Send(std::string(1, key));
+  if (key == 'e') {
+    ASSERT_TRUE(terminal.WaitForText("Enter the recipients ID: ")) << terminal.ScreenText();
+    terminal.Send(recipient);
+  }
+}
+
+// The terminal's line discipline as a shell needs it back.
+::testing::AssertionResult IsCooked(const std::string& slave) {
+  int fd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return ::testing::AssertionFailure() << "cannot open " << slave;
+  termios mode{};
+  int got = tcgetattr(fd, &mode);
+  close(fd);
+  if (got != 0) return ::testing::AssertionFailure() << "no termios for " << slave;
+  std::string missing;
+  if ((mode.c_lflag & ICANON) == 0) missing += " icanon";
+  if ((mode.c_lflag & ECHO) == 0) missing += " echo";
+  if ((mode.c_lflag & ISIG) == 0) missing += " isig";
+  if ((mode.c_iflag & ICRNL) == 0) missing += " icrnl";
+  if ((mode.c_oflag & OPOST) == 0) missing += " opost";
+  if (missing.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << slave << " was left without" << missing;
+}
+
+std::string SlaveOf(const Terminal& terminal) {
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(terminal.Pid()) + "/fd/0", ignored)
+      .string();
+}
+
+// A next run in the same folder, after whatever the fault left: Decrypt and
+// Sign work, and nothing but the message stays in the reply folder.
+void ExpectNextRunWorks(StepFolder& folder) {
+  SCOPED_TRACE("the next run");
+  folder.PlainFakes();
+  std::filesystem::remove(folder.log());
+  RunOptions options = folder.Options();
+  folder.GiveOutput(options, "signed anew\r\n");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("d");
+  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2)) << terminal.ScreenText();
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("s");
+  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 3)) << terminal.ScreenText();
+  ExpectMenu(terminal, folder.config.user_id);
+  QuitShell(terminal);
+  EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed anew\r\n"));
+  EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+}
+
+// A tmpfs over the reply folder, which a test can fill or make read-only.
+class ReplyDisk {
+ public:
+  ReplyDisk(const ShellFolder& folder, const std::string& size) : disk_(folder.reply_dir(), size) {
+    if (disk_.mounted()) WriteBytes(folder.message(), ShellFolder::kMessageText);
+    dir_ = folder.reply_dir();
+  }
+  bool mounted() const { return disk_.mounted(); }
+  std::string why_not() const {
+    return "cannot mount a tmpfs over the reply folder (" + disk_.error() +
+           "); the test needs root and mount rights";
+  }
+  bool Remount(unsigned long flags, const std::string& options = "") {
+    return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | flags,
+                 options.empty() ? nullptr : options.c_str()) == 0;
+  }
+
+ private:
+  SmallDisk disk_;
+  std::string dir_;
+};
+
+#define SKIP_WITHOUT(disk) \
+  if (!(disk).mounted()) GTEST_SKIP() << (disk).why_not()
+
+// Where the reply must be found after a fault: the message as it was, or,
+// where PGP's -w has wiped the message, the armored file PGP left.
+enum class KeptIn { kMessage, kArmoredFile };
+
+void ExpectReplyKept(const StepFolder& folder, KeptIn kept, const std::string& armored) {
+  if (kept == KeptIn::kMessage) {
+    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  } else {
+    EXPECT_FALSE(Exists(folder.message()));
+    EXPECT_TRUE(ReadBytes(folder.armored()) == armored) << "the armored file is not PGP's output";
+  }
+  EXPECT_FALSE(Exists(folder.reply_dir() + "/mailwax.$$$"));
+}
+
+TEST(FaultDuringPgp, TheReplyFolderOrTheMessageTurnsReadOnly) {
+  struct Case {
+    const char* what;
+    char key;
+    std::function<bool(ReplyDisk&, const StepFolder&)> harm;
+    std::function<void(ReplyDisk&, const StepFolder&)> undo;
+    std::string line;
+    KeptIn kept;
+  };
+  auto folder_ro = [](ReplyDisk& disk, const StepFolder&) { return disk.Remount(MS_RDONLY); };
+  auto folder_rw = [](ReplyDisk& disk, const StepFolder&) { disk.Remount(0); };
+  auto message_ro = [](ReplyDisk&, const StepFolder& f) {
+    return chmod(f.message().c_str(), 0444) == 0;
+  };
+  auto message_rw = [](ReplyDisk&, const StepFolder& f) { chmod(f.message().c_str(), 0644); };
+  const Case cases[] = {
+      {"reply folder read-only, Sign", 's', folder_ro, folder_rw, kReadOnlyLine, KeptIn::kMessage},
+      {"reply folder read-only, Post", 'p', folder_ro, folder_rw, kReadOnlyLine, KeptIn::kMessage},
+      // PGP's -w has wiped the message already: the new one cannot be made.
+      {"reply folder read-only, Encrypt", 'e', folder_ro, folder_rw, kNotWrittenLine,
+       KeptIn::kArmoredFile},
+      {"message read-only, Sign", 's', message_ro, message_rw, kReadOnlyLine, KeptIn::kMessage},
+      {"message read-only, Post", 'p', message_ro, message_rw, kReadOnlyLine, KeptIn::kMessage},
+  };
+  const std::string armored = ArmoredOf(3000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepFolder folder;
+    ReplyDisk disk(folder, "1m");
+    SKIP_WITHOUT(disk);
+    folder.StepAsPgp();
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, armored);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    Press(terminal, c.key);
+    ASSERT_TRUE(folder.WaitUntilStepWaits(terminal)) << terminal.ScreenText();
+    ASSERT_TRUE(c.harm(disk, folder)) << std::strerror(errno);
+    folder.Release();
+    ExpectLineThenWait(terminal, c.line, folder.config.user_id);
+    ExpectReplyKept(folder, c.kept, armored);
+    if (c.kept == KeptIn::kMessage) {
+      // The armored file stays for the user; the message kept its own mode.
+      EXPECT_EQ(ReadBytes(folder.armored()), armored);
+    }
+    // Once the harm is undone, the same run signs as ever.
+    c.undo(disk, folder);
+    if (c.kept == KeptIn::kArmoredFile) WriteBytes(folder.message(), ShellFolder::kMessageText);
+    std::filesystem::remove(folder.ready());
+    std::filesystem::remove(folder.release());
+    terminal.Send("s");
+    ASSERT_TRUE(folder.WaitUntilStepWaits(terminal)) << terminal.ScreenText();
+    folder.Release();
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(armored));
+    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+  }
+}
+
+TEST(FaultDuringPgp, TheReplyFolderIsFullWhenTheRewriteStarts) {
+  struct Case {
+    const char* what;
+    char key;
+    std::string line;
+    KeptIn kept;
+  };
+  const Case cases[] = {
+      {"Sign", 's', kNotWrittenLine, KeptIn::kMessage},
+      {"Post", 'p', kNotWrittenLine, KeptIn::kMessage},
+      {"Encrypt, whose -w has wiped the message", 'e', kNotWrittenLine, KeptIn::kArmoredFile},
+  };
+  const std::string armored = ArmoredOf(6000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepFolder folder;
+    ReplyDisk disk(folder, "1m");
+    SKIP_WITHOUT(disk);
+    folder.StepAsPgp();
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, armored);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    Press(terminal, c.key);
+    ASSERT_TRUE(folder.WaitUntilStepWaits(terminal)) << terminal.ScreenText();
+    // Something else takes the rest of the disk while PGP runs.
+    {
+      std::ofstream filler(folder.reply_dir() + "/filler", std::ios::binary);
+      std::string block(4096, 'f');
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+             filler.flush()) {
+      }
+    }
+    folder.Release();
+    ExpectLineThenWait(terminal, c.line, folder.config.user_id);
+    ExpectReplyKept(folder, c.kept, armored);
+    // Room again: the same run's next Sign works.
+    std::filesystem::remove(folder.reply_dir() + "/filler");
+    if (c.kept == KeptIn::kArmoredFile) WriteBytes(folder.message(), ShellFolder::kMessageText);
+    std::filesystem::remove(folder.ready());
+    std::filesystem::remove(folder.release());
+    terminal.Send("s");
+    ASSERT_TRUE(folder.WaitUntilStepWaits(terminal)) << terminal.ScreenText();
+    folder.Release();
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(armored));
+    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+  }
+}
+
+TEST(FaultDuringPgp, AMessageThatVanishesIsMadeAgainFromPgpsOutput) {
+  for (char key : {'s', 'p'}) {
+    SCOPED_TRACE(std::string(1, key));
+    StepFolder folder;
+    folder.StepAsPgp();
+    RunOptions options = folder.Options();
+    options.env.push_back({"FAULT_STEP_REMOVE", folder.message()});
+    const std::string armored = ArmoredOf(500);
+    folder.GiveOutput(options, armored);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    Press(terminal, key);
+    ASSERT_TRUE(folder.WaitUntilStepWaits(terminal)) << terminal.ScreenText();
+    // The test's own premise: the message has gone before the rewrite.
+    ASSERT_FALSE(Exists(folder.message()));
+    folder.Release();
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(armored));
+    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+  }
+}
+
+// Every place mailwax can be when a signal comes.
+struct Place {
+  const char* what;
+  std::function<void(StepFolder&)> arrange;
+  std::function<void(Terminal&, StepFolder&)> reach;
+  bool console_raw;  // mailwax has the terminal in raw mode there
+};
+
+const Place kPlaces[] = {
+    {"at the menu", [](StepFolder&) {}, [](Terminal&, StepFolder&) {}, true},
+    {"at Encrypt's recipient prompt", [](StepFolder&) {},
+     [](Terminal& t, StepFolder&) {
+       t.Send("e");
+       ASSERT_TRUE(t.WaitForText("Enter the recipients ID: ")) << t.ScreenText();
+       t.Send("Fri");
+       ASSERT_TRUE(t.WaitForText("Enter the recipients ID: Fri")) << t.ScreenText();
+     },
+     true},
+    {"at Change user ID's prompt", [](StepFolder&) {},
+     [](Terminal& t, StepFolder&) {
+       t.Send("c");
+       ASSERT_TRUE(t.WaitForText(" Enter new user_id: ")) << t.ScreenText();
+       t.Send("Someone");
+       ASSERT_TRUE(t.WaitForText(" Enter new user_id: Someone")) << t.ScreenText();
+     },
+     true},
+    {"at Verify's wait for a key", [](StepFolder&) {},
+     [](Terminal& t, StepFolder&) {
+       t.Send("v");
+       ASSERT_TRUE(t.WaitForText("Press Any Key To Continue:")) << t.ScreenText();
+     },
+     true},
+    {"while Sign's PGP runs, its output written", [](StepFolder& f) { f.StepAsPgp(); },
+     [](Terminal& t, StepFolder& f) {
+       t.Send("s");
+       ASSERT_TRUE(f.WaitUntilStepWaits(t)) << t.ScreenText();
+     },
+     false},
+    {"while Decrypt's PGP runs on work.tmp", [](StepFolder& f) { f.StepAsPgp(); },
+     [](Terminal& t, StepFolder& f) {
+       t.Send("d");
+       ASSERT_TRUE(f.WaitUntilStepWaits(t)) << t.ScreenText();
+     },
+     false},
+    {"while the editor runs", [](StepFolder& f) { f.StepAsEditor(); },
+     [](Terminal& t, StepFolder& f) {
+       t.Send("r");
+       ASSERT_TRUE(f.WaitUntilStepWaits(t)) << t.ScreenText();
+     },
+     false},
+};
+
+TEST(Signals, EndTheRunWithTheReplyIntactAndTheTerminalGivenBack) {
+  for (const Place& place : kPlaces) {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGKILL}) {
+      SCOPED_TRACE(std::string(place.what) + ", " + strsignal(signal_number));
+      StepFolder folder;
+      place.arrange(folder);
+      RunOptions options = folder.Options();
+      folder.GiveOutput(options, ArmoredOf(2000));
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(options));
+      ExpectMenu(terminal, folder.config.user_id);
+      std::string slave = SlaveOf(terminal);
+      ASSERT_FALSE(slave.empty());
+      place.reach(terminal, folder);
+      if (HasFatalFailure()) return;
+      terminal.Kill(signal_number);
+      ASSERT_TRUE(terminal.WaitForExit(2000));
+      EXPECT_EQ(terminal.ExitSignal(), signal_number);
+      // Nothing lives on to restore the terminal after SIGKILL in raw mode.
+      if (signal_number != SIGKILL || !place.console_raw) {
+        EXPECT_TRUE(IsCooked(slave));
+      }
+      if (signal_number != SIGKILL && place.console_raw) {
+        EXPECT_TRUE(terminal.Output().ends_with(kSignalReset));
+      }
+      folder.Release();
+      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_FALSE(Exists(folder.reply_dir() + "/mailwax.$$$"));
+      ExpectNextRunWorks(folder);
+    }
+  }
+}
+
+// Kills mailwax the moment `name` is created in `dir`, from a thread, so
+// that the kill comes while the file is still being written.
+class KillOnCreate {
+ public:
+  KillOnCreate(const std::string& dir, const std::string& name) : name_(name) {
+    fd_ = inotify_init1(IN_CLOEXEC);
+    if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_CREATE);
+  }
+  ~KillOnCreate() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  KillOnCreate(const KillOnCreate&) = delete;
+  KillOnCreate& operator=(const KillOnCreate&) = delete;
+  bool ready() const { return fd_ >= 0; }
+  void Arm(pid_t pid) {
+    thread_ = std::thread([this, pid] {
+      alignas(inotify_event) char buffer[4096];
+      while (!stop_) {
+        pollfd in{fd_, POLLIN, 0};
+        if (poll(&in, 1, 20) <= 0) continue;
+        ssize_t got = read(fd_, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+          auto* event = reinterpret_cast<inotify_event*>(buffer + at);
+          if (event->len > 0 && name_ == event->name) {
+            kill(pid, SIGKILL);
+            killed_ = true;
+            return;
+          }
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+      }
+    });
+  }
+  bool killed() const { return killed_; }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> killed_{false};
+};
+
+TEST(KilledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
+  struct Case {
+    const char* what;
+    char key;
+    std::string watched;
+    size_t message_size;  // of the message
+    size_t armored_size;  // of PGP's output
+  };
+  const Case cases[] = {
+      {"while the new message is written", 's', "mailwax.$$$", 0, 48u << 20},
+      {"while the working files are written", 'd', "tmp.fil", 48u << 20, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepFolder folder;
+    std::string message = ShellFolder::kMessageText;
+    while (message.size() < c.message_size) message += "> a quoted line of a long reply\r\n";
+    WriteBytes(folder.message(), message);
+    RunOptions options = folder.Options();
+    const std::string armored = ArmoredOf(c.armored_size);
+    folder.GiveOutput(options, armored);
+    KillOnCreate killer(folder.reply_dir(), c.watched);
+    ASSERT_TRUE(killer.ready());
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    killer.Arm(terminal.Pid());
+    terminal.Send(std::string(1, c.key));
+    ASSERT_TRUE(terminal.WaitForExit(20000));
+    ASSERT_TRUE(killer.killed());
+    EXPECT_EQ(terminal.ExitSignal(), SIGKILL);
+    // The test's own premise: the kill came while the file was being written.
+    EXPECT_TRUE(Exists(folder.reply_dir() + "/" + c.watched)) << "killed too late";
+    std::string after = ReadBytes(folder.message());
+    EXPECT_TRUE(after == message || after == RewrittenMessage(armored))
+        << "the message is neither the old nor the new one: " << after.size() << " bytes";
+    std::filesystem::remove(folder.log());
+    WriteBytes(folder.message(), ShellFolder::kMessageText);
+    ExpectNextRunWorks(folder);
+  }
+}
+
+TEST(LeftTempFile, TheNextRewriteReplacesItAndLeavesItsTargetAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& temp, const std::string& outside)> leave;
+  };
+  const Case cases[] = {
+      {"a half-written file",
+       [](const std::string& temp, const std::string&) { WriteBytes(temp, "-----BEGIN PGP"); }},
+      {"a read-only file",
+       [](const std::string& temp, const std::string&) {
+         WriteBytes(temp, "old");
+         chmod(temp.c_str(), 0444);
+       }},
+      {"a link to a file elsewhere",
+       [](const std::string& temp, const std::string& outside) {
+         std::filesystem::create_symlink(outside, temp);
+       }},
+      {"a dangling link",
+       [](const std::string& temp, const std::string& outside) {
+         std::filesystem::create_symlink(outside + ".none", temp);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepFolder folder;
+    const std::string outside = folder.path() + "/outside";
+    WriteBytes(outside, "not the reply\r\n");
+    c.leave(folder.reply_dir() + "/mailwax.$$$", outside);
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, "signed\r\n");
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send("s");
+    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+    EXPECT_EQ(ReadBytes(outside), "not the reply\r\n");
+    EXPECT_FALSE(Exists(outside + ".none"));
+  }
+}
+
+TEST(LeftTempFile, AFolderUnderItsNameStopsTheRewriteButNotTheMessage) {
+  StepFolder folder;
+  std::filesystem::create_directory(folder.reply_dir() + "/mailwax.$$$");
+  RunOptions options = folder.Options();
+  folder.GiveOutput(options, "signed\r\n");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("s");
+  ExpectLineThenWait(terminal, kNotWrittenLine, folder.config.user_id);
+  QuitShell(terminal);
+  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadBytes(folder.armored()), "signed\r\n");
+}
+
+TEST(CtrlC, WhilePgpAsksForThePassPhraseEndsPgpOnly) {
+  struct Case {
+    const char* what;
+    char key;
+    std::function<void(Terminal&, const StepFolder&)> after;  // until the menu is back
+  };
+  const Case cases[] = {
+      {"Sign", 's',
+       [](Terminal& t, const StepFolder& f) {
+         ExpectLineThenWait(t, kNoArmoredLine, f.config.user_id);
+       }},
+      {"Encrypt", 'e',
+       [](Terminal& t, const StepFolder& f) {
+         ExpectLineThenWait(t, kNoArmoredLine, f.config.user_id);
+       }},
+      // PGP left no plain text; the editor, which asks too, opens nothing
+      // and the menu is back.
+      {"Decrypt", 'd',
+       [](Terminal& t, const StepFolder& f) {
+         ASSERT_TRUE(t.WaitFor([&] { return Count(t.ScreenText(), "Enter pass phrase: ") == 2; }))
+             << t.ScreenText();
+         t.Send("\r");
+         ASSERT_TRUE(WaitForRuns(t, f.log(), 1)) << t.ScreenText();
+         ExpectMenu(t, f.config.user_id);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepFolder folder;
+    RunOptions options = folder.Options();
+    options.env.push_back({"FAKE_ASK", "Enter pass phrase: "});
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    Press(terminal, c.key);
+    ASSERT_TRUE(terminal.WaitForText("Enter pass phrase: ")) << terminal.ScreenText();
+    terminal.Send("secr\x03");
+    c.after(terminal, folder);
+    EXPECT_FALSE(terminal.Exited());
+    // PGP ended without its record; mailwax goes on and quits normally.
+    EXPECT_TRUE(PgpRuns(folder.log()).empty());
+    QuitShell(terminal);
+    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+  }
+}
+
+double ChildCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Starts mailwax with SIGHUP blocked, as it is under a parent that holds it
+// off: the terminal's going away then shows only as reads that fail.
+bool StartWithHangupBlocked(Terminal& terminal, const RunOptions& options, bool blocked) {
+  sigset_t hangup;
+  sigset_t old;
+  sigemptyset(&hangup);
+  sigaddset(&hangup, SIGHUP);
+  if (blocked) pthread_sigmask(SIG_BLOCK, &hangup, &old);
+  bool started = terminal.Start(options);
+  if (blocked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return started;
+}
+
+TEST(TerminalGone, EndsTheRunAtOnceWithoutSpinning) {
+  for (const Place& place : kPlaces) {
+    for (bool blocked : {false, true}) {
+      SCOPED_TRACE(std::string(place.what) + (blocked ? ", SIGHUP blocked" : ", SIGHUP sent"));
+      StepFolder folder;
+      place.arrange(folder);
+      RunOptions options = folder.Options();
+      const std::string armored = ArmoredOf(2000);
+      folder.GiveOutput(options, armored);
+      double cpu_before = ChildCpuSeconds();
+      Terminal terminal;
+      ASSERT_TRUE(StartWithHangupBlocked(terminal, options, blocked));
+      ExpectMenu(terminal, folder.config.user_id);
+      place.reach(terminal, folder);
+      if (HasFatalFailure()) return;
+      terminal.Hangup();
+      // A child that runs on keeps mailwax waiting for it, as it must.
+      if (!place.console_raw) {
+        if (!blocked) {
+          ASSERT_TRUE(terminal.WaitForExit(2000));
+        }
+        folder.Release();
+      }
+      ASSERT_TRUE(terminal.WaitForExit(2000));
+      if (blocked) {
+        EXPECT_EQ(terminal.ExitCode(), 1);
+      } else {
+        EXPECT_EQ(terminal.ExitSignal(), SIGHUP);
+      }
+      EXPECT_LT(ChildCpuSeconds() - cpu_before, 0.5);
+      // With SIGHUP held off, a Sign whose PGP had finished still puts its
+      // output in place before the run ends.
+      bool signed_through = blocked && std::string(place.what).starts_with("while Sign");
+      EXPECT_EQ(ReadBytes(folder.message()),
+                signed_through ? RewrittenMessage(armored) : ShellFolder::kMessageText);
+      EXPECT_FALSE(Exists(folder.reply_dir() + "/mailwax.$$$"));
+      WriteBytes(folder.message(), ShellFolder::kMessageText);
+      ExpectNextRunWorks(folder);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
