@@ -42,14 +42,18 @@ void AddArgument(GpgCommand& command, const char* item) {
   }
 }
 
-// Options every run shares: status lines on their pipe, and no question
-// whether to overwrite, which gpg would otherwise ask of a file it writes.
+// Options every run shares: status lines on their pipe, no question
+// whether to overwrite, which gpg would otherwise ask of a file it writes,
+// and the pass phrase asked by gpg itself on the terminal. The agent's
+// pinentry outlives a gpg ended by Ctrl-C: it stays on the terminal,
+// taking keys from mailwax, and spins once the terminal is gone.
 void StartCommand(GpgCommand& command, const char* gpg) {
-  AddArgument(command, gpg);
-  AddArgument(command, "--status-fd");
-  AddArgument(command, "3");
-  AddArgument(command, "--yes");
+  const char* const options[] = {gpg, "--status-fd", "3", "--yes", "--pinentry-mode", "loopback"};
+  for (const char* option : options) AddArgument(command, option);
 }
+
+// gpg asking by itself gives one try; PGP gave three.
+constexpr int kPassPhraseTries = 3;
 static_assert(kStatusFd == 3, "the status fd named to gpg is the one the host opens");
 
 // gpg's stdout on its way through the line-end conversion into the
@@ -200,7 +204,10 @@ struct GpgRun {
 // Runs gpg with its stdout through the CR LF conversion into `file`.
 GpgRun RunIntoFile(const Job& job, GpgCommand& command, HostFile& file) {
   GpgRun run;
-  AddArgument(command, nullptr);
+  // A command run again for another try is already closed.
+  if (command.count == 0 || command.items[command.count - 1] != nullptr) {
+    AddArgument(command, nullptr);
+  }
   if (command.overflow) {
     ReportFailure("internal error: too many gpg arguments");
     return run;
@@ -229,16 +236,32 @@ bool KeepRun(const Job& job, const GpgRun& run, int& result) {
   return false;
 }
 
-// Runs gpg with its stdout into a temporary file beside the output, which
-// then takes the output's place if the run is judged complete.
-int RunIntoOutput(const Job& job, GpgCommand& command, FileAccess access) {
-  HostFile file;
-  Text<kTextMax> temporary;
-  if (!CreateTempBeside(View(job.output), access, file, temporary)) {
-    return ReportFailure("cannot create a file beside ", View(job.output));
+// Runs gpg with its stdout into a new temporary file beside the output,
+// again while the pass phrase was wrong and tries are left. `temporary`
+// holds the last try's output, closed; false when none could be made.
+bool RunWithTries(const Job& job, GpgCommand& command, FileAccess access, Text<kTextMax>& temporary,
+                  GpgRun& run, bool& closed) {
+  for (int attempt = 1;; ++attempt) {
+    HostFile file;
+    if (!CreateTempBeside(View(job.output), access, file, temporary)) {
+      ReportFailure("cannot create a file beside ", View(job.output));
+      return false;
+    }
+    run = RunIntoFile(job, command, file);
+    closed = CloseHostFile(file);
+    const bool again = run.end.started && run.judgement.outcome == Outcome::kBadPassphrase;
+    if (!again || attempt == kPassPhraseTries) return true;
+    WipeFile(CString(temporary));
   }
-  const GpgRun run = RunIntoFile(job, command, file);
-  const bool closed = CloseHostFile(file);
+}
+
+// Runs gpg into a temporary file beside the output, which then takes the
+// output's place if the run is judged complete.
+int RunIntoOutput(const Job& job, GpgCommand& command, FileAccess access) {
+  Text<kTextMax> temporary;
+  GpgRun run;
+  bool closed = false;
+  if (!RunWithTries(job, command, access, temporary, run, closed)) return kExitFailed;
   int result = kExitFailed;
   if (!KeepRun(job, run, result) || !closed) {
     WipeFile(CString(temporary));
@@ -483,17 +506,6 @@ int ShowKeys(const Job& job, const char* path) {
   return kExitDone;
 }
 
-int DecryptFile(const Job& job, const char* path, HostFile& output, GpgRun& run) {
-  GpgCommand gpg;
-  StartCommand(gpg, CString(job.gpg));
-  const char* const options[] = {"--output", "-", "--decrypt", "--", path};
-  for (const char* option : options) AddArgument(gpg, option);
-  run = RunIntoFile(job, gpg, output);
-  int result = kExitFailed;
-  if (!KeepRun(job, run, result)) return result;
-  return ReportOutcome(run.judgement.outcome, job);
-}
-
 // What the blocks' outputs add up to: `work`, in the order of the blocks.
 struct JoinedOutput {
   HostFile file;
@@ -526,16 +538,19 @@ void JoinOutput(JoinedOutput& joined, const char* path) {
 // One message or signed message: its output beside the joined one first,
 // since a failed run's output must not reach `work`.
 int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined) {
-  HostFile file;
+  GpgCommand gpg;
+  StartCommand(gpg, CString(job.gpg));
+  const char* const options[] = {"--output", "-", "--decrypt", "--", path};
+  for (const char* option : options) AddArgument(gpg, option);
   Text<kTextMax> temporary;
-  if (!CreateTempBeside(View(job.output), FileAccess::kPrivate, file, temporary)) {
-    return ReportFailure("cannot create a file beside ", View(job.output));
-  }
   GpgRun run;
-  const int result = DecryptFile(job, path, file, run);
-  const bool closed = CloseHostFile(file);
-  if (run.end.started && run.judgement.keep_output && run.written && closed) {
+  bool closed = false;
+  if (!RunWithTries(job, gpg, FileAccess::kPrivate, temporary, run, closed)) return kExitFailed;
+  int result = kExitFailed;
+  const bool kept = KeepRun(job, run, result) && closed;
+  if (kept) {
     JoinOutput(joined, CString(temporary));
+    result = ReportOutcome(run.judgement.outcome, job);
   }
   WipeFile(CString(temporary));
   return closed ? result : ReportFailure("cannot write ", View(job.output));

@@ -489,8 +489,8 @@ TEST_F(PgpFrontTest, AnythingElseGetsTheUsageLine) {
   }
 }
 
-// gpg asks the pass phrase on the terminal itself, through the agent's
-// pinentry, which gives three tries as PGP did.
+// gpg asks the pass phrase on the terminal itself; the front gives three
+// tries, as PGP did.
 class PgpPassPhraseTest : public testing::Test {
  protected:
   static constexpr const char* kPassPhrase = "dora's secret";
@@ -528,7 +528,11 @@ class PgpPassPhraseTest : public testing::Test {
     options.env = {{"GNUPGHOME", ring_.home.string()}};
     return terminal.Start(options);
   }
-  bool WaitForPrompt(e2e::Terminal& terminal) { return terminal.WaitForText("Passphrase:", 15000); }
+  // Waits for gpg's prompt to have come `count` times.
+  bool WaitForPrompt(e2e::Terminal& terminal, std::size_t count = 1) {
+    return terminal.WaitFor(
+        [&] { return e2e::CountOf(terminal.Output(), "Enter passphrase:") >= count; }, 15000);
+  }
 
   fs::path root_;
   fs::path message_;
@@ -540,7 +544,8 @@ TEST_F(PgpPassPhraseTest, AWrongPassPhraseCanBeTypedAgain) {
   ASSERT_TRUE(Start(terminal, {"-sta", message_.string(), "-u", "Dora"}));
   ASSERT_TRUE(WaitForPrompt(terminal)) << terminal.ScreenText();
   terminal.Send("not it\r");
-  ASSERT_TRUE(terminal.WaitForText("Bad Passphrase", 15000)) << terminal.ScreenText();
+  ASSERT_TRUE(WaitForPrompt(terminal, 2)) << terminal.ScreenText();
+  EXPECT_NE(terminal.Output().find("Bad passphrase"), std::string::npos) << terminal.ScreenText();
   terminal.Send(std::string(kPassPhrase) + "\r");
   ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
   EXPECT_EQ(terminal.ExitCode(), 0) << terminal.ScreenText();
@@ -552,15 +557,12 @@ TEST_F(PgpPassPhraseTest, AWrongPassPhraseCanBeTypedAgain) {
 TEST_F(PgpPassPhraseTest, ThreeWrongPassPhrasesWriteNothing) {
   e2e::Terminal terminal;
   ASSERT_TRUE(Start(terminal, {"-seaw", message_.string(), "Dora", "-u", "Dora"}));
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    ASSERT_TRUE(WaitForPrompt(terminal)) << terminal.ScreenText();
+  for (std::size_t attempt = 1; attempt <= 3; ++attempt) {
+    ASSERT_TRUE(WaitForPrompt(terminal, attempt)) << terminal.ScreenText();
     terminal.Send("wrong\r");
-    if (attempt < 2) {
-      ASSERT_TRUE(terminal.WaitForText("try " + std::to_string(attempt + 2) + " of 3", 15000))
-          << terminal.ScreenText();
-    }
   }
   ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
+  EXPECT_EQ(e2e::CountOf(terminal.Output(), "Enter passphrase:"), 3u) << "three tries, no more";
   EXPECT_NE(terminal.ExitCode(), 0);
   EXPECT_TRUE(terminal.WaitForText("pgp: wrong pass phrase", 2000)) << terminal.ScreenText();
   EXPECT_EQ(ReadFile(message_), MessageText());

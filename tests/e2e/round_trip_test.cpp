@@ -119,6 +119,11 @@ class Session {
   bool WaitForScreen(const std::string& text, int timeout_ms = kGpgWait) {
     return terminal_.WaitFor([&] { return Screen().find(text) != std::string::npos; }, timeout_ms);
   }
+  // Waits for gpg's pass phrase prompt to have come `count` times.
+  bool WaitForPrompts(std::size_t count) {
+    return terminal_.WaitFor(
+        [&] { return e2e::CountOf(terminal_.Output(), "Enter passphrase:") >= count; }, kGpgWait);
+  }
   bool WaitForMessage(const std::function<bool(const std::string&)>& done) {
     return terminal_.WaitFor([&] { return done(Message()); }, kGpgWait);
   }
@@ -305,6 +310,177 @@ TEST_F(RoundTripTest, AMessageClearSignedByPlainGpgVerifiesThroughBobsMailwax) {
   EXPECT_EQ(e2e::ReadBytes(bob.EditorCopy()), "Signed by gpg itself.\r\n- and a dash line\r\n");
   bob.ExpectMenu();
   bob.Quit();
+}
+
+// The rows on the screen that the pgp front wrote.
+std::vector<std::string> FrontLines(Terminal& terminal) {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = terminal.RowText(row);
+    if (text.rfind("pgp: ", 0) == 0) lines.push_back(text);
+  }
+  return lines;
+}
+
+// A failed outgoing command: the front says why in one line, mailwax that
+// the message stayed as it was, and waits for a key before the menu.
+void ExpectUnchanged(Session& session, const std::string& message, const std::string& why) {
+  ASSERT_TRUE(
+      session.WaitForScreen("PGP left no ABCD.asc: the message is unchanged. Press any key."))
+      << session.Screen();
+  const std::vector<std::string> lines = FrontLines(session.terminal());
+  ASSERT_EQ(lines.size(), 1u) << session.Screen();
+  EXPECT_EQ(lines[0].rfind(why, 0), 0u) << lines[0];
+  EXPECT_EQ(session.Message(), message) << "the message is unchanged byte for byte";
+  session.ExpectOnlyTheMessage();
+  session.terminal().Settle();
+  EXPECT_FALSE(session.terminal().Exited());
+  EXPECT_EQ(session.Screen().find("Your user_id:"), std::string::npos) << "it waits for a key";
+  session.terminal().Send("x");
+  session.ExpectMenu();
+  session.Quit();
+}
+
+TEST_F(RoundTripTest, AFailedSignOrEncryptLeavesTheMessageAndSaysWhy) {
+  struct Case {
+    const char* what;
+    std::string user_id;
+    std::string key;
+    std::string recipient;
+    std::string message;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"gpg is not installed",
+       kAliceId,
+       "s",
+       "",
+       kSignedText,
+       {{"PATH", "/nonexistent"}},
+       "pgp: gpg (GnuPG) was not found on PATH"},
+      {"gpg is not installed, encrypting",
+       kAliceId,
+       "e",
+       "Bob",
+       kSecretText,
+       {{"PATH", "/nonexistent"}},
+       "pgp: gpg (GnuPG) was not found on PATH"},
+      {"no secret key for the user ID",
+       "Nobody Known",
+       "s",
+       "",
+       kSignedText,
+       {},
+       "pgp: no secret key to sign with for user ID Nobody Known"},
+      {"no secret key to sign the encryption",
+       "Nobody Known",
+       "e",
+       "Bob",
+       kSecretText,
+       {},
+       "pgp: no secret key to sign with for user ID Nobody Known"},
+      {"an unknown recipient",
+       kAliceId,
+       "e",
+       "Carol",
+       kSecretText,
+       {},
+       "pgp: no usable public key for recipient Carol"},
+      {"a line too long to sign",
+       kAliceId,
+       "s",
+       "",
+       kSecretText,
+       {},
+       "pgp: line 4 is longer than the 255 characters a reply line holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session alice(*alice_, c.user_id, c.message, c.env);
+    alice.terminal().Send(c.key);
+    if (c.key == "e") {
+      ASSERT_TRUE(alice.WaitForScreen("Enter the recipients ID: ")) << alice.Screen();
+      alice.terminal().Send(c.recipient + "\r");
+    }
+    ExpectUnchanged(alice, c.message, c.why);
+  }
+}
+
+// gpg asks a pass phrase on the terminal that mailwax shares with the front.
+class RoundTripPassPhraseTest : public testing::Test {
+ protected:
+  static constexpr const char* kPassPhrase = "dora's secret";
+
+  void SetUp() override {
+    char pattern[] = "/tmp/mwrpXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ring_.Make(root_ / "dora");
+    const std::vector<std::string> with_phrase = {"--pinentry-mode", "loopback", "--passphrase",
+                                                  kPassPhrase};
+    std::vector<std::string> make = with_phrase;
+    make.insert(make.end(),
+                {"--quick-gen-key", "Dora Example <dora@example.org>", "ed25519", "sign", "0"});
+    ASSERT_EQ(ring_.Gpg(make).exit_code, 0);
+    std::vector<std::string> add = with_phrase;
+    add.insert(add.end(),
+               {"--quick-add-key", ring_.Fingerprint("dora@example.org"), "cv25519", "encr", "0"});
+    ASSERT_EQ(ring_.Gpg(add).exit_code, 0);
+    ring_.StopAgent();  // forgets the pass phrase it was just given
+  }
+  void TearDown() override {
+    ring_.StopAgent();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path root_;
+  KeyRing ring_;
+};
+
+TEST_F(RoundTripPassPhraseTest, ThreeWrongPassPhrasesLeaveTheMessage) {
+  Session dora(ring_, "Dora", kSignedText);
+  dora.terminal().Send("s");
+  for (std::size_t attempt = 1; attempt <= 3; ++attempt) {
+    ASSERT_TRUE(dora.WaitForPrompts(attempt)) << dora.Screen();
+    dora.terminal().Send("not-it-42\r");
+  }
+  ExpectUnchanged(dora, kSignedText, "pgp: wrong pass phrase");
+  EXPECT_EQ(dora.terminal().Output().find("not-it-42"), std::string::npos) << "no echo";
+}
+
+TEST_F(RoundTripPassPhraseTest, TheRightPassPhraseSigns) {
+  Session dora(ring_, "Dora", kSignedText);
+  dora.terminal().Send("s");
+  ASSERT_TRUE(dora.WaitForPrompts(1)) << dora.Screen();
+  dora.terminal().Send(std::string(kPassPhrase) + "\r");
+  ASSERT_TRUE(dora.WaitForMessage([](const std::string& message) {
+    return message.find(kTagline) != std::string::npos;
+  })) << dora.Screen();
+  dora.ExpectMenu();
+  dora.Quit();
+  const fs::path signed_file = root_ / "signed.asc";
+  e2e::WriteFile(signed_file, dora.Message());
+  const e2e::Result verify = ring_.Gpg({"--verify", signed_file.string()});
+  EXPECT_NE(verify.out.find("GOODSIG"), std::string::npos) << verify.out;
+  EXPECT_EQ(dora.terminal().Output().find(kPassPhrase), std::string::npos) << "no echo";
+}
+
+TEST_F(RoundTripPassPhraseTest, CtrlCAtThePromptLeavesTheMessage) {
+  Session dora(ring_, "Dora", kSecretText);
+  dora.terminal().Send("e");
+  ASSERT_TRUE(dora.WaitForScreen("Enter the recipients ID: ")) << dora.Screen();
+  dora.terminal().Send("Dora\r");
+  ASSERT_TRUE(dora.WaitForPrompts(1)) << dora.Screen();
+  dora.terminal().Send("\x03");
+  ASSERT_TRUE(dora.WaitForScreen("PGP left no ABCD.asc")) << dora.Screen();
+  const std::vector<std::string> lines = FrontLines(dora.terminal());
+  ASSERT_EQ(lines.size(), 1u) << dora.Screen();
+  EXPECT_TRUE(lines[0].rfind("pgp: cancelled", 0) == 0 ||
+              lines[0].rfind("pgp: gpg was interrupted", 0) == 0)
+      << lines[0];
+  ExpectUnchanged(dora, kSecretText, lines[0]);
 }
 
 }  // namespace
