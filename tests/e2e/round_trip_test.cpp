@@ -293,6 +293,30 @@ TEST_F(RoundTripTest, BobGetsThePublicKeyAlicePosted) {
   fresh.StopAgent();
 }
 
+// As in the demo: one reply quoting a signed message, an encrypted one and
+// a key, each block taken on its own.
+TEST_F(RoundTripTest, BobsReplyQuotingThreeBlocksVerifiesAndDecryptsEach) {
+  const std::string received =
+      AliceSends("s") + "\r\n" + AliceSends("e", "Bob") + "\r\n" + AliceSends("p");
+  const std::string bobs_reply = BobsReply(received);
+  Session bob(*bob_, kBobId, bobs_reply);
+  bob.terminal().Send("v");
+  ASSERT_TRUE(bob.WaitForScreen("Press Any Key To Continue:")) << bob.Screen();
+  const std::string screen = bob.Screen();
+  EXPECT_EQ(e2e::CountOf(screen, std::string("Good signature from \"") + kAliceUid), 2u) << screen;
+  EXPECT_NE(screen.find("pgp: block 3 of 3"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("add it with Get a Public Key"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("BAD signature"), std::string::npos) << screen;
+  bob.terminal().Send(" ");
+  bob.ExpectMenu();
+  ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
+  EXPECT_EQ(e2e::ReadBytes(bob.EditorCopy()), WithoutTrailingBlanks(kSignedText) + kSecretText);
+  bob.ExpectMenu();
+  bob.ExpectOnlyTheMessage();
+  bob.Quit();
+  EXPECT_EQ(bob.Message(), bobs_reply);
+}
+
 TEST_F(RoundTripTest, AMessageClearSignedByPlainGpgVerifiesThroughBobsMailwax) {
   const fs::path plain = *root_ / "plain.txt";
   e2e::WriteFile(plain, "Signed by gpg itself.\n- and a dash line\n");
