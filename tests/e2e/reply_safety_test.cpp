@@ -248,6 +248,83 @@ TEST(FullDisk, StagingThatDoesNotFitEndsMailwaxAndLeavesNothing) {
   }
 }
 
+TEST(ReadOnlyReplyFolder, NeitherRewriteNorStagingHarmsTheMessage) {
+  for (char key : {'s', 'p', 'd', 'v', 'g'}) {
+    SCOPED_TRACE(std::string(1, key));
+    PgpFolder folder;
+    // Left from before, so it counts as this run's output; PGP writes none.
+    WriteBytes(folder.armored(), "armored\r\n");
+    RunOptions options = folder.Options();
+    options.env.push_back({"FAKE_PGP_MODE", "none"});
+    if (geteuid() == 0) {
+      // Root writes into a read-only folder; run as nobody instead.
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+      }
+      ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
+      options.args.insert(options.args.begin(),
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+      options.program = "/usr/bin/setpriv";
+    }
+    ASSERT_EQ(chmod(folder.reply_dir().c_str(), 0555), 0);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send(std::string(1, key));
+    if (key == 's' || key == 'p') {
+      ExpectLineThenWait(terminal, kNotWritten, folder.config.user_id);
+      QuitShell(terminal);
+    } else {
+      ASSERT_TRUE(terminal.WaitForText(kNoStaging)) << terminal.ScreenText();
+      ASSERT_TRUE(terminal.WaitForExit());
+      EXPECT_TRUE(PgpRuns(folder.log()).empty());
+    }
+    chmod(folder.reply_dir().c_str(), 0755);
+    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadBytes(folder.armored()), "armored\r\n");
+    EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "ABCD.asc"}));
+  }
+}
+
+TEST(BadMessage, OfTwoGigabytesIsStagedAsOneLongLine) {
+  PgpFolder folder;
+  const std::string message = folder.message();
+  // One line of NUL bytes with no line end, sparse, so it costs no disk.
+  const off_t size = off_t{1} << 31;
+  std::filesystem::remove(message);
+  WriteBytes(message, "");
+  ASSERT_EQ(truncate(message.c_str(), size), 0);
+  const std::string space = folder.reply_dir();
+  if (std::filesystem::space(space).available < (std::uintmax_t{5} << 30)) {
+    GTEST_SKIP() << "the staging of 2 GiB needs 4 GiB free beside the message";
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(message.c_str(), &before), 0);
+  // No PGP at all: it would only read the 2 GiB again. The command goes on.
+  folder.config.pgp_dir = folder.path() + "/none/";
+  folder.WriteConfig();
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("v");
+  ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:", 90000)) << terminal.ScreenText();
+  struct stat staged {};
+  ASSERT_EQ(stat((folder.reply_dir() + "/work.tmp").c_str(), &staged), 0);
+  EXPECT_EQ(staged.st_size, size - 5 + 2);
+  EXPECT_FALSE(Exists(folder.reply_dir() + "/tmp.fil"));
+  terminal.Send(" ");
+  ExpectMenu(terminal, folder.config.user_id);
+  QuitShell(terminal);
+  struct stat after {};
+  ASSERT_EQ(stat(message.c_str(), &after), 0);
+  // Never written: the same size, time and (sparse) blocks.
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_blocks, before.st_blocks);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+}
+
 // Message files the incoming commands must read without harm; the expected
 // work.tmp is every line without its first five bytes, ended by CR LF.
 TEST(BadMessage, IsStagedWholeAndLeftUnchanged) {
