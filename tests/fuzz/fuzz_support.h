@@ -38,7 +38,11 @@ inline std::filesystem::path& FolderPath() {
 
 // Memory, where there is a file system in it: on a disk file system every
 // file emptied and rewritten is flushed on close, thousands of times a second.
+// run_fuzz_target.sh names one it removes afterwards, crashes or not.
 inline std::filesystem::path TempRoot() {
+  if (const char* root = std::getenv("MAILWAX_FUZZ_TMP"); root != nullptr && *root != '\0') {
+    return root;
+  }
   std::error_code error;
   if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0) {
     return "/dev/shm";

@@ -2,6 +2,7 @@
 // delays passing and keys being read in between. A zero in the keys read is
 // always followed by a scan code, whatever arrives; the decoder's state stays
 // in its bounds; a UTF-8 character typed on its own gives its CP437 byte.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -94,7 +95,8 @@ void TypeCharacter(Reader& reader, char32_t code_point) {
 // cursor report is awaited), then actions. An action byte's low three bits
 // say what happens, the rest how much: 0, 1: that many bytes (1-32) arrive
 // in one read; 2: the escape delay passes; 3: that many keys are read;
-// 4: the next three bytes give a character, typed in UTF-8.
+// 4: the next three bytes give a character, typed in UTF-8; 5: the next
+// bytes (1-32) arrive 64 times over.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   Reader reader;
@@ -120,6 +122,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3:
         Read(reader, amount);
         break;
+      case 5: {
+        // A key held down, or a paste: the same bytes many times over,
+        // enough to fill the queue.
+        const std::size_t end = std::min(at + 1 + amount, size);
+        for (int i = 0; i < 64; ++i) {
+          // Checked once a round: a full queue is what this is for, and
+          // checking it byte by byte would make every run slow.
+          for (std::size_t j = at; j < end; ++j) {
+            mw::FeedKeyByte(reader.decoder, data[j], reader.queue);
+          }
+          CheckKeys(reader);
+        }
+        at = end;
+        break;
+      }
       case 4: {
         char32_t code_point = 0;
         for (int i = 0; i < 3 && at < size; ++i) code_point = code_point << 8 | data[at++];

@@ -8,5 +8,12 @@ program=$1 seeds=$2 work=$3 seconds=$4
 rm -rf "$work/corpus"
 mkdir -p "$work/corpus" "$work/findings"
 cp "$seeds"/* "$work/corpus/"
-exec "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+# The target's working files, in memory where possible, gone afterwards even
+# when the target crashed.
+root=/dev/shm
+[ -d "$root" ] && [ -w "$root" ] || root=${TMPDIR:-/tmp}
+MAILWAX_FUZZ_TMP=$(mktemp -d "$root/mailwax-fuzz-run-XXXXXX")
+export MAILWAX_FUZZ_TMP
+trap 'rm -rf "$MAILWAX_FUZZ_TMP"' EXIT
+"$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus"
