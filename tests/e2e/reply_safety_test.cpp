@@ -30,6 +30,19 @@ std::string Bytes(const char (&literal)[N]) {
   return std::string(literal, N - 1);
 }
 
+// Root writes into read-only folders and enters any; where the tests run as
+// root, mailwax runs as nobody, owning the test's folder.
+void RunAsNobody(const ShellFolder& folder, RunOptions& options) {
+  if (geteuid() != 0) return;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
+  options.args.insert(options.args.begin(),
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+  options.program = "/usr/bin/setpriv";
+}
+
 void Press(Terminal& terminal, char key, const std::string& typed = "Friend\r") {
   terminal.Send(std::string(1, key));
   if (key == 'e') {
@@ -101,7 +114,11 @@ TEST(ReadOnlyMessage, IsNeverReplacedAndTheArmoredFileStays) {
   }
 }
 
-TEST(MissingReplyFolder, EveryCommandSaysSoAndRunsNothing) {
+enum class Unusable { kMissing, kAFile, kNotEnterable };
+
+// Every command on a reply folder that cannot be entered: one line, a key,
+// and no PGP run nor working file anywhere.
+void ExpectNothingDoneWithReplyFolder(Unusable kind) {
   for (char key : {'s', 'e', 'p', 'd', 'v', 'g'}) {
     SCOPED_TRACE(std::string(1, key));
     PgpFolder folder;
@@ -111,6 +128,12 @@ TEST(MissingReplyFolder, EveryCommandSaysSoAndRunsNothing) {
     std::filesystem::remove_all(folder.reply_dir());
     RunOptions options = folder.Options();
     options.args = {message};
+    if (kind == Unusable::kAFile) WriteBytes(folder.reply_dir(), "not a folder\r\n");
+    if (kind == Unusable::kNotEnterable) {
+      std::filesystem::create_directory(folder.reply_dir());
+      RunAsNobody(folder, options);
+      ASSERT_EQ(chmod(folder.reply_dir().c_str(), 0600), 0);
+    }
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(options));
     ExpectMenu(terminal, folder.config.user_id);
@@ -125,8 +148,26 @@ TEST(MissingReplyFolder, EveryCommandSaysSoAndRunsNothing) {
     ExpectNoWorkingFiles(folder.path());
     ExpectNoWorkingFiles(folder.base_dir());
     EXPECT_FALSE(Exists(folder.path() + "/MSG.asc"));
-    EXPECT_FALSE(Exists(folder.reply_dir()));
+    chmod(folder.reply_dir().c_str(), 0755);
+    if (kind == Unusable::kNotEnterable) {
+      EXPECT_TRUE(Entries(folder.reply_dir()).empty());
+    }
   }
+}
+
+TEST(MissingReplyFolder, EveryCommandSaysSoAndRunsNothing) {
+  ExpectNothingDoneWithReplyFolder(Unusable::kMissing);
+}
+
+TEST(MissingReplyFolder, AFileOfThatNameIsNoReplyFolder) {
+  ExpectNothingDoneWithReplyFolder(Unusable::kAFile);
+}
+
+// A folder without search permission exists but cannot be entered; the
+// outgoing commands must find that out before PGP runs, since Encrypt's
+// PGP wipes the message it was given.
+TEST(MissingReplyFolder, AFolderThatCannotBeEnteredRunsNoPgp) {
+  ExpectNothingDoneWithReplyFolder(Unusable::kNotEnterable);
 }
 
 TEST(MessageIsTheArmoredFile, LosesNothing) {
@@ -256,16 +297,7 @@ TEST(ReadOnlyReplyFolder, NeitherRewriteNorStagingHarmsTheMessage) {
     WriteBytes(folder.armored(), "armored\r\n");
     RunOptions options = folder.Options();
     options.env.push_back({"FAKE_PGP_MODE", "none"});
-    if (geteuid() == 0) {
-      // Root writes into a read-only folder; run as nobody instead.
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
-        ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
-      }
-      ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
-      options.args.insert(options.args.begin(),
-                          {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
-      options.program = "/usr/bin/setpriv";
-    }
+    RunAsNobody(folder, options);
     ASSERT_EQ(chmod(folder.reply_dir().c_str(), 0555), 0);
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(options));
