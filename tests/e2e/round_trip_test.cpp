@@ -431,6 +431,46 @@ TEST_F(RoundTripTest, AFailedSignOrEncryptLeavesTheMessageAndSaysWhy) {
   }
 }
 
+// The incoming commands without gpg: the front's line stays on the screen
+// until mailwax's own wait is over, and the reply is not touched.
+TEST_F(RoundTripTest, IncomingCommandsWithoutGpgSayWhy) {
+  struct Case {
+    std::string key;
+    std::string wait;  // what mailwax then waits with, if anything
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"v", "Press Any Key To Continue:", " "},
+      {"g", "", "\r"},
+      {"d", "", ""},
+  };
+  const std::string bobs_reply = BobsReply(AliceSends("s"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Session bob(*bob_, kBobId, bobs_reply, {{"PATH", "/nonexistent"}});
+    if (c.key == "d") {
+      ASSERT_TRUE(bob.RunToEditor(c.key)) << bob.Screen();
+      const std::vector<e2e::FakeRun> runs = e2e::ReadFakeLog(bob.folder().log());
+      ASSERT_EQ(runs.size(), 1u);
+      EXPECT_EQ(runs[0].argv, (std::vector<std::string>{runs[0].argv[0], "work"}));
+      EXPECT_EQ(runs[0].facts.at("opened"), "no") << "the front wrote no work";
+    } else {
+      bob.terminal().Send(c.key);
+      ASSERT_TRUE(bob.WaitForScreen("pgp: gpg (GnuPG) was not found on PATH")) << bob.Screen();
+      if (!c.wait.empty()) {
+        EXPECT_TRUE(bob.WaitForScreen(c.wait)) << bob.Screen();
+      }
+      bob.terminal().Settle();
+      EXPECT_EQ(bob.Screen().find("Your user_id:"), std::string::npos) << "it waits";
+      bob.terminal().Send(c.answer);
+    }
+    bob.ExpectMenu();
+    bob.ExpectOnlyTheMessage();
+    bob.Quit();
+    EXPECT_EQ(bob.Message(), bobs_reply);
+  }
+}
+
 // gpg asks a pass phrase on the terminal that mailwax shares with the front.
 class RoundTripPassPhraseTest : public testing::Test {
  protected:
