@@ -30,6 +30,8 @@ static_assert(kCells * 2 == kScreenImageBytes, "a character and an attribute byt
 // Glyphs are handed to the console in pieces of this many.
 constexpr std::size_t kGlyphRun = 128;
 constexpr DWORD kInputRecords = 32;
+// How long after a child's end a Ctrl-C is still taken as the child's.
+constexpr ULONGLONG kChildBreakGraceMs = 1000;
 
 // The console names a key by its virtual key; the PC by its BIOS scan code.
 struct ExtendedKey {
@@ -88,12 +90,19 @@ CHAR_INFO g_image_cells[kCells];
 // Set by the control handler, which the system runs on a thread of its own.
 volatile LONG g_break_pressed = 0;
 volatile LONG g_child_running = 0;
+// When the last child ended (GetTickCount64).
+volatile LONG64 g_child_ended_at = 0;
 
 BOOL WINAPI OnControl(DWORD event) {
   // Closing the window and logging off keep the system's default: the end.
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   // While a child runs the key is the child's; the shell only survives it.
+  // The system runs each process's handler on a thread of its own, so the
+  // shell's may come after the child has already ended of the same key.
   if (InterlockedCompareExchange(&g_child_running, 0, 0) != 0) return TRUE;
+  ULONGLONG ended_at =
+      static_cast<ULONGLONG>(InterlockedCompareExchange64(&g_child_ended_at, 0, 0));
+  if (ended_at != 0 && GetTickCount64() - ended_at < kChildBreakGraceMs) return TRUE;
   InterlockedExchange(&g_break_pressed, 1);
   if (g_console.break_event != nullptr) SetEvent(g_console.break_event);
   return TRUE;
@@ -537,6 +546,7 @@ void ResumeConsole() {
   FitScreen();
   TakeModes();
   ResetEvent(console.break_event);
+  InterlockedExchange64(&g_child_ended_at, static_cast<LONG64>(GetTickCount64()));
   InterlockedExchange(&g_child_running, 0);
 }
 

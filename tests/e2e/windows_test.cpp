@@ -491,6 +491,41 @@ TEST(WindowsRunEditor, HandsTheEditorTheMessagePathAndKeepsItsChanges) {
             std::string(ShellFolder::kMessageText) + "Added by the editor\r\n");
 }
 
+// While a child runs, Ctrl-C is the child's: the editor ends, mailwax goes on
+// and later ends with exit code 0.
+TEST(WindowsRunEditor, CtrlCWhileTheEditorRunsEndsOnlyTheEditor) {
+  SKIP_WITHOUT_WINE();
+  WindowsFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(StartOnWine(terminal, folder.Options({{"FAKE_ASK", "Editor asks: "}})));
+  ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+  terminal.Send("r");
+  ASSERT_TRUE(terminal.WaitForText("Editor asks: ", kStepMs)) << terminal.ScreenText();
+  terminal.Send("\x03");
+  ExpectMenuOnWine(terminal, folder.user_id);
+  EXPECT_FALSE(terminal.Exited());
+  // The editor was ended before it could log its run.
+  EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
+  // Wine 8's console at times keeps the ended editor's line read open, and
+  // that read takes the keys typed up to an Enter. So the next command is
+  // tried until it comes through; an Enter names no command, so mailwax,
+  // should it get one, only shows the menu again.
+  bool dialogue = false;
+  for (int attempt = 0; attempt < 3 && !dialogue; ++attempt) {
+    terminal.Send("c");
+    dialogue = terminal.WaitForText("Enter new user_id:", 3000);
+    if (!dialogue) terminal.Send("\r");
+  }
+  ASSERT_TRUE(dialogue) << terminal.ScreenText() << Tail(terminal.Output());
+  terminal.Send("Still here\r");
+  ExpectMenuOnWine(terminal, "Still here");
+  terminal.Send("q");
+  EXPECT_TRUE(terminal.WaitForExit(kStepMs)) << terminal.ScreenText() << Tail(terminal.Output());
+  // Not 255: mailwax let the Ctrl-C go by.
+  EXPECT_EQ(terminal.ExitCode(), 0);
+  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+}
+
 TEST(WindowsSignMessage, RewritesTheMessageWithPgpsOutputAndTheTagline) {
   SKIP_WITHOUT_WINE();
   WindowsFolder folder;
