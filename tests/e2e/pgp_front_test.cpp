@@ -554,6 +554,23 @@ TEST_F(PgpPassPhraseTest, AWrongPassPhraseCanBeTypedAgain) {
   EXPECT_NE(verify.out.find("GOODSIG"), std::string::npos) << verify.out;
 }
 
+TEST_F(PgpPassPhraseTest, DecryptAsksAgainAfterAWrongPassPhrase) {
+  WriteFile(root_ / "plain.txt", "for Dora\n");
+  const std::string encrypted = ring_.Output(
+      {"--armor", "--encrypt", "--recipient", "dora@example.org", (root_ / "plain.txt").string()});
+  ASSERT_NE(encrypted.find("-----BEGIN PGP MESSAGE-----"), std::string::npos);
+  WriteFile(root_ / "work.tmp", "Quoted:\r\n" + encrypted);
+  e2e::Terminal terminal;
+  ASSERT_TRUE(Start(terminal, {"work.tmp"}));
+  ASSERT_TRUE(WaitForPrompt(terminal)) << terminal.ScreenText();
+  terminal.Send("not it\r");
+  ASSERT_TRUE(WaitForPrompt(terminal, 2)) << terminal.ScreenText();
+  terminal.Send(std::string(kPassPhrase) + "\r");
+  ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ExitCode(), 0) << terminal.ScreenText();
+  EXPECT_EQ(ReadFile(root_ / "work"), "for Dora\r\n");
+}
+
 TEST_F(PgpPassPhraseTest, ThreeWrongPassPhrasesWriteNothing) {
   e2e::Terminal terminal;
   ASSERT_TRUE(Start(terminal, {"-seaw", message_.string(), "Dora", "-u", "Dora"}));
