@@ -83,7 +83,10 @@ bool BuildReplyDirectory(const ShellState& state, Text<kTextMax>& directory) {
 
 bool CanEnterReplyDirectory(const ShellState& state) {
   Text<kTextMax> directory;
-  return BuildReplyDirectory(state, directory) && IsDirectory(View(directory));
+  // Its "." is reached only through the folder itself, so a folder that
+  // exists but cannot be searched fails here as it would fail to be entered.
+  return BuildReplyDirectory(state, directory) && Append(directory, "\\.") &&
+         IsDirectory(View(directory));
 }
 
 bool EnterReplyDirectory(const ShellState& state) {
