@@ -357,6 +357,73 @@ TEST(BadMessage, OfTwoGigabytesIsStagedAsOneLongLine) {
   EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
 }
 
+TEST(EndingInAWait, LeavesNoWorkingFileAndTheMessageWhole) {
+  struct Case {
+    const char* name;
+    char key;
+    const char* shown;  // the wait has begun once this is on the screen
+  };
+  const Case cases[] = {
+      {"Verify's key", 'v', "Press Any Key To Continue:"},
+      {"Get's Enter", 'g', "PGP took the key"},
+      {"Encrypt's recipient", 'e', "Enter the recipients ID: "},
+  };
+  for (const auto& c : cases) {
+    for (bool hangup : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (hangup ? ", hangup" : ", Ctrl-C"));
+      PgpFolder folder;
+      RunOptions options = folder.Options();
+      options.env.push_back({"FAKE_PGP_SAY", "PGP took the key"});
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(options));
+      ExpectMenu(terminal, folder.config.user_id);
+      terminal.Send(std::string(1, c.key));
+      ASSERT_TRUE(terminal.WaitForText(c.shown)) << terminal.ScreenText();
+      if (c.key != 'e') {
+        ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
+      }
+      if (hangup) {
+        terminal.Hangup();
+      } else {
+        terminal.Send("\x03");
+      }
+      ASSERT_TRUE(terminal.WaitForExit());
+      if (!hangup) {
+        EXPECT_EQ(terminal.ExitCode(), 255);
+      }
+      EXPECT_EQ(PgpRuns(folder.log()).size(), c.key == 'e' ? 0u : 1u);
+      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      // A hangup ends the program by its signal, where no clean-up runs; the
+      // working files are private and the next staging replaces them.
+      if (!hangup) {
+        EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+      }
+    }
+  }
+}
+
+TEST(RelativeMessagePath, WhoseFolderIsMissingBelowTheReplyFolderIsNotWritten) {
+  PgpFolder folder;
+  std::filesystem::create_directories(folder.path() + "/sub");
+  WriteBytes(folder.path() + "/sub/ABCD.001", ShellFolder::kMessageText);
+  // Left from before in the reply folder, so it counts as PGP's output.
+  WriteBytes(folder.armored(), "armored\r\n");
+  RunOptions options = folder.Options();
+  options.args = {"sub\\ABCD.001"};
+  options.env.push_back({"FAKE_PGP_MODE", "none"});
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("s");
+  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
+  ExpectLineThenWait(terminal, kNotWritten, folder.config.user_id);
+  QuitShell(terminal);
+  EXPECT_EQ(PgpRuns(folder.log())[0].cwd, folder.path());
+  EXPECT_EQ(ReadBytes(folder.path() + "/sub/ABCD.001"), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadBytes(folder.armored()), "armored\r\n");
+  EXPECT_FALSE(Exists(folder.reply_dir() + "/sub"));
+}
+
 // Message files the incoming commands must read without harm; the expected
 // work.tmp is every line without its first five bytes, ended by CR LF.
 TEST(BadMessage, IsStagedWholeAndLeftUnchanged) {
