@@ -1,0 +1,73 @@
+// What the pgp front reads of gpg: its status lines, its key listing, and the
+// text it writes, which the front turns to CR LF and measures line by line.
+// gpg's pipes bring bytes in chunks of any size, so each reader must come to
+// the same result however the bytes were cut; the CR LF copy must give every
+// LF a CR and change nothing else.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pgp/gpg_status.h"
+#include "pgp/pgp_line_ends.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+using fuzz_support::Expect;
+using namespace mw::pgp;
+
+struct Readers {
+  StatusReader status_reader;
+  GpgStatus status;
+  KeyListReader keys;
+  CrLfState crlf;
+  std::string converted;
+  LineMeter meter;
+};
+
+void Feed(Readers& readers, std::string_view bytes) {
+  FeedStatus(readers.status_reader, bytes.data(), bytes.size(), readers.status);
+  FeedKeyList(readers.keys, bytes.data(), bytes.size());
+  std::vector<char> out(MaxCrLfOutput(bytes.size()) + 1);
+  const std::size_t written = ConvertToCrLf(readers.crlf, bytes.data(), bytes.size(), out.data());
+  Expect(written <= MaxCrLfOutput(bytes.size()), "the CR LF copy stays in its bound");
+  readers.converted.append(out.data(), written);
+  MeasureLines(readers.meter, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte says where to cut; the rest is what gpg wrote.
+  const std::size_t step = 1 + data[0] % 13;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  Readers whole;
+  Feed(whole, text);
+  FinishLines(whole.meter);
+  Readers pieces;
+  for (std::size_t at = 0; at < text.size(); at += step) Feed(pieces, text.substr(at, step));
+  FinishLines(pieces.meter);
+
+  Expect(whole.status.seen == pieces.status.seen && whole.status.error == pieces.status.error &&
+             whole.status.exported == pieces.status.exported &&
+             whole.status.key_count == pieces.status.key_count,
+         "the status read does not depend on the cuts");
+  Expect(mw::View(whole.keys.fingerprint) == mw::View(pieces.keys.fingerprint),
+         "the fingerprint found does not depend on the cuts");
+  Expect(whole.converted == pieces.converted, "the CR LF copy does not depend on the cuts");
+  Expect(whole.meter.too_long == pieces.meter.too_long && whole.meter.line == pieces.meter.line,
+         "the line measure does not depend on the cuts");
+
+  // A CR goes before each LF of the text that has none; nothing else changes.
+  std::string expected;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) expected += '\r';
+    expected += text[i];
+  }
+  Expect(whole.converted == expected, "the CR LF copy is the text with a CR before each bare LF");
+  return 0;
+}
