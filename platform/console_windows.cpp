@@ -134,11 +134,17 @@ bool IsScreenSize(COORD size) {
 
 // Makes buffer and window 80 x 25, so that the console's own wrapping and
 // scrolling are the text screen's. Where the console refuses, the window's
-// top left is row 1, column 1, if the window is large enough.
+// top left is row 1, column 1.
 bool FitScreen() {
   ConsoleState& console = g_console;
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(console.output, &info)) return false;
+  // A smaller window is refused, not enlarged: a console on a terminal
+  // (Wine's) would draw past the terminal's edge, and the other hosts refuse too.
+  if (info.srWindow.Right - info.srWindow.Left + 1 < kColumns ||
+      info.srWindow.Bottom - info.srWindow.Top + 1 < kRows) {
+    return false;
+  }
   console.origin = COORD{0, 0};
   console.whole_buffer = true;
   if (IsScreenSize(info.dwSize)) return true;

@@ -291,7 +291,13 @@ std::vector<std::string> Words(const FakeRun& run) {
 
 TEST(WindowsMenu, MatchesTheLayoutCellByCell) {
   SKIP_WITHOUT_WINE();
-  const std::pair<const char*, std::string> cases[] = {
+  struct Case {
+    const char* name;
+    std::string user_id;
+    int columns = 80;
+    int rows = 25;
+  };
+  const Case cases[] = {
       {"short", "Test User"},
       {"empty", ""},
       {"onto the inner blank", std::string(34, 'a') + "b"},
@@ -299,15 +305,25 @@ TEST(WindowsMenu, MatchesTheLayoutCellByCell) {
       {"CP437 letters",
        "J\x81rgen Stra\xe1"
        "e \x9c"},
+      {"on a larger terminal", "Test User", 100, 30},
   };
-  for (const auto& [name, user_id] : cases) {
-    SCOPED_TRACE(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     WindowsFolder folder;
-    folder.user_id = user_id;
+    folder.user_id = c.user_id;
     folder.WriteConfig();
     Terminal terminal;
-    ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
-    ExpectMenuOnWine(terminal, user_id, kStartMs);
+    RunOptions options = folder.Options();
+    options.columns = c.columns;
+    options.rows = c.rows;
+    ASSERT_TRUE(StartOnWine(terminal, options));
+    ExpectMenuOnWine(terminal, c.user_id, kStartMs);
+    // Beyond the 80 x 25 screen nothing is drawn.
+    for (int row = 1; row <= c.rows; ++row) {
+      for (int column = row > 25 ? 1 : 81; column <= c.columns; ++column) {
+        EXPECT_EQ(terminal.CellAt(column, row).ch, U' ') << column << "," << row;
+      }
+    }
     QuitOnWine(terminal);
   }
 }
@@ -719,6 +735,19 @@ TEST(WindowsInstaller, AsksTheFourQuestionsInItsColoursAndWritesMailwaxCfg) {
   // Typed UTF-8 came in as CP437: the u with diaeresis is 81h.
   EXPECT_EQ(ReadBytes(dir.path() + "/mailwax.cfg"),
             "C:\\ED\\ED.EXE\r\nC:\\BW\\\r\nJ\x81rgen Me\r\npgp\\\r\n");
+}
+
+TEST(WindowsInstaller, ATerminalSmallerThanTheScreenIsRefused) {
+  SKIP_WITHOUT_WINE();
+  TempDir dir;
+  Terminal terminal;
+  RunOptions options = WindowsProgram("install.exe", {}, dir.path());
+  options.columns = 79;
+  ASSERT_TRUE(terminal.Start(options));
+  ASSERT_TRUE(terminal.WaitForExit(kStartMs)) << terminal.ScreenText();
+  EXPECT_NE(terminal.ExitCode(), 0);
+  EXPECT_EQ(terminal.ScreenText().find(kPrompts[0]), std::string::npos) << terminal.ScreenText();
+  EXPECT_FALSE(Exists(dir.path() + "/mailwax.cfg"));
 }
 
 }  // namespace
