@@ -626,6 +626,35 @@ TEST(WindowsPgpFront, SignsThroughGpgExeBesideIt) {
   EXPECT_EQ(left, std::vector<std::string>{"ABCD.001"});
 }
 
+// Decrypt: PGP on work.tmp in the reply folder, then the editor on " work",
+// a tail that begins with its blank.
+TEST(WindowsDecrypt, RunsPgpThenTheEditorOnWorkInTheReplyFolder) {
+  SKIP_WITHOUT_WINE();
+  WindowsFolder folder;
+  const std::string message = "Bob> -----BEGIN PGP MESSAGE-----\r\nBob> secret\r\n";
+  WriteBytes(folder.message(), message);
+  std::string copy = folder.path() + "/seen";
+  Terminal terminal;
+  ASSERT_TRUE(StartOnWine(terminal, folder.Options({{"FAKE_EDITOR_COPY", WindowsPath(copy)}})));
+  ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+  terminal.Send("d");
+  ASSERT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(folder.log()).size() == 2; }, kStepMs));
+  ExpectMenuOnWine(terminal, folder.user_id);
+  QuitOnWine(terminal);
+
+  auto runs = ReadFakeLog(folder.log());
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(Words(runs[0]), std::vector<std::string>{"work.tmp"});
+  EXPECT_EQ(runs[0].facts["form"], "decrypt");
+  EXPECT_EQ(Words(runs[1]), std::vector<std::string>{"work"});
+  for (const auto& run : runs) EXPECT_EQ(run.cwd, WindowsPath(folder.reply_dir()));
+  // The fake PGP's plain text: its mark, then the block without the quotes.
+  EXPECT_EQ(ReadBytes(copy), "FAKE PGP PLAINTEXT\r\n-----BEGIN PGP MESSAGE-----\r\nsecret\r\n");
+  EXPECT_EQ(ReadBytes(folder.message()), message);
+  EXPECT_FALSE(Exists(folder.reply_dir() + "/work.tmp"));
+  EXPECT_FALSE(Exists(folder.reply_dir() + "/work"));
+}
+
 // PgDn's scan code is 81, "Q": were it left for the menu, mailwax would quit.
 TEST(WindowsVerify, AnExtendedKeyEndsTheWaitAndNothingOfItReachesTheMenu) {
   SKIP_WITHOUT_WINE();
