@@ -275,9 +275,8 @@ int RunIntoOutput(const Job& job, GpgCommand& command, FileAccess access) {
 }
 
 // A DOS text ends at its first Ctrl-Z, which is no part of what is signed;
-// the private copy beside the output is what gpg reads. `meter` measures
-// its lines.
-bool CopyDosText(const Job& job, Text<kTextMax>& copy, LineMeter& meter) {
+// the private copy beside the output is what gpg reads.
+bool CopyDosText(const Job& job, Text<kTextMax>& copy) {
   HostFile from;
   HostFile to;
   if (!OpenForReading(CString(job.input), from)) return false;
@@ -296,10 +295,8 @@ bool CopyDosText(const Job& job, Text<kTextMax>& copy, LineMeter& meter) {
     const auto size = static_cast<std::size_t>(got);
     const std::size_t text = MeasureDosText(buffer, size);
     copied = WriteAll(to, buffer, text) && copied;
-    MeasureLines(meter, buffer, text);
     if (text < size) break;
   }
-  FinishLines(meter);
   CloseHostFile(from);
   copied = CloseHostFile(to) && copied;
   if (!copied) WipeFile(CString(copy));
@@ -312,31 +309,12 @@ void AddLocalUser(GpgCommand& command, const Job& job) {
   AddArgument(command, job.user_id.bytes);
 }
 
-// A line that mailwax would cut when it puts the signed text into the reply
-// would break the signature; better no signature than a bad one.
-bool CheckLineLengths(const LineMeter& meter) {
-  if (meter.too_long == 0) return true;
-  Text<120> line;
-  Assign(line, "line ");
-  AppendNumber(line, meter.too_long);
-  Append(line, " is longer than the ");
-  AppendNumber(line, kMaxReplyLine);
-  Append(line, " characters a reply line holds: wrap it; nothing was signed");
-  ReportLine(kPrefix, View(line));
-  return false;
-}
-
 int SignText(const PgpCommand& command) {
   Job job;
   if (!PrepareJob(job, command, OutputKind::kArmored, true)) return kExitFailed;
   Text<kTextMax> copy;
-  LineMeter meter;
-  if (!CopyDosText(job, copy, meter)) {
+  if (!CopyDosText(job, copy)) {
     return ReportFailure("cannot copy the text of ", View(job.input));
-  }
-  if (!CheckLineLengths(meter)) {
-    WipeFile(CString(copy));
-    return kExitFailed;
   }
   GpgCommand gpg;
   StartCommand(gpg, CString(job.gpg));
@@ -356,8 +334,7 @@ int SignAndEncrypt(const PgpCommand& command) {
   Job job;
   if (!PrepareJob(job, command, OutputKind::kArmored, true)) return kExitFailed;
   Text<kTextMax> copy;
-  LineMeter meter;  // an encrypted text's lines are never cut
-  if (!CopyDosText(job, copy, meter)) {
+  if (!CopyDosText(job, copy)) {
     return ReportFailure("cannot copy the text of ", View(job.input));
   }
   // The message records FILE's own name, not the copy's.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 namespace mw::pgp {
 
@@ -24,27 +23,5 @@ std::size_t ConvertToCrLf(CrLfState& state, const char* in, std::size_t size, ch
 std::size_t MeasureDosText(const char* bytes, std::size_t size);
 
 inline constexpr char kCtrlZ = '\x1a';
-
-}  // namespace mw::pgp
-
-namespace mw::pgp {
-
-// mailwax copies a signed text into the reply line by line and keeps at most
-// this much of each line, so a longer line would break the signature.
-inline constexpr std::size_t kMaxReplyLine = 255;
-
-// Finds the first line of a text that gpg would clear-sign longer than
-// kMaxReplyLine: gpg puts "- " before a line that begins with a dash or with
-// "From ". A line ends at LF; a CR before it is part of the line end.
-struct LineMeter {
-  std::size_t length = 0;  // of the current line so far, as gpg writes it
-  char head[5] = {};       // its first bytes
-  bool after_cr = false;   // a CR is held back: it may be part of the line end
-  std::uint64_t line = 1;
-  std::uint64_t too_long = 0;  // the first line that is, from 1; 0: none
-};
-
-void MeasureLines(LineMeter& meter, const char* bytes, std::size_t size);
-void FinishLines(LineMeter& meter);
 
 }  // namespace mw::pgp

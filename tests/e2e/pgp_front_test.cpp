@@ -39,7 +39,7 @@ constexpr const char* kBobCp437 = "Bob M\x81ller";                   // ü in CP
 // The text as a DOS editor leaves it: CR LF, trailing blanks, a long line,
 // a line gpg must dash-escape, CP437 letters, and a closing Ctrl-Z. The long
 // line is as long as a reply line may be for a clear signature.
-std::string MessageText(std::size_t long_line = 255) {
+std::string MessageText(std::size_t long_line = 300) {
   return "Hello Bob,\r\n"
          "trailing blanks   \r\n"
          "- a line beginning with a dash\r\n"
@@ -113,7 +113,7 @@ TEST_F(PgpFrontTest, ClearSignVerifiesWithPlainGpg) {
   // Every line is there as written; gpg dash-escapes what needs it.
   for (const std::string& line : std::vector<std::string>{
            "\r\n\r\nHello Bob,\r\n", "\r\ntrailing blanks   \r\n", "\r\n- - a line beginning",
-           "\r\n- From the start", "\r\n" + std::string(255, 'x') + "\r\n",
+           "\r\n- From the start", "\r\n" + std::string(300, 'x') + "\r\n",
            "\r\nCP437: \x84 \x82\r\n", "\r\nAlice\r\n-----BEGIN PGP SIGNATURE"}) {
     EXPECT_NE(armored.find(line), std::string::npos) << line;
   }
@@ -124,18 +124,21 @@ TEST_F(PgpFrontTest, ClearSignVerifiesWithPlainGpg) {
   EXPECT_EQ(bob_->Output({"--decrypt", (work_ / "ABCD.asc").string()}), unblanked);
 }
 
-TEST_F(PgpFrontTest, ClearSignRefusesALineTheReplyWouldCut) {
+TEST_F(PgpFrontTest, ClearSignKeepsLongLinesWhole) {
+  // A reply carries lines of any length, so a long line must sign and verify
+  // whole, dash-escaped lines too.
   const fs::path message = work_ / "ABCD.001";
-  for (const std::string& text : {MessageText(256), "Hi\r\n-" + std::string(254, 'x') + "\r\n",
-                                  "Hi\r\n\r\nFrom " + std::string(250, 'x')}) {
+  for (const std::string& text : {MessageText(300), "Hi\r\n-" + std::string(299, 'x') + "\r\n",
+                                  "Hi\r\n\r\nFrom " + std::string(300, 'x') + "\r\n"}) {
     WriteFile(message, text);
     const Result run = Pgp(*alice_, {"-sta", message.string(), "-u", "Alice"});
-    EXPECT_NE(run.exit_code, 0);
-    EXPECT_NE(run.err.find("pgp: line "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(" is longer than the 255 characters"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFile(message), text);
-    EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1)
-        << "nothing is written beside it";
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::string unblanked = text;
+    for (std::size_t at = unblanked.find(" \r\n"); at != std::string::npos;
+         at = unblanked.find(" \r\n")) {
+      unblanked.erase(at, 1);
+    }
+    EXPECT_EQ(bob_->Output({"--decrypt", (work_ / "ABCD.asc").string()}), unblanked);
   }
 }
 

@@ -46,8 +46,8 @@ std::string ReplyText(std::size_t long_line) {
          "\r\n"
          "Alice\r\n";
 }
-// The longest line a clear signature can carry through the reply.
-const std::string kSignedText = ReplyText(255);
+// A reply carries lines whole, so a clear signature covers a long line too.
+const std::string kSignedText = ReplyText(300);
 const std::string kSecretText = ReplyText(300);
 
 // A clear-signed text as gpg gives it back: trailing blanks are no part of
@@ -411,13 +411,6 @@ TEST_F(RoundTripTest, AFailedSignOrEncryptLeavesTheMessageAndSaysWhy) {
        kSecretText,
        {},
        "pgp: no usable public key for recipient Carol"},
-      {"a line too long to sign",
-       kAliceId,
-       "s",
-       "",
-       kSecretText,
-       {},
-       "pgp: line 4 is longer than the 255 characters a reply line holds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

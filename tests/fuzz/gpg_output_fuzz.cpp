@@ -24,7 +24,6 @@ struct Readers {
   KeyListReader keys;
   CrLfState crlf;
   std::string converted;
-  LineMeter meter;
 };
 
 void Feed(Readers& readers, std::string_view bytes) {
@@ -34,7 +33,6 @@ void Feed(Readers& readers, std::string_view bytes) {
   const std::size_t written = ConvertToCrLf(readers.crlf, bytes.data(), bytes.size(), out.data());
   Expect(written <= MaxCrLfOutput(bytes.size()), "the CR LF copy stays in its bound");
   readers.converted.append(out.data(), written);
-  MeasureLines(readers.meter, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -47,10 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Readers whole;
   Feed(whole, text);
-  FinishLines(whole.meter);
   Readers pieces;
   for (std::size_t at = 0; at < text.size(); at += step) Feed(pieces, text.substr(at, step));
-  FinishLines(pieces.meter);
 
   Expect(whole.status.seen == pieces.status.seen && whole.status.error == pieces.status.error &&
              whole.status.exported == pieces.status.exported &&
@@ -59,8 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(mw::View(whole.keys.fingerprint) == mw::View(pieces.keys.fingerprint),
          "the fingerprint found does not depend on the cuts");
   Expect(whole.converted == pieces.converted, "the CR LF copy does not depend on the cuts");
-  Expect(whole.meter.too_long == pieces.meter.too_long && whole.meter.line == pieces.meter.line,
-         "the line measure does not depend on the cuts");
 
   // A CR goes before each LF of the text that has none; nothing else changes.
   std::string expected;
