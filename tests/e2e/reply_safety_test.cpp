@@ -385,7 +385,13 @@ TEST(EndingInAWait, LeavesNoWorkingFileAndTheMessageWhole) {
       if (hangup) {
         terminal.Hangup();
       } else {
-        terminal.Send("\x03");
+        // Get shows nothing once it waits, and a Ctrl-C typed while the
+        // shell still waits on PGP is ignored, as system(3) does: repeat it
+        // until it lands.
+        for (int tries = 0; tries < 50 && !terminal.Exited(); ++tries) {
+          terminal.Send("\x03");
+          terminal.WaitForExit(100);
+        }
       }
       ASSERT_TRUE(terminal.WaitForExit());
       if (!hangup) {
