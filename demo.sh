@@ -14,10 +14,10 @@ cmake --build build -j"$(nproc)" --target mailwax mailwax_install pgp >/dev/null
 # bwave200.cfg holds the Blue Wave folder in 30 bytes: keep its path short.
 demo=/tmp/mailwax-demo-$(id -u)
 bw=$demo/bw/
-mkdir -p "$bw/reply"
+mkdir -p "${bw}reply"
 chmod 700 "$demo"
 "$repo/scripts/make-demo.sh" "$demo" "$repo/build"
 
 cd "$demo"
 export GNUPGHOME=$demo/gnupg
-exec "$repo/build/mailwax" "$bw/reply/DEMO.001"
+exec "$repo/build/mailwax" "${bw}reply/DEMO.001"

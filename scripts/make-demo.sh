@@ -55,4 +55,4 @@ quote() { sed 's/^/ DF> /'; }
   echo "$key" | quote
   echo
   echo "Demo User"
-} | sed 's/$/\r/' > "$bw/reply/DEMO.001"
+} | sed 's/$/\r/' > "${bw}reply/DEMO.001"
