@@ -282,6 +282,72 @@ TEST(Rewrite, TheMessageBecomesTheArmoredLinesAnEmptyLineAndTheTagline) {
   }
 }
 
+TEST(Rewrite, AMessagePathAsDosWritesItGoesToPgpUnchangedAndIsRewritten) {
+  PgpFolder folder;
+  std::string dos = "C:" + folder.message();
+  for (char& ch : dos) {
+    if (ch == '/') ch = '\\';
+  }
+  RunOptions options = folder.Options();
+  options.args = {dos};
+  folder.GiveOutput(options, "signed\r\n");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  RunCommand(terminal, folder, 's');
+  QuitShell(terminal);
+  std::vector<FakeRun> runs = PgpRuns(folder.log());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(Words(runs[0]), (std::vector<std::string>{"-sta", dos, "-u", "Test", "User"}));
+  EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+  EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+}
+
+TEST(Rewrite, ATemporaryNameLeftByAKilledRun) {
+  struct Case {
+    const char* name;
+    bool as_folder;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"a file: replaced", false, true},
+      {"a folder: the new message cannot be made", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PgpFolder folder;
+    const std::string left = folder.reply_dir() + "/mailwax.$$$";
+    if (c.as_folder) {
+      std::filesystem::create_directory(left);
+    } else {
+      WriteBytes(left, std::string(9000, 'k'));
+    }
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, "signed\r\n");
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    if (c.rewritten) {
+      RunCommand(terminal, folder, 's');
+    } else {
+      terminal.Send("s");
+      ExpectLineThenWait(terminal,
+                         "The new message could not be written: the message is unchanged. "
+                         "Press any key.",
+                         folder.config.user_id);
+    }
+    QuitShell(terminal);
+    if (c.rewritten) {
+      EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+      EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+    } else {
+      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(Entries(folder.reply_dir()),
+                (std::set<std::string>{"ABCD.001", "ABCD.asc", "mailwax.$$$"}));
+    }
+  }
+}
+
 TEST(Rewrite, TheMessageFileKeepsItsMode) {
   for (auto mode : {0640, 0600, 0664, 0604}) {
     SCOPED_TRACE(mode);
