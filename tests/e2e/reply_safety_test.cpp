@@ -91,6 +91,53 @@ TEST(NoArmoredFile, TheLineIsInTheConsolesColour) {
   QuitShell(terminal);
 }
 
+TEST(NoPgpOutput, TheIncomingCommandsGoOnAndLeaveNothing) {
+  struct Case {
+    const char* name;
+    const char* mode;  // of the fake; empty: no PGP where mailwax looks
+  };
+  const Case cases[] = {{"writes nothing", "none"}, {"exits at once", "exit"}, {"missing", ""}};
+  for (const auto& c : cases) {
+    for (char key : {'d', 'v', 'g'}) {
+      SCOPED_TRACE(std::string(c.name) + " " + key);
+      PgpFolder folder;
+      RunOptions options = folder.Options();
+      if (*c.mode != '\0') {
+        options.env.push_back({"FAKE_PGP_MODE", c.mode});
+      } else {
+        folder.config.pgp_dir = folder.path() + "/nowhere/";
+        folder.WriteConfig();
+      }
+      options.env.push_back({"FAKE_EDITOR_COPY", folder.path() + "/shown"});
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(options));
+      ExpectMenu(terminal, folder.config.user_id);
+      terminal.Send(std::string(1, key));
+      size_t runs = (*c.mode != '\0' ? 1u : 0u) + (key == 'd' ? 1u : 0u);
+      if (runs > 0) {
+        ASSERT_TRUE(WaitForRuns(terminal, folder.log(), runs)) << terminal.ScreenText();
+      }
+      if (key == 'v') {
+        ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:")) << terminal.ScreenText();
+        terminal.Send(" ");
+      } else if (key == 'g') {
+        // Nothing shows that Get waits; Enter is taken once it does.
+        terminal.Send("\r");
+      }
+      ExpectMenu(terminal, folder.config.user_id);
+      QuitShell(terminal);
+      if (key == 'd') {
+        // The editor is run on work all the same, and finds none.
+        std::vector<FakeRun> editor = EditorRuns(folder.log());
+        ASSERT_EQ(editor.size(), 1u);
+        EXPECT_EQ(editor[0].facts["opened"], "no");
+      }
+      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+    }
+  }
+}
+
 TEST(ReadOnlyMessage, IsNeverReplacedAndTheArmoredFileStays) {
   // Encrypt is left out: its -w has PGP itself remove the plain text.
   for (char key : {'s', 'p'}) {
