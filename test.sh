@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite.
+# Builds everything and runs the whole test suite: the unit and end-to-end
+# tests (the Windows build's under Wine among them), the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target for
+# a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/need-packages.sh
-need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev gnupg
+need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
+  gnupg clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64
 
 jobs=$(nproc)
+# The Wine tests look for the Windows build; without it they say they skip.
+scripts/build-windows.sh
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+scripts/test-sanitized.sh
