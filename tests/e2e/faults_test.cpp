@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -210,32 +211,42 @@ TEST(FaultDuringPgp, TheReplyFolderOrTheMessageTurnsReadOnly) {
   struct Case {
     const char* what;
     char key;
-    std::function<bool(ReplyDisk&, const StepFolder&)> harm;
-    std::function<void(ReplyDisk&, const StepFolder&)> undo;
+    bool on_tmpfs;  // the harm needs the reply folder on a mount of its own
+    std::function<bool(ReplyDisk*, const StepFolder&)> harm;
+    std::function<void(ReplyDisk*, const StepFolder&)> undo;
     std::string line;
     KeptIn kept;
   };
-  auto folder_ro = [](ReplyDisk& disk, const StepFolder&) { return disk.Remount(MS_RDONLY); };
-  auto folder_rw = [](ReplyDisk& disk, const StepFolder&) { disk.Remount(0); };
-  auto message_ro = [](ReplyDisk&, const StepFolder& f) {
+  auto folder_ro = [](ReplyDisk* disk, const StepFolder&) { return disk->Remount(MS_RDONLY); };
+  auto folder_rw = [](ReplyDisk* disk, const StepFolder&) { disk->Remount(0); };
+  auto message_ro = [](ReplyDisk*, const StepFolder& f) {
     return chmod(f.message().c_str(), 0444) == 0;
   };
-  auto message_rw = [](ReplyDisk&, const StepFolder& f) { chmod(f.message().c_str(), 0644); };
+  auto message_rw = [](ReplyDisk*, const StepFolder& f) { chmod(f.message().c_str(), 0644); };
+  // Those that need no mount first: a skip ends the test.
   const Case cases[] = {
-      {"reply folder read-only, Sign", 's', folder_ro, folder_rw, kReadOnlyLine, KeptIn::kMessage},
-      {"reply folder read-only, Post", 'p', folder_ro, folder_rw, kReadOnlyLine, KeptIn::kMessage},
+      {"message read-only, Sign", 's', false, message_ro, message_rw, kReadOnlyLine,
+       KeptIn::kMessage},
+      {"message read-only, Post", 'p', false, message_ro, message_rw, kReadOnlyLine,
+       KeptIn::kMessage},
+      {"reply folder read-only, Sign", 's', true, folder_ro, folder_rw, kReadOnlyLine,
+       KeptIn::kMessage},
+      {"reply folder read-only, Post", 'p', true, folder_ro, folder_rw, kReadOnlyLine,
+       KeptIn::kMessage},
       // PGP's -w has wiped the message already: the new one cannot be made.
-      {"reply folder read-only, Encrypt", 'e', folder_ro, folder_rw, kNotWrittenLine,
+      {"reply folder read-only, Encrypt", 'e', true, folder_ro, folder_rw, kNotWrittenLine,
        KeptIn::kArmoredFile},
-      {"message read-only, Sign", 's', message_ro, message_rw, kReadOnlyLine, KeptIn::kMessage},
-      {"message read-only, Post", 'p', message_ro, message_rw, kReadOnlyLine, KeptIn::kMessage},
   };
   const std::string armored = ArmoredOf(3000);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     StepFolder folder;
-    ReplyDisk disk(folder, "1m");
-    SKIP_WITHOUT(disk);
+    std::optional<ReplyDisk> disk;
+    if (c.on_tmpfs) {
+      disk.emplace(folder, "1m");
+      SKIP_WITHOUT(*disk);
+    }
+    ReplyDisk* mounted = disk ? &*disk : nullptr;
     folder.StepAsPgp();
     RunOptions options = folder.Options();
     folder.GiveOutput(options, armored);
@@ -244,7 +255,7 @@ TEST(FaultDuringPgp, TheReplyFolderOrTheMessageTurnsReadOnly) {
     ExpectMenu(terminal, folder.config.user_id);
     Press(terminal, c.key);
     ASSERT_TRUE(folder.WaitUntilStepWaits(terminal)) << terminal.ScreenText();
-    ASSERT_TRUE(c.harm(disk, folder)) << std::strerror(errno);
+    ASSERT_TRUE(c.harm(mounted, folder)) << std::strerror(errno);
     folder.Release();
     ExpectLineThenWait(terminal, c.line, folder.config.user_id);
     ExpectReplyKept(folder, c.kept, armored);
@@ -253,7 +264,7 @@ TEST(FaultDuringPgp, TheReplyFolderOrTheMessageTurnsReadOnly) {
       EXPECT_EQ(ReadBytes(folder.armored()), armored);
     }
     // Once the harm is undone, the same run signs as ever.
-    c.undo(disk, folder);
+    c.undo(mounted, folder);
     if (c.kept == KeptIn::kArmoredFile) WriteBytes(folder.message(), ShellFolder::kMessageText);
     std::filesystem::remove(folder.ready());
     std::filesystem::remove(folder.release());
