@@ -14,5 +14,5 @@ build=${MAILWAX_FUZZ_BUILD:-build-fuzz}
 jobs=$(nproc)
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILWAX_TESTS=OFF \
   -DMAILWAX_FUZZ=ON -DMAILWAX_FUZZ_SECONDS="$seconds" >/dev/null
-cmake --build "$build" -j"$jobs"
+cmake --build "$build" -j"$jobs" --target fuzz_targets
 ctest --test-dir "$build" -L fuzz --output-on-failure -j"$jobs"

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,9 +79,19 @@ inline bool Exists(const std::string& name) {
 }
 
 inline std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
+  std::ifstream in(name, std::ios::binary | std::ios::ate);
   if (!in) Fail("cannot read an output file");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    Fail("cannot read an output file");
+  }
+  return bytes;
+}
+
+// True when ShapeText put a filler ahead of the input.
+inline bool Shaped(const std::uint8_t* data, std::size_t size) {
+  return size > 0 && (data[0] & 0xF0) == 0xF0;
 }
 
 // The text-file rules, plainly: a line ends at CR LF, a lone CR or a lone LF;
@@ -121,7 +130,7 @@ inline std::string ShapeText(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return {};
   const std::uint8_t shape = data[0];
   std::string text;
-  if ((shape & 0xF0) == 0xF0) {
+  if (Shaped(data, size)) {
     const std::size_t edge = mw::kTextFileBuffer;
     const std::size_t offset = shape & 0x03;  // how far from the edge
     const std::size_t length = (shape & 0x04) ? edge + offset : edge - offset - 1;

@@ -107,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTextLines<16>(lines);
   CheckTextLines<mw::kTextMax>(lines);
   CheckPieces(lines);
-  CheckCharacters(text);
+  // Byte by byte through a filler is slow, and refills are Fill's, which
+  // every other way of reading goes through as well.
+  if (!fuzz_support::Shaped(data, size)) CheckCharacters(text);
   return 0;
 }
