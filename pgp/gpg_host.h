@@ -57,10 +57,6 @@ bool RemoveFile(const char* path);
 // Overwrites the file's bytes, makes that durable, then removes it.
 bool WipeFile(const char* path);
 
-// A path that does not exist as given, looked up part by part without regard
-// to case, as files copied from DOS are named; left as it is when not found.
-void ResolveCase(Text<kTextMax>& path);
-
 // One line to the terminal (stderr) from its pieces, the line end added.
 void ReportLine(std::string_view first, std::string_view second = {}, std::string_view third = {},
                 std::string_view fourth = {});

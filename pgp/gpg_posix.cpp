@@ -1,9 +1,7 @@
 // POSIX host: fork/execv with pipes, and plain file descriptors.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,27 +150,6 @@ mode_t ReadUmask() {
   return mask;
 }
 
-bool FileExists(const char* path) {
-  struct stat info {};
-  return lstat(path, &info) == 0;
-}
-
-// Finds `part` in `folder` without regard to case; `found` gets the real name.
-bool FindCaseBlind(const char* folder, std::string_view part, Text<kTextMax>& found) {
-  DIR* directory = opendir(folder);
-  if (directory == nullptr) return false;
-  bool matched = false;
-  while (const dirent* entry = readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() == part.size() && strncasecmp(name.data(), part.data(), part.size()) == 0) {
-      matched = Assign(found, name);
-      break;
-    }
-  }
-  closedir(directory);
-  return matched;
-}
-
 }  // namespace
 
 bool FindOnPath(std::string_view name, Text<kTextMax>& path) {
@@ -278,35 +255,6 @@ bool WipeFile(const char* path) {
   overwritten = overwritten && fsync(fd) == 0;
   close(fd);
   return unlink(path) == 0 && overwritten;
-}
-
-void ResolveCase(Text<kTextMax>& path) {
-  if (path.length == 0 || FileExists(CString(path))) return;
-  Text<kTextMax> resolved;
-  std::string_view rest = View(path);
-  if (rest.starts_with('/')) {
-    Assign(resolved, "/");
-    rest.remove_prefix(1);
-  }
-  while (!rest.empty()) {
-    std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    const std::size_t folder_length = resolved.length;
-    bool whole = Append(resolved, part);
-    if (whole && !FileExists(CString(resolved))) {
-      Text<kTextMax> folder;
-      Assign(folder,
-             folder_length == 0 ? std::string_view(".") : View(resolved).substr(0, folder_length));
-      Text<kTextMax> found;
-      if (!FindCaseBlind(CString(folder), part, found)) return;
-      resolved.length = folder_length;
-      whole = Append(resolved, View(found));
-    }
-    if (!rest.empty()) whole = AppendChar(resolved, '/') && whole;
-    if (!whole) return;
-  }
-  path = resolved;
 }
 
 void ReportLine(std::string_view first, std::string_view second, std::string_view third,

@@ -302,7 +302,6 @@ bool WipeFile(const char* path) {
 }
 
 // Names are already found without regard to case.
-void ResolveCase(Text<kTextMax>&) {}
 
 void ReportLine(std::string_view first, std::string_view second, std::string_view third,
                 std::string_view fourth) {

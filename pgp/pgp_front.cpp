@@ -12,6 +12,7 @@
 #include "pgp/pgp_cp437.h"
 #include "pgp/pgp_line_ends.h"
 #include "pgp/pgp_names.h"
+#include "platform/file_system.h"
 
 namespace mw::pgp {
 namespace {
@@ -143,12 +144,12 @@ bool FindGpg(Job& job) {
   return false;
 }
 
+// mailwax hands over DOS paths; the host's own rules find the file.
 bool TakeInputPath(Job& job) {
-  if (!ConvertDosPath(View(job.command->file), job.input)) {
+  if (!ToHostPath(View(job.command->file), job.input)) {
     ReportFailure("the file name is too long: ", View(job.command->file));
     return false;
   }
-  ResolveCase(job.input);
   return true;
 }
 

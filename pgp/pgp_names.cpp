@@ -3,18 +3,11 @@
 namespace mw::pgp {
 namespace {
 
-bool IsDriveLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool HasDrive(std::string_view path) {
-  return path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
-}
-
-// Where the name part of a host path begins.
+// Where the name part of a host path begins; a Windows path keeps its
+// backslashes and drive.
 std::size_t FindNameStart(std::string_view host_path) {
-  std::size_t slash = host_path.rfind('/');
-  return slash == std::string_view::npos ? 0 : slash + 1;
+  std::size_t separator = host_path.find_last_of("/\\:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
 // The length of the name without its extension; a leading dot starts no
@@ -25,15 +18,6 @@ std::size_t MeasureStem(std::string_view name) {
 }
 
 }  // namespace
-
-bool ConvertDosPath(std::string_view dos, Text<kTextMax>& host) {
-  if (HasDrive(dos)) dos.remove_prefix(2);
-  if (!Assign(host, dos)) return false;
-  for (std::size_t i = 0; i < host.length; ++i) {
-    if (host.bytes[i] == '\\') host.bytes[i] = '/';
-  }
-  return true;
-}
 
 std::string_view TakeFileName(std::string_view host_path) {
   return host_path.substr(FindNameStart(host_path));

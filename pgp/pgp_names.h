@@ -1,4 +1,4 @@
-// Host paths from the DOS paths mailwax passes, and PGP's naming of outputs.
+// PGP's naming of outputs.
 #pragma once
 
 #include <string_view>
@@ -6,10 +6,6 @@
 #include "platform/text.h"
 
 namespace mw::pgp {
-
-// "\" becomes "/" and a leading drive letter and colon is dropped, since the
-// host has one file tree. False when the path does not fit.
-bool ConvertDosPath(std::string_view dos, Text<kTextMax>& host);
 
 enum class OutputKind : unsigned char {
   kArmored,  // the extension replaced by ".asc", or ".asc" added

@@ -8,37 +8,9 @@
 namespace {
 
 using mw::Text;
-using mw::pgp::ConvertDosPath;
 using mw::pgp::MakeOutputName;
 using mw::pgp::NameResult;
 using mw::pgp::OutputKind;
-
-TEST(ConvertDosPathTest, TurnsSeparatorsAndDropsTheDrive) {
-  struct Case {
-    const char* dos;
-    const char* host;
-  };
-  const Case cases[] = {
-      {"C:\\bw\\reply\\work.tmp", "/bw/reply/work.tmp"},
-      {"c:work.tmp", "work.tmp"},
-      {"D:/home/u/ABCD.001", "/home/u/ABCD.001"},
-      {"reply\\work.tmp", "reply/work.tmp"},
-      {"/home/u/bw/reply/work.tmp", "/home/u/bw/reply/work.tmp"},
-      {"1:x", "1:x"},  // no drive letter
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    Text<mw::kTextMax> host;
-    ASSERT_TRUE(ConvertDosPath(c.dos, host)) << c.dos;
-    EXPECT_EQ(View(host), c.host) << c.dos;
-  }
-}
-
-TEST(ConvertDosPathTest, ReportsAPathThatDoesNotFit) {
-  Text<mw::kTextMax> host;
-  EXPECT_FALSE(ConvertDosPath(std::string(256, 'a'), host));
-  EXPECT_TRUE(ConvertDosPath("C:" + std::string(255, 'a'), host));
-}
 
 struct NameCase {
   const char* input;
