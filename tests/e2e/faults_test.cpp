@@ -439,8 +439,8 @@ TEST(Signals, EndTheRunWithTheReplyIntactAndTheTerminalGivenBack) {
   }
 }
 
-// Kills mailwax the moment `name` is created in `dir`, from a thread, so
-// that the kill comes while the file is still being written.
+// Signals mailwax the moment `name` is created in `dir`, from a thread, so
+// that the signal comes while the file is still being written.
 class KillOnCreate {
  public:
   KillOnCreate(const std::string& dir, const std::string& name) : name_(name) {
@@ -455,8 +455,8 @@ class KillOnCreate {
   KillOnCreate(const KillOnCreate&) = delete;
   KillOnCreate& operator=(const KillOnCreate&) = delete;
   bool ready() const { return fd_ >= 0; }
-  void Arm(pid_t pid) {
-    thread_ = std::thread([this, pid] {
+  void Arm(pid_t pid, int signal_number) {
+    thread_ = std::thread([this, pid, signal_number] {
       alignas(inotify_event) char buffer[4096];
       while (!stop_) {
         pollfd in{fd_, POLLIN, 0};
@@ -465,7 +465,7 @@ class KillOnCreate {
         for (ssize_t at = 0; at < got;) {
           auto* event = reinterpret_cast<inotify_event*>(buffer + at);
           if (event->len > 0 && name_ == event->name) {
-            kill(pid, SIGKILL);
+            kill(pid, signal_number);
             killed_ = true;
             return;
           }
@@ -484,7 +484,7 @@ class KillOnCreate {
   std::atomic<bool> killed_{false};
 };
 
-TEST(KilledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
+TEST(SignalledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
   struct Case {
     const char* what;
     char key;
@@ -497,32 +497,38 @@ TEST(KilledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
       {"while the working files are written", 'd', "tmp.fil", 48u << 20, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    StepFolder folder;
-    std::string message = ShellFolder::kMessageText;
-    while (message.size() < c.message_size) message += "> a quoted line of a long reply\r\n";
-    WriteBytes(folder.message(), message);
-    RunOptions options = folder.Options();
-    const std::string armored = ArmoredOf(c.armored_size);
-    folder.GiveOutput(options, armored);
-    KillOnCreate killer(folder.reply_dir(), c.watched);
-    ASSERT_TRUE(killer.ready());
-    Terminal terminal;
-    ASSERT_TRUE(terminal.Start(options));
-    ExpectMenu(terminal, folder.config.user_id);
-    killer.Arm(terminal.Pid());
-    terminal.Send(std::string(1, c.key));
-    ASSERT_TRUE(terminal.WaitForExit(20000));
-    ASSERT_TRUE(killer.killed());
-    EXPECT_EQ(terminal.ExitSignal(), SIGKILL);
-    // The test's own premise: the kill came while the file was being written.
-    EXPECT_TRUE(Exists(folder.reply_dir() + "/" + c.watched)) << "killed too late";
-    std::string after = ReadBytes(folder.message());
-    EXPECT_TRUE(after == message || after == RewrittenMessage(armored))
-        << "the message is neither the old nor the new one: " << after.size() << " bytes";
-    std::filesystem::remove(folder.log());
-    WriteBytes(folder.message(), ShellFolder::kMessageText);
-    ExpectNextRunWorks(folder);
+    for (int signal_number : {SIGKILL, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + strsignal(signal_number));
+      StepFolder folder;
+      std::string message = ShellFolder::kMessageText;
+      while (message.size() < c.message_size) message += "> a quoted line of a long reply\r\n";
+      WriteBytes(folder.message(), message);
+      RunOptions options = folder.Options();
+      const std::string armored = ArmoredOf(c.armored_size);
+      folder.GiveOutput(options, armored);
+      KillOnCreate killer(folder.reply_dir(), c.watched);
+      ASSERT_TRUE(killer.ready());
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(options));
+      ExpectMenu(terminal, folder.config.user_id);
+      std::string slave = SlaveOf(terminal);
+      killer.Arm(terminal.Pid(), signal_number);
+      terminal.Send(std::string(1, c.key));
+      ASSERT_TRUE(terminal.WaitForExit(20000));
+      ASSERT_TRUE(killer.killed());
+      EXPECT_EQ(terminal.ExitSignal(), signal_number);
+      if (signal_number != SIGKILL) {
+        EXPECT_TRUE(IsCooked(slave));
+      }
+      // The test's own premise: the signal came while the file was being written.
+      EXPECT_TRUE(Exists(folder.reply_dir() + "/" + c.watched)) << "signalled too late";
+      std::string after = ReadBytes(folder.message());
+      EXPECT_TRUE(after == message || after == RewrittenMessage(armored))
+          << "the message is neither the old nor the new one: " << after.size() << " bytes";
+      std::filesystem::remove(folder.log());
+      WriteBytes(folder.message(), ShellFolder::kMessageText);
+      ExpectNextRunWorks(folder);
+    }
   }
 }
 
