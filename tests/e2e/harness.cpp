@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -280,6 +281,12 @@ bool Terminal::WaitForExit(int timeout_ms) {
 
 bool Terminal::Exited() const {
   return impl_->exited;
+}
+
+bool Terminal::EchoOn() const {
+  termios mode{};
+  // The master reads back the mode the program set on its side.
+  return impl_->master >= 0 && tcgetattr(impl_->master, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
 }
 
 int Terminal::ExitCode() const {

@@ -84,6 +84,9 @@ class Terminal {
   bool WaitForExit(int timeout_ms = 5000);
 
   bool Exited() const;
+  // Whether the terminal echoes what is typed: a program that reads a secret
+  // turns echo off first, and may drop what was typed before it did.
+  bool EchoOn() const;
   int ExitCode() const;    // -1 unless it exited normally
   int ExitSignal() const;  // 0 unless a signal ended it
   pid_t Pid() const;

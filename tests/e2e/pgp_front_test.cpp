@@ -531,10 +531,15 @@ class PgpPassPhraseTest : public testing::Test {
     options.env = {{"GNUPGHOME", ring_.home.string()}};
     return terminal.Start(options);
   }
-  // Waits for gpg's prompt to have come `count` times.
+  // Waits for gpg's prompt to have come `count` times, and for gpg to have
+  // turned echo off: it drops what is typed before.
   bool WaitForPrompt(e2e::Terminal& terminal, std::size_t count = 1) {
     return terminal.WaitFor(
-        [&] { return e2e::CountOf(terminal.Output(), "Enter passphrase:") >= count; }, 15000);
+        [&] {
+          return e2e::CountOf(terminal.Output(), "Enter passphrase:") >= count &&
+                 !terminal.EchoOn();
+        },
+        15000);
   }
 
   fs::path root_;

@@ -120,9 +120,14 @@ class Session {
     return terminal_.WaitFor([&] { return Screen().find(text) != std::string::npos; }, timeout_ms);
   }
   // Waits for gpg's pass phrase prompt to have come `count` times.
+  // gpg drops what is typed before it has turned echo off.
   bool WaitForPrompts(std::size_t count) {
     return terminal_.WaitFor(
-        [&] { return e2e::CountOf(terminal_.Output(), "Enter passphrase:") >= count; }, kGpgWait);
+        [&] {
+          return e2e::CountOf(terminal_.Output(), "Enter passphrase:") >= count &&
+                 !terminal_.EchoOn();
+        },
+        kGpgWait);
   }
   bool WaitForMessage(const std::function<bool(const std::string&)>& done) {
     return terminal_.WaitFor([&] { return done(Message()); }, kGpgWait);
