@@ -432,6 +432,11 @@ TEST(Signals, EndTheRunWithTheReplyIntactAndTheTerminalGivenBack) {
         EXPECT_TRUE(terminal.Output().ends_with(kSignalReset));
       }
       folder.Release();
+      // A working file left by the kill holds message text: the owner's alone.
+      struct stat staged {};
+      if (stat((folder.reply_dir() + "/work.tmp").c_str(), &staged) == 0) {
+        EXPECT_EQ(staged.st_mode & 0777, 0600u);
+      }
       EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
       EXPECT_FALSE(Exists(folder.reply_dir() + "/mailwax.$$$"));
       ExpectNextRunWorks(folder);
