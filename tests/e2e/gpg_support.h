@@ -187,4 +187,31 @@ struct KeyRing {
   void StopAgent() const { RunProgram({"gpgconf", {"--kill", "gpg-agent"}, "", Env(), ""}); }
 };
 
+// Alice's and Bob's rings in a folder of their own, each ring holding the
+// other's public key; all gone at the end.
+struct TwoRings {
+  fs::path root;
+  KeyRing alice;
+  KeyRing bob;
+
+  TwoRings(std::string pattern, const std::string& alice_uid, const std::string& bob_uid) {
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    alice.Make(root / "alice");
+    bob.Make(root / "bob");
+    alice.AddKey(alice_uid);
+    bob.AddKey(bob_uid);
+    alice.Import(bob.ExportKey("bob@example.org"));
+    bob.Import(alice.ExportKey("alice@example.org"));
+  }
+  ~TwoRings() {
+    alice.StopAgent();
+    bob.StopAgent();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  TwoRings(const TwoRings&) = delete;
+  TwoRings& operator=(const TwoRings&) = delete;
+};
+
 }  // namespace e2e

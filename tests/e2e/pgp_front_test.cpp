@@ -30,6 +30,7 @@ using e2e::ReadFile;
 using e2e::Result;
 using e2e::RunProgram;
 using e2e::ToDosPath;
+using e2e::TwoRings;
 using e2e::WriteFile;
 
 constexpr const char* kAlice = "Alice Example <alice@example.org>";
@@ -54,27 +55,12 @@ std::string MessageText(std::size_t long_line = 300) {
 class PgpFrontTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/pgpfXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = new fs::path(pattern);
-    alice_ = new KeyRing;
-    bob_ = new KeyRing;
-    alice_->Make(*root_ / "alice");
-    bob_->Make(*root_ / "bob");
-    alice_->AddKey(kAlice);
-    bob_->AddKey(kBob);
-    alice_->Import(bob_->ExportKey("bob@example.org"));
-    bob_->Import(alice_->ExportKey("alice@example.org"));
+    rings_ = new TwoRings("/tmp/pgpfXXXXXX", kAlice, kBob);
+    root_ = &rings_->root;
+    alice_ = &rings_->alice;
+    bob_ = &rings_->bob;
   }
-  static void TearDownTestSuite() {
-    alice_->StopAgent();
-    bob_->StopAgent();
-    std::error_code ignored;
-    fs::remove_all(*root_, ignored);
-    delete alice_;
-    delete bob_;
-    delete root_;
-  }
+  static void TearDownTestSuite() { delete rings_; }
   void SetUp() override {
     work_ = *root_ / testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(work_);
@@ -87,12 +73,14 @@ class PgpFrontTest : public testing::Test {
     return RunProgram({PGP_BIN, std::move(args), work_.string(), all, ""});
   }
 
+  static TwoRings* rings_;
   static fs::path* root_;
   static KeyRing* alice_;
   static KeyRing* bob_;
   fs::path work_;
 };
 
+TwoRings* PgpFrontTest::rings_ = nullptr;
 fs::path* PgpFrontTest::root_ = nullptr;
 KeyRing* PgpFrontTest::alice_ = nullptr;
 KeyRing* PgpFrontTest::bob_ = nullptr;

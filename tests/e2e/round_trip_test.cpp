@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using e2e::KeyRing;
 using e2e::ShellFolder;
 using e2e::Terminal;
+using e2e::TwoRings;
 
 // Alice's user ID holds CP437 letters: UTF-8 in her key, CP437 in
 // mailwax.cfg, as the installer on DOS wrote it.
@@ -164,27 +165,12 @@ class Session {
 class RoundTripTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/mwrtXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = new fs::path(pattern);
-    alice_ = new KeyRing;
-    bob_ = new KeyRing;
-    alice_->Make(*root_ / "alice");
-    bob_->Make(*root_ / "bob");
-    alice_->AddKey(kAliceUid);
-    bob_->AddKey(kBobUid);
-    alice_->Import(bob_->ExportKey("bob@example.org"));
-    bob_->Import(alice_->ExportKey("alice@example.org"));
+    rings_ = new TwoRings("/tmp/mwrtXXXXXX", kAliceUid, kBobUid);
+    root_ = &rings_->root;
+    alice_ = &rings_->alice;
+    bob_ = &rings_->bob;
   }
-  static void TearDownTestSuite() {
-    alice_->StopAgent();
-    bob_->StopAgent();
-    std::error_code ignored;
-    fs::remove_all(*root_, ignored);
-    delete alice_;
-    delete bob_;
-    delete root_;
-  }
+  static void TearDownTestSuite() { delete rings_; }
 
   // What Alice's mailwax makes of her reply with one outgoing command.
   static std::string AliceSends(const std::string& key, const std::string& recipient = "") {
@@ -203,11 +189,13 @@ class RoundTripTest : public testing::Test {
     return alice.Message();
   }
 
+  static TwoRings* rings_;
   static fs::path* root_;
   static KeyRing* alice_;
   static KeyRing* bob_;
 };
 
+TwoRings* RoundTripTest::rings_ = nullptr;
 fs::path* RoundTripTest::root_ = nullptr;
 KeyRing* RoundTripTest::alice_ = nullptr;
 KeyRing* RoundTripTest::bob_ = nullptr;
