@@ -387,5 +387,46 @@ TEST(Injection, TheBlueWaveDirectoryReachesGetAsPartOfOneWord) {
   }
 }
 
+// A line end cannot be typed into an ID: LF (Ctrl-J) ends the line as Enter
+// does, and the other control bytes are never part of a line.
+TEST(Injection, ControlBytesTypedAtAPromptNeverReachAWord) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::vector<std::string> recipient;
+  };
+  const Case cases[] = {
+      {"LF ends the line; the rest is keys at the menu", "Bob\nzz", {"Bob"}},
+      {"a tab is dropped", "Bo\tb\r", {"Bob"}},
+      {"a NUL is dropped", std::string("B\0ob\r", 5), {"Bob"}},
+      {"Ctrl-A and Ctrl-Z are dropped",
+       "\x01"
+       "Bo\x1a"
+       "b\r",
+       {"Bob"}},
+      {"Delete takes back a byte", "Bobx\x7f\r", {"Bob"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CanaryFolder folder;
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, "encrypted\r\n");
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send("e");
+    ASSERT_TRUE(terminal.WaitForText("Enter the recipients ID: ")) << terminal.ScreenText();
+    terminal.Send(c.typed);
+    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+    std::vector<FakeRun> runs = PgpRuns(folder.log());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(Words(runs[0]),
+              Concat({{"-seaw", folder.message()}, c.recipient, {"-u", "Test", "User"}}));
+    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("encrypted\r\n"));
+  }
+}
+
 }  // namespace
 }  // namespace e2e
