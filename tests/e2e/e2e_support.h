@@ -132,22 +132,6 @@ struct ExpectedCell {
 
 using ExpectedScreen = std::array<std::array<ExpectedCell, 80>, 25>;
 
-inline std::string Utf8(char32_t c) {
-  std::string out;
-  auto u = static_cast<unsigned>(c);
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return out;
-}
-
 // Compares every cell; on xterm-like terminals no cell may be bold, since
 // bright colours come without it. Gives a readable list of the differences.
 // How a terminal shows colours 8-15: as their own palette indexes, as the

@@ -28,25 +28,6 @@ int MillisecondsLeft(Clock::time_point deadline) {
   return static_cast<int>(left.count());
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  auto u = static_cast<unsigned>(c);
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 void WriteAll(int fd, const char* bytes, size_t length) {
   while (length > 0) {
     ssize_t n = write(fd, bytes, length);
@@ -139,6 +120,27 @@ struct Terminal::Impl {
     }
   }
 };
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  auto u = static_cast<unsigned>(c);
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
 
 Terminal::Terminal() : impl_(new Impl) {}
 
@@ -330,7 +332,7 @@ Cell Terminal::CellAt(int column, int row) const {
 
 std::string Terminal::RowText(int row) const {
   std::string text;
-  for (int column = 1; column <= impl_->columns; ++column) AppendUtf8(text, CellAt(column, row).ch);
+  for (int column = 1; column <= impl_->columns; ++column) text += Utf8(CellAt(column, row).ch);
   return text;
 }
 

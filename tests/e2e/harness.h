@@ -63,6 +63,9 @@ struct RunOptions {
   std::string term = "xterm-256color";
 };
 
+// A glyph as UTF-8, the way the screen's text is given.
+std::string Utf8(char32_t c);
+
 class Terminal {
  public:
   Terminal();

@@ -18,22 +18,6 @@ const char* const kPalette[16] = {
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 18;
 
-std::string Utf8(char32_t c) {
-  std::string out;
-  auto u = static_cast<unsigned>(c);
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return out;
-}
-
 std::string Escaped(char32_t c) {
   switch (c) {
     case U'<':
@@ -43,7 +27,7 @@ std::string Escaped(char32_t c) {
     case U'&':
       return "&amp;";
     default:
-      return Utf8(c);
+      return e2e::Utf8(c);
   }
 }
 
