@@ -54,6 +54,21 @@ std::string ArmoredOf(size_t size) {
   return armored + "-----END PGP MESSAGE-----\r\n";
 }
 
+// Whether a process that is not the test's child has ended: gone, or a
+// zombie that nobody has reaped yet. Read with plain calls, since a read of
+// /proc fails while the process exits.
+bool Gone(const std::string& pid) {
+  int fd = open(("/proc/" + pid + "/stat").c_str(), O_RDONLY);
+  if (fd < 0) return true;
+  char bytes[512];
+  ssize_t got = read(fd, bytes, sizeof bytes - 1);
+  close(fd);
+  if (got <= 0) return true;
+  std::string stat(bytes, static_cast<size_t>(got));
+  size_t end = stat.rfind(") ");
+  return end == std::string::npos || stat[end + 2] == 'Z' || stat[end + 2] == 'X';
+}
+
 // A folder whose PGP, or editor, is the fault_step fake: the recording fake
 // runs, then the step waits with its output in place until the test has
 // done its harm and releases it.
@@ -95,11 +110,8 @@ struct StepFolder : PgpFolder {
     if (!Exists(ready())) return;
     std::string pid = ReadBytes(ready());
     while (!pid.empty() && pid.back() == '\n') pid.pop_back();
-    std::string status = "/proc/" + pid + "/status";
     for (int i = 0; i < 2000; ++i) {
-      std::string text = ReadBytes(status);
-      // Gone, or a zombie that nobody has reaped yet.
-      if (text.empty() || text.find("State:\tZ") != std::string::npos) return;
+      if (Gone(pid)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ADD_FAILURE() << "the fault step " << pid << " did not end";
