@@ -17,6 +17,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILWAX_SANITIZE=address,undefined \
   >/dev/null
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
-
-scripts/fuzz.sh 5
+# The fuzz targets run even when a test failed, so one run tells of both.
+failed=0
+ctest --test-dir "$build" --output-on-failure -j"$jobs" || failed=1
+scripts/fuzz.sh 5 || failed=1
+exit "$failed"
