@@ -372,6 +372,10 @@ struct Place {
   std::function<void(StepFolder&)> arrange;
   std::function<void(Terminal&, StepFolder&)> reach;
   bool console_raw;  // mailwax has the terminal in raw mode there
+  // PGP's output is written and waits to be put in place of the message.
+  bool output_pending = false;
+  // PGP's -w has wiped the message by then: the reply is its output alone.
+  bool message_wiped = false;
 };
 
 const Place kPlaces[] = {
@@ -403,7 +407,14 @@ const Place kPlaces[] = {
        t.Send("s");
        ASSERT_TRUE(f.WaitUntilStepWaits(t)) << t.ScreenText();
      },
-     false},
+     false, true},
+    {"while Encrypt's PGP runs, its output written and the message wiped",
+     [](StepFolder& f) { f.StepAsPgp(); },
+     [](Terminal& t, StepFolder& f) {
+       Press(t, 'e');
+       ASSERT_TRUE(f.WaitUntilStepWaits(t)) << t.ScreenText();
+     },
+     false, true, true},
     {"while Decrypt's PGP runs on work.tmp", [](StepFolder& f) { f.StepAsPgp(); },
      [](Terminal& t, StepFolder& f) {
        t.Send("d");
@@ -425,7 +436,8 @@ TEST(Signals, EndTheRunWithTheReplyIntactAndTheTerminalGivenBack) {
       StepFolder folder;
       place.arrange(folder);
       RunOptions options = folder.Options();
-      folder.GiveOutput(options, ArmoredOf(2000));
+      const std::string armored = ArmoredOf(2000);
+      folder.GiveOutput(options, armored);
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(options));
       ExpectMenu(terminal, folder.config.user_id);
@@ -449,8 +461,9 @@ TEST(Signals, EndTheRunWithTheReplyIntactAndTheTerminalGivenBack) {
       if (stat((folder.reply_dir() + "/work.tmp").c_str(), &staged) == 0) {
         EXPECT_EQ(staged.st_mode & 0777, 0600u);
       }
-      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
-      EXPECT_FALSE(Exists(folder.reply_dir() + "/mailwax.$$$"));
+      ExpectReplyKept(folder, place.message_wiped ? KeptIn::kArmoredFile : KeptIn::kMessage,
+                      armored);
+      if (place.message_wiped) WriteBytes(folder.message(), ShellFolder::kMessageText);
       ExpectNextRunWorks(folder);
     }
   }
@@ -707,12 +720,15 @@ TEST(TerminalGone, EndsTheRunAtOnceWithoutSpinning) {
         EXPECT_EQ(terminal.ExitSignal(), SIGHUP);
       }
       EXPECT_LT(ChildCpuSeconds() - cpu_before, 0.5);
-      // With SIGHUP held off, a Sign whose PGP had finished still puts its
+      // With SIGHUP held off, a command whose PGP had finished still puts its
       // output in place before the run ends.
-      bool signed_through = blocked && std::string(place.what).starts_with("while Sign");
-      EXPECT_EQ(ReadBytes(folder.message()),
-                signed_through ? RewrittenMessage(armored) : ShellFolder::kMessageText);
-      EXPECT_FALSE(Exists(folder.reply_dir() + "/mailwax.$$$"));
+      if (blocked && place.output_pending) {
+        EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(armored));
+        EXPECT_FALSE(Exists(folder.reply_dir() + "/mailwax.$$$"));
+      } else {
+        ExpectReplyKept(folder, place.message_wiped ? KeptIn::kArmoredFile : KeptIn::kMessage,
+                        armored);
+      }
       WriteBytes(folder.message(), ShellFolder::kMessageText);
       ExpectNextRunWorks(folder);
     }
