@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 need_packages cmake g++ make coreutils
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMAILWAX_TESTS=OFF -DMAILWAX_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target bench_reply >/dev/null
+where=${1:-/tmp/mailwax-bench}
+while [ ! -e "$where" ]; do where=$(dirname "$where"); done
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo)," \
-  "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), file system $(df -T "$(dirname "${1:-/tmp/x}")" | awk 'NR==2 {print $2}')"
+  "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), file system $(df -T "$where" | awk 'NR==2 {print $2}')"
 exec build-bench/bench/bench_reply "$@"
