@@ -7,10 +7,12 @@
 // works in the same folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,6 +30,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
@@ -287,6 +290,81 @@ TEST(FaultDuringPgp, TheReplyFolderOrTheMessageTurnsReadOnly) {
     QuitShell(terminal);
     EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(armored));
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+  }
+}
+
+// Sets or clears the immutable attribute (chattr +i), which stops root too.
+bool SetImmutable(const std::string& path, bool on) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+// Gives a path its attribute back when the test ends, failed or not, so
+// that the folder can be removed.
+class ImmutableUntilEnd {
+ public:
+  explicit ImmutableUntilEnd(std::string path) : path_(std::move(path)) {}
+  ~ImmutableUntilEnd() { SetImmutable(path_, false); }
+  ImmutableUntilEnd(const ImmutableUntilEnd&) = delete;
+  ImmutableUntilEnd& operator=(const ImmutableUntilEnd&) = delete;
+
+ private:
+  std::string path_;
+};
+
+TEST(FaultDuringPgp, TheMessageOrTheReplyFolderTurnsImmutable) {
+  struct Case {
+    const char* what;
+    char key;
+    bool folder;  // the reply folder, else the message file
+    std::string line;
+  };
+  // The message is immutable before PGP runs, so Encrypt's -w cannot wipe
+  // it; the folder turns immutable after PGP's output and wipe.
+  const Case cases[] = {
+      {"message, Sign", 's', false, kReadOnlyLine},
+      {"message, Encrypt", 'e', false, kReadOnlyLine},
+      {"reply folder, Sign", 's', true, kNotWrittenLine},
+      {"reply folder, Encrypt", 'e', true, kNotWrittenLine},
+  };
+  const std::string armored = ArmoredOf(3000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepFolder folder;
+    std::string target = c.folder ? folder.reply_dir() : folder.message();
+    ImmutableUntilEnd restore(target);
+    if (!SetImmutable(folder.message(), true) || !SetImmutable(folder.message(), false)) {
+      GTEST_SKIP() << "the file system or the user cannot set the immutable attribute ("
+                   << std::strerror(errno) << ")";
+    }
+    folder.StepAsPgp();
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, armored);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    if (!c.folder) {
+      ASSERT_TRUE(SetImmutable(target, true)) << std::strerror(errno);
+    }
+    Press(terminal, c.key);
+    ASSERT_TRUE(folder.WaitUntilStepWaits(terminal)) << terminal.ScreenText();
+    if (c.folder) {
+      ASSERT_TRUE(SetImmutable(target, true)) << std::strerror(errno);
+    }
+    folder.Release();
+    ExpectLineThenWait(terminal, c.line, folder.config.user_id);
+    QuitShell(terminal);
+    SetImmutable(target, false);
+    ExpectReplyKept(folder, c.key == 'e' && c.folder ? KeptIn::kArmoredFile : KeptIn::kMessage,
+                    armored);
   }
 }
 
