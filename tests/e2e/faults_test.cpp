@@ -1,8 +1,9 @@
 // Faults from outside while mailwax works on the only copy of a reply: a
-// reply folder that fills up or turns read-only in the middle of a command,
-// a message file that goes away under it, signals at every place it can
-// wait, Ctrl-C while PGP asks for a pass phrase, a run killed in the middle
-// of a write, and a terminal that goes away. Each case checks the reply
+// reply folder that fills up, turns read-only or immutable in the middle of
+// a command, a message file that goes away under it, signals at every place
+// it can wait and in the middle of a write, Ctrl-C while PGP asks for a pass
+// phrase, a temporary file left by a killed run, and a terminal that goes
+// away. Each case checks the reply
 // byte for byte afterwards, and where a run was cut short, that the next run
 // works in the same folder.
 #include <fcntl.h>
