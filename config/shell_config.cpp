@@ -7,7 +7,7 @@ namespace mw {
 
 BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory) {
   Clear(base_directory);
-  TextFile file;
+  static TextFile file;  // its buffer is too big for the stack
   if (!OpenTextForReading(file, kBlueWaveConfigName)) return BlueWaveRead::kMissing;
   // Bytes as they stand, line ends and Ctrl-Z included: this is not a text file.
   unsigned char field[kBlueWaveFieldBytes];
@@ -28,7 +28,7 @@ BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory) {
 }
 
 bool ReadShellConfig(ShellConfig& config) {
-  TextFile file;
+  static TextFile file;  // its buffer is too big for the stack
   if (!OpenTextForReading(file, kShellConfigName)) return false;
   Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory, &config.user_id,
                               &config.pgp_directory};
@@ -54,7 +54,7 @@ void ReportMissingConfig() {
 }
 
 ConfigWrite WriteShellConfig(const ShellConfig& config) {
-  TextFile file;
+  static TextFile file;  // its buffer is too big for the stack
   if (!CreateTextForWriting(file, kShellConfigName)) return ConfigWrite::kNotCreated;
   const Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory,
                                     &config.user_id, &config.pgp_directory};

@@ -53,8 +53,10 @@ bool Confirm(bool& confirmed) {
   WriteText(" Is all of the above correct?  [Y/N] ");
   unsigned char key = 0;
   if (!ReadKey(key)) return false;
-  // An extended key must leave no trace in the next pass's first answer.
-  if (key == 0 && !ReadKey(key)) return false;
+  // An extended key must leave no trace in the next pass's first answer, and
+  // its scan code is no answer: Shift-F6 comes as 89, a "Y".
+  unsigned char scan_code = 0;
+  if (key == 0 && !ReadKey(scan_code)) return false;
   confirmed = key == 'Y' || key == 'y';
   return true;
 }

@@ -53,7 +53,6 @@ bool CreateTempBeside(std::string_view beside, FileAccess access, HostFile& file
                       Text<kTextMax>& name);
 // Puts `from` in the place of `to`, replacing what was there.
 bool ReplaceFile(const char* from, const char* to);
-bool RemoveFile(const char* path);
 // Overwrites the file's bytes, makes that durable, then removes it.
 bool WipeFile(const char* path);
 

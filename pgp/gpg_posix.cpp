@@ -73,7 +73,6 @@ void NameTerminal() {
   signal(SIGQUIT, SIG_DFL);
   if (output.write >= 0) PlaceFd(output.write, STDOUT_FILENO);
   PlaceFd(status.write, kStatusFd);
-  NameTerminal();
   execv(path, const_cast<char* const*>(arguments));
   _exit(kExecFailed);
 }
@@ -172,6 +171,7 @@ ChildEnd RunChild(const char* path, const char* const* arguments, ByteSink outpu
     CloseFd(out_pipe.write);
     return {};
   }
+  NameTerminal();  // before the fork: the child only places its pipes and execs
   SavedSignals saved;
   IgnoreKeyboardSignals(saved);
   const pid_t child = fork();
@@ -233,10 +233,6 @@ bool CreateTempBeside(std::string_view beside, FileAccess access, HostFile& file
 
 bool ReplaceFile(const char* from, const char* to) {
   return rename(from, to) == 0;
-}
-
-bool RemoveFile(const char* path) {
-  return unlink(path) == 0;
 }
 
 bool WipeFile(const char* path) {

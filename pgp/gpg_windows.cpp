@@ -279,10 +279,6 @@ bool ReplaceFile(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-bool RemoveFile(const char* path) {
-  return DeleteFileA(path) != 0;
-}
-
 bool WipeFile(const char* path) {
   const int fd = OpenCrt(path, _O_WRONLY);
   if (fd < 0) return false;

@@ -17,6 +17,16 @@ std::size_t MeasureStem(std::string_view name) {
   return dot == std::string_view::npos || dot == 0 ? name.size() : dot;
 }
 
+// The armored file is named as mailwax names it when it looks for it: the
+// name up to its first dot, at most eight characters, as a DOS name is.
+constexpr std::size_t kDosNameMax = 8;
+
+std::size_t MeasureDosStem(std::string_view name) {
+  std::size_t stem = name.find('.');
+  if (stem == std::string_view::npos) stem = name.size();
+  return stem < kDosNameMax ? stem : kDosNameMax;
+}
+
 }  // namespace
 
 std::string_view TakeFileName(std::string_view host_path) {
@@ -28,7 +38,7 @@ NameResult MakeOutputName(std::string_view host_path, OutputKind kind, Text<kTex
   const std::size_t name_start = FindNameStart(host_path);
   const std::string_view name = host_path.substr(name_start);
   if (name.empty() || name == "." || name == "..") return NameResult::kNoName;
-  const std::size_t stem = MeasureStem(name);
+  const std::size_t stem = kind == OutputKind::kArmored ? MeasureDosStem(name) : MeasureStem(name);
   if (kind == OutputKind::kPlain && stem == name.size()) return NameResult::kNoExtension;
   bool whole = Assign(output, host_path.substr(0, name_start + stem));
   if (kind == OutputKind::kArmored) whole = Append(output, ".asc") && whole;

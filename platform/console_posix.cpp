@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -52,8 +53,7 @@ struct ConsoleState {
   int end_code = 0;
   int wake_read = -1;
   struct sigaction old_interrupt {};
-  struct sigaction old_terminate {};
-  struct sigaction old_hangup {};
+  struct sigaction old_ending[4] = {};
 };
 
 ConsoleState g_console;
@@ -101,8 +101,10 @@ void Present() {
 }
 
 void SetRawMode(bool raw) {
+  // Marked raw before it is, so that a signal in between still restores.
+  if (raw) g_raw_active = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, raw ? &g_console.raw_mode : &g_console.user_mode);
-  g_raw_active = raw ? 1 : 0;
+  if (!raw) g_raw_active = 0;
 }
 
 void OnInterrupt(int) {
@@ -141,16 +143,23 @@ void InstallHandler(int signal_number, void (*handler)(int), struct sigaction& o
   sigaction(signal_number, &action, &old);
 }
 
+// Signals that end the program: each gives the terminal back first. Faults
+// such as SIGSEGV are left to their default, or to a sanitizer's report.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+static_assert(std::size(kEndingSignals) == std::size(ConsoleState{}.old_ending));
+
 void InstallHandlers() {
   InstallHandler(SIGINT, OnInterrupt, g_console.old_interrupt);
-  InstallHandler(SIGTERM, OnTerminate, g_console.old_terminate);
-  InstallHandler(SIGHUP, OnTerminate, g_console.old_hangup);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    InstallHandler(kEndingSignals[i], OnTerminate, g_console.old_ending[i]);
+  }
 }
 
 void RemoveHandlers() {
   sigaction(SIGINT, &g_console.old_interrupt, nullptr);
-  sigaction(SIGTERM, &g_console.old_terminate, nullptr);
-  sigaction(SIGHUP, &g_console.old_hangup, nullptr);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &g_console.old_ending[i], nullptr);
+  }
 }
 
 bool OpenWakePipe() {

@@ -19,6 +19,7 @@ void SplitPath(std::string_view path, SplitPathParts& parts);
 // An empty path does nothing and succeeds.
 bool ChangeDirectory(std::string_view path);
 bool DeleteFile(std::string_view name);
+// Puts `from` in the place of `to` in one step, and makes that durable.
 bool RenameFile(std::string_view from, std::string_view to);
 bool IsDirectory(std::string_view path);
 

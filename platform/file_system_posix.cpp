@@ -176,7 +176,18 @@ bool RenameFile(std::string_view from, std::string_view to) {
   Text<kTextMax> host_from;
   Text<kTextMax> host_to;
   if (!ToHostPath(from, host_from) || !ToHostPath(to, host_to)) return false;
-  return rename(CString(host_from), CString(host_to)) == 0;
+  if (rename(CString(host_from), CString(host_to)) != 0) return false;
+  // The new name must last before anything that relies on it, the deletion
+  // of the armored file the reply came from, happens.
+  std::string_view host = View(host_to);
+  std::size_t slash = host.rfind('/');
+  Text<kTextMax> folder;
+  Assign(folder, slash == std::string_view::npos ? "." : host.substr(0, slash == 0 ? 1 : slash));
+  int fd = open(CString(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  fsync(fd);
+  close(fd);
+  return true;
 }
 
 bool IsDirectory(std::string_view path) {

@@ -85,7 +85,9 @@ bool RenameFile(std::string_view from, std::string_view to) {
   Text<kTextMax> host_to;
   if (!ToHostPath(from, host_from) || !ToHostPath(to, host_to)) return false;
   // As rename(2): an existing target is replaced.
-  return MoveFileExA(CString(host_from), CString(host_to), MOVEFILE_REPLACE_EXISTING) != 0;
+  // Write-through: the new name lasts before the caller goes on.
+  return MoveFileExA(CString(host_from), CString(host_to),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool IsDirectory(std::string_view path) {

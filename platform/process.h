@@ -7,8 +7,9 @@
 
 namespace mw {
 
-// The first argument of the command line, cut to 255 bytes; empty when absent.
-void TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument);
+// The first argument of the command line; empty when absent. False when it is
+// longer than 255 bytes: cut short, a path could name another file.
+bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument);
 
 // Runs the program with the tail split into words at blanks and tabs, never
 // through a shell, and waits for it; the console is suspended meanwhile. A

@@ -134,10 +134,9 @@ void WaitForChild(pid_t child) {
 
 }  // namespace
 
-void TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
+bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
   Clear(argument);
-  // The argument is cut to the longest text the program holds, as DOS cut it.
-  if (argc > 1 && argv[1] != nullptr) Assign(argument, argv[1]);
+  return argc < 2 || argv[1] == nullptr || Assign(argument, argv[1]);
 }
 
 void RunProgram(std::string_view path, std::string_view tail) {

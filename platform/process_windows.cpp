@@ -59,9 +59,9 @@ bool MakeCommandLine(std::string_view path, std::string_view tail) {
 
 // The C run-time has already split the command line by Windows' rules
 // (quotes group words, backslashes before a quote escape it).
-void TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
+bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
   Clear(argument);
-  if (argc > 1 && argv[1] != nullptr) Assign(argument, argv[1]);
+  return argc < 2 || argv[1] == nullptr || Assign(argument, argv[1]);
 }
 
 void RunProgram(std::string_view path, std::string_view tail) {

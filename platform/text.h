@@ -20,11 +20,6 @@ struct Text {
 };
 
 template <std::size_t N>
-constexpr std::size_t Capacity(const Text<N>&) {
-  return N;
-}
-
-template <std::size_t N>
 std::string_view View(const Text<N>& text) {
   return std::string_view(text.bytes, text.length);
 }

@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "shell/commands.h"
 #include "shell/pgp_runner.h"
 #include "shell/reply_assembler.h"
@@ -35,7 +36,11 @@ Next FinishOutgoing(ShellState& state) {
     case Assembly::kNoArmoredFile:
       Assign(line, "PGP left no ");
       Append(line, View(armored_name));
-      Append(line, ": the message is unchanged. Press any key.");
+      // Encrypt's PGP wipes the message once its output is written: saying
+      // "unchanged" of a message that is gone would hide where the reply is.
+      Append(line, FileExists(View(state.message_file_path))
+                       ? ": the message is unchanged. Press any key."
+                       : " here, and the message file is gone. Press any key.");
       break;
     case Assembly::kReadOnly:
       Assign(line, "The message file is read-only: the message is unchanged. Press any key.");

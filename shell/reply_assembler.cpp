@@ -20,7 +20,8 @@ std::string_view FolderOf(std::string_view path) {
 bool WriteNewReply(std::string_view message_path, std::string_view temp_path) {
   FileHandle handle;
   DeleteFile(temp_path);  // left by a run that was killed
-  if (!CreateNewFile(temp_path, FileCreate::kShared, handle)) return false;
+  // Private until it takes the old message's mode: it holds the reply.
+  if (!CreateNewFile(temp_path, FileCreate::kPrivate, handle)) return false;
   if (FileExists(message_path)) CopyFileMode(message_path, handle);
   AttachTextForWriting(g_reply, handle, true);
   bool written = CopyTextLines(g_armored, g_reply, 0) && WriteLineEnd(g_reply) &&

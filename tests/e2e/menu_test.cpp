@@ -448,6 +448,23 @@ TEST(StartUp, NoArgumentStillShowsTheMenu) {
   EXPECT_EQ(terminal.ExitCode(), 0);
 }
 
+// Cut short, the path could name another file, which a rewrite would replace.
+TEST(StartUp, AMessagePathLongerThanATextIsRefused) {
+  ShellFolder folder;
+  const std::string cut_name = folder.reply_dir() + "/" + std::string(100, 'n');
+  std::string path = cut_name;
+  while (path.size() <= 255) path += std::string(10, 'n');
+  RunOptions options = folder.Options();
+  options.args = {path};
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.ExitCode(), 1);
+  EXPECT_NE(terminal.Output().find("longer than 255 characters"), std::string::npos)
+      << terminal.Output();
+  EXPECT_EQ(terminal.Output().find("Select:"), std::string::npos) << "no menu";
+}
+
 TEST(StartUp, ConfigurationNamesAreFoundWithoutRegardToCase) {
   ShellFolder folder;
   std::filesystem::rename(folder.path() + "/mailwax.cfg", folder.path() + "/MAILWAX.CFG");

@@ -238,6 +238,30 @@ TEST(PgpTails, ARelativeMessagePathNamesTheStartFolderFirstThenTheReplyFolder) {
   EXPECT_EQ(ReadBytes(folder.path() + "/ABCD.asc"), armored);
 }
 
+// Encrypt's PGP wipes the message it was given; when its output is not in
+// the reply folder, mailwax must not call the message unchanged.
+TEST(PgpTails, AnEncryptWhoseOutputLiesElsewhereSaysTheMessageIsGone) {
+  PgpFolder folder;
+  // A message outside the reply folder: PGP writes its output beside it.
+  const std::string message = folder.path() + "/ABCD.001";
+  WriteBytes(message, "a reply kept outside the reply folder\r\n");
+  RunOptions options = folder.Options();
+  options.args = {message};
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("e");
+  ASSERT_TRUE(terminal.WaitForText("Enter the recipients ID: "));
+  terminal.Send("Friend\r");
+  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
+  ExpectLineThenWait(terminal,
+                     "PGP left no ABCD.asc here, and the message file is gone. Press any key.",
+                     folder.config.user_id);
+  QuitShell(terminal);
+  EXPECT_FALSE(Exists(message));
+  EXPECT_TRUE(Exists(folder.path() + "/ABCD.asc")) << "the reply, encrypted, beside where it was";
+}
+
 TEST(Rewrite, TheMessageBecomesTheArmoredLinesAnEmptyLineAndTheTagline) {
   const std::string line300(300, 'w');
   const std::string megabyte(1 << 20, 'M');

@@ -39,9 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/mail/reply/ABCD", OutputKind::kArmored, NameResult::kOk, "/mail/reply/ABCD.asc"},
         NameCase{"/mail.d/reply/ABCD", OutputKind::kArmored, NameResult::kOk,
                  "/mail.d/reply/ABCD.asc"},
-        NameCase{"a.tar.gz", OutputKind::kArmored, NameResult::kOk, "a.tar.asc"},
+        NameCase{"a.tar.gz", OutputKind::kArmored, NameResult::kOk, "a.asc"},
+        NameCase{"/bw/reply/ABCDEFGHIJ.MSG", OutputKind::kArmored, NameResult::kOk,
+                 "/bw/reply/ABCDEFGH.asc"},
+        NameCase{"/bw/reply/LONGERTHANEIGHT", OutputKind::kArmored, NameResult::kOk,
+                 "/bw/reply/LONGERTH.asc"},
         NameCase{"ABCD.asc", OutputKind::kArmored, NameResult::kOk, "ABCD.asc"},
-        NameCase{"/bw/.hidden", OutputKind::kArmored, NameResult::kOk, "/bw/.hidden.asc"},
+        NameCase{"/bw/.hidden", OutputKind::kArmored, NameResult::kOk, "/bw/.asc"},
         NameCase{"work.tmp", OutputKind::kPlain, NameResult::kOk, "work"},
         NameCase{"/bw/reply/work.tmp", OutputKind::kPlain, NameResult::kOk, "/bw/reply/work"},
         NameCase{"/bw/reply/work", OutputKind::kPlain, NameResult::kNoExtension, ""},
@@ -53,12 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OutputNameTest, AnArmoredNameThatWouldNotFitIsReported) {
   Text<mw::kTextMax> output;
-  const std::string name(253, 'n');  // ".asc" makes 257
-  EXPECT_EQ(MakeOutputName(name, OutputKind::kArmored, output), NameResult::kTooLong);
-  EXPECT_EQ(MakeOutputName(name + ".x", OutputKind::kArmored, output), NameResult::kTooLong);
-  EXPECT_EQ(MakeOutputName(std::string(251, 'n') + ".x", OutputKind::kArmored, output),
-            NameResult::kOk);
-  EXPECT_EQ(output.length, 255u);
+  const std::string folder = "/" + std::string(242, 'f') + "/";  // 244, and "ABCD.asc" makes 252
+  EXPECT_EQ(MakeOutputName(folder + "ABCD.001", OutputKind::kArmored, output), NameResult::kOk);
+  EXPECT_EQ(output.length, 252u);
+  EXPECT_EQ(MakeOutputName(folder + "ABCDEFGH.001", OutputKind::kArmored, output),
+            NameResult::kTooLong);
 }
 
 TEST(TakeFileNameTest, IsThePartAfterTheLastSeparator) {

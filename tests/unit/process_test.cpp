@@ -263,15 +263,18 @@ TEST_F(RunProgramTest, CtrlCBelongsToTheChild) {
 struct ArgumentCase {
   std::vector<std::string> argv;
   std::string argument;
+  bool whole;
 };
 
-TEST(TakeProgramArgument, TakesTheFirstArgumentCutToAText) {
+// A path cut short could name another file, so a long one is refused.
+TEST(TakeProgramArgument, TakesTheFirstArgumentOrRefusesOneTooLong) {
   const ArgumentCase cases[] = {
-      {{"mailwax"}, ""},
-      {{"mailwax", "D:\\BW\\REPLY\\FIDO.001"}, "D:\\BW\\REPLY\\FIDO.001"},
-      {{"mailwax", "first", "second"}, "first"},
-      {{"mailwax", ""}, ""},
-      {{"mailwax", std::string(300, 'p')}, std::string(255, 'p')},
+      {{"mailwax"}, "", true},
+      {{"mailwax", "D:\\BW\\REPLY\\FIDO.001"}, "D:\\BW\\REPLY\\FIDO.001", true},
+      {{"mailwax", "first", "second"}, "first", true},
+      {{"mailwax", ""}, "", true},
+      {{"mailwax", std::string(255, 'p')}, std::string(255, 'p'), true},
+      {{"mailwax", std::string(256, 'p')}, std::string(255, 'p'), false},
   };
   for (const ArgumentCase& c : cases) {
     std::vector<char*> argv;
@@ -279,7 +282,8 @@ TEST(TakeProgramArgument, TakesTheFirstArgumentCutToAText) {
     argv.push_back(nullptr);
     Text<kTextMax> argument;
     Assign(argument, "stale");
-    TakeProgramArgument(static_cast<int>(c.argv.size()), argv.data(), argument);
+    EXPECT_EQ(TakeProgramArgument(static_cast<int>(c.argv.size()), argv.data(), argument),
+              c.whole);
     EXPECT_EQ(View(argument), c.argument);
   }
 }
