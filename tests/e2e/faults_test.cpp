@@ -45,6 +45,9 @@ const std::string kReadOnlyLine =
     "The message file is read-only: the message is unchanged. Press any key.";
 const std::string kNotWrittenLine =
     "The new message could not be written: the message is unchanged. Press any key.";
+// Where Encrypt's PGP has wiped the message, the rest of the line is not
+// looked at: the message is not "unchanged" then.
+const std::string kNotWrittenStart = "The new message could not be written";
 const std::string kNoArmoredLine = "PGP left no ABCD.asc: the message is unchanged. Press any key.";
 // What the console writes from its SIGTERM and SIGHUP handler.
 const std::string kSignalReset =
@@ -250,7 +253,7 @@ TEST(FaultDuringPgp, TheReplyFolderOrTheMessageTurnsReadOnly) {
       {"reply folder read-only, Post", 'p', true, folder_ro, folder_rw, kReadOnlyLine,
        KeptIn::kMessage},
       // PGP's -w has wiped the message already: the new one cannot be made.
-      {"reply folder read-only, Encrypt", 'e', true, folder_ro, folder_rw, kNotWrittenLine,
+      {"reply folder read-only, Encrypt", 'e', true, folder_ro, folder_rw, kNotWrittenStart,
        KeptIn::kArmoredFile},
   };
   const std::string armored = ArmoredOf(3000);
@@ -334,7 +337,7 @@ TEST(FaultDuringPgp, TheMessageOrTheReplyFolderTurnsImmutable) {
       {"message, Sign", 's', false, kReadOnlyLine},
       {"message, Encrypt", 'e', false, kReadOnlyLine},
       {"reply folder, Sign", 's', true, kNotWrittenLine},
-      {"reply folder, Encrypt", 'e', true, kNotWrittenLine},
+      {"reply folder, Encrypt", 'e', true, kNotWrittenStart},
   };
   const std::string armored = ArmoredOf(3000);
   for (const auto& c : cases) {
@@ -379,7 +382,7 @@ TEST(FaultDuringPgp, TheReplyFolderIsFullWhenTheRewriteStarts) {
   const Case cases[] = {
       {"Sign", 's', kNotWrittenLine, KeptIn::kMessage},
       {"Post", 'p', kNotWrittenLine, KeptIn::kMessage},
-      {"Encrypt, whose -w has wiped the message", 'e', kNotWrittenLine, KeptIn::kArmoredFile},
+      {"Encrypt, whose -w has wiped the message", 'e', kNotWrittenStart, KeptIn::kArmoredFile},
   };
   const std::string armored = ArmoredOf(6000);
   for (const auto& c : cases) {
@@ -509,8 +512,13 @@ const Place kPlaces[] = {
 };
 
 TEST(Signals, EndTheRunWithTheReplyIntactAndTheTerminalGivenBack) {
+  // SIGQUIT and SIGABRT would leave a core file in the reply folder.
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   for (const Place& place : kPlaces) {
-    for (int signal_number : {SIGTERM, SIGHUP, SIGKILL}) {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGKILL}) {
+      // While a child runs SIGQUIT is ignored, as system(3) does.
+      if (signal_number == SIGQUIT && !place.console_raw) continue;
       SCOPED_TRACE(std::string(place.what) + ", " + strsignal(signal_number));
       StepFolder folder;
       place.arrange(folder);
@@ -605,8 +613,10 @@ TEST(SignalledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
       {"while the new message is written", 's', "mailwax.$$$", 0, 48u << 20},
       {"while the working files are written", 'd', "tmp.fil", 48u << 20, 0},
   };
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   for (const auto& c : cases) {
-    for (int signal_number : {SIGKILL, SIGTERM, SIGHUP}) {
+    for (int signal_number : {SIGKILL, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
       SCOPED_TRACE(std::string(c.what) + ", " + strsignal(signal_number));
       StepFolder folder;
       std::string message = ShellFolder::kMessageText;
