@@ -154,14 +154,20 @@ struct KeyRing {
     fs::permissions(home, fs::perms::owner_all);
     WriteFile(home / "gpg.conf", "trust-model always\n");
   }
-  void AddKey(const std::string& user_id) const {
-    ASSERT_EQ(
-        Gpg({"--passphrase", "", "--quick-gen-key", user_id, "ed25519", "sign", "0"}).exit_code, 0);
+  // A signing key and an encryption subkey; with a pass phrase, the agent
+  // is stopped afterwards so that it has to ask for it.
+  void AddKey(const std::string& user_id, const std::string& pass_phrase = "") const {
+    const std::vector<std::string> phrase = {"--pinentry-mode", "loopback", "--passphrase",
+                                             pass_phrase};
+    std::vector<std::string> make = phrase;
+    make.insert(make.end(), {"--quick-gen-key", user_id, "ed25519", "sign", "0"});
+    ASSERT_EQ(Gpg(make).exit_code, 0);
     const std::string fingerprint = Fingerprint(user_id);
     ASSERT_FALSE(fingerprint.empty());
-    ASSERT_EQ(
-        Gpg({"--passphrase", "", "--quick-add-key", fingerprint, "cv25519", "encr", "0"}).exit_code,
-        0);
+    std::vector<std::string> add = phrase;
+    add.insert(add.end(), {"--quick-add-key", fingerprint, "cv25519", "encr", "0"});
+    ASSERT_EQ(Gpg(add).exit_code, 0);
+    if (!pass_phrase.empty()) StopAgent();
   }
   std::string Fingerprint(const std::string& user_id) const {
     const Result listing = Gpg({"--with-colons", "--list-keys", user_id});

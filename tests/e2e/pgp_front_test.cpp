@@ -491,17 +491,7 @@ class PgpPassPhraseTest : public testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
     ring_.Make(root_ / "dora");
-    const std::vector<std::string> with_phrase = {"--pinentry-mode", "loopback", "--passphrase",
-                                                  kPassPhrase};
-    std::vector<std::string> make = with_phrase;
-    make.insert(make.end(),
-                {"--quick-gen-key", "Dora Example <dora@example.org>", "ed25519", "sign", "0"});
-    ASSERT_EQ(ring_.Gpg(make).exit_code, 0);
-    std::vector<std::string> add = with_phrase;
-    add.insert(add.end(),
-               {"--quick-add-key", ring_.Fingerprint("dora@example.org"), "cv25519", "encr", "0"});
-    ASSERT_EQ(ring_.Gpg(add).exit_code, 0);
-    ring_.StopAgent();  // forgets the pass phrase it was just given
+    ring_.AddKey("Dora Example <dora@example.org>", kPassPhrase);
     message_ = root_ / "ABCD.001";
     WriteFile(message_, MessageText());
   }
