@@ -25,9 +25,6 @@ struct ChildEnd {
 // The file descriptor gpg is told to write its status lines to.
 inline constexpr int kStatusFd = 3;
 
-// Looks `name` up in the folders of PATH, as the shell would, but without one.
-bool FindOnPath(std::string_view name, Text<kTextMax>& path);
-
 // Runs the program with `arguments` (null-terminated, the program name
 // first), sharing the terminal; waits, with Ctrl-C and Ctrl-\ left to the
 // child. Its stdout goes to `output`, its status fd to `status`.

@@ -19,19 +19,6 @@ namespace {
 // Exit code of a child whose exec failed; it never reaches gpg's own codes.
 constexpr int kExecFailed = 127;
 
-bool IsExecutable(const char* path) {
-  struct stat info {};
-  return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
-}
-
-bool TryFolder(std::string_view folder, std::string_view name, Text<kTextMax>& path) {
-  if (folder.empty()) folder = ".";
-  bool whole = Assign(path, folder);
-  if (!folder.ends_with('/')) whole = AppendChar(path, '/') && whole;
-  whole = Append(path, name) && whole;
-  return whole && IsExecutable(CString(path));
-}
-
 struct Pipe {
   int read = -1;
   int write = -1;
@@ -150,17 +137,6 @@ mode_t ReadUmask() {
 }
 
 }  // namespace
-
-bool FindOnPath(std::string_view name, Text<kTextMax>& path) {
-  const char* search = getenv("PATH");
-  std::string_view folders = search != nullptr ? search : "/usr/local/bin:/usr/bin:/bin";
-  for (;;) {
-    const std::size_t colon = folders.find(':');
-    if (TryFolder(folders.substr(0, colon), name, path)) return true;
-    if (colon == std::string_view::npos) return false;
-    folders.remove_prefix(colon + 1);
-  }
-}
 
 ChildEnd RunChild(const char* path, const char* const* arguments, ByteSink output,
                   ByteSink status) {

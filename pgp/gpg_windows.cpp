@@ -18,7 +18,6 @@
 namespace mw::pgp {
 namespace {
 
-constexpr std::string_view kExeSuffix = ".exe";
 constexpr std::string_view kStatusFdOption = "--status-fd";
 // Room for every argument quoted, each backslash doubled, and a blank between.
 constexpr std::size_t kCommandLineMax = 8192;
@@ -82,32 +81,6 @@ bool MakeCommandLine(const char* const* arguments, HANDLE status_handle) {
     after_status_option = word == kStatusFdOption;
   }
   return line.whole;
-}
-
-bool IsFile(const char* path) {
-  const DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool TryFolder(std::string_view folder, std::string_view name, Text<kTextMax>& path) {
-  if (folder.empty()) return false;
-  bool whole = Assign(path, folder);
-  if (!folder.ends_with('\\') && !folder.ends_with('/')) whole = AppendChar(path, '\\') && whole;
-  whole = Append(path, name) && whole;
-  if (whole && IsFile(CString(path))) return true;
-  whole = Append(path, kExeSuffix) && whole;
-  return whole && IsFile(CString(path));
-}
-
-// gpg.exe may be shipped beside pgp.exe.
-bool TryOwnFolder(std::string_view name, Text<kTextMax>& path) {
-  char own[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, own, sizeof own);
-  if (length == 0 || length >= sizeof own) return false;
-  std::string_view folder(own, length);
-  const std::size_t slash = folder.find_last_of("\\/");
-  if (slash == std::string_view::npos) return false;
-  return TryFolder(folder.substr(0, slash), name, path);
 }
 
 struct Pipe {
@@ -177,18 +150,6 @@ int OpenCrt(const char* path, int flags, int mode = 0) {
 }
 
 }  // namespace
-
-bool FindOnPath(std::string_view name, Text<kTextMax>& path) {
-  if (TryOwnFolder(name, path)) return true;
-  const char* search = std::getenv("PATH");
-  std::string_view folders = search != nullptr ? search : "";
-  for (;;) {
-    const std::size_t semicolon = folders.find(';');
-    if (TryFolder(folders.substr(0, semicolon), name, path)) return true;
-    if (semicolon == std::string_view::npos) return false;
-    folders.remove_prefix(semicolon + 1);
-  }
-}
 
 ChildEnd RunChild(const char* path, const char* const* arguments, ByteSink output,
                   ByteSink status) {

@@ -13,6 +13,7 @@
 #include "pgp/pgp_line_ends.h"
 #include "pgp/pgp_names.h"
 #include "platform/file_system.h"
+#include "platform/process.h"
 
 namespace mw::pgp {
 namespace {
@@ -139,7 +140,7 @@ int ReportFailure(std::string_view text, std::string_view subject = {}) {
 }
 
 bool FindGpg(Job& job) {
-  if (FindOnPath("gpg", job.gpg)) return true;
+  if (FindProgram("gpg", job.gpg)) return true;
   ReportFailure("gpg (GnuPG) was not found on PATH: install the gnupg package");
   return false;
 }

@@ -11,6 +11,10 @@ namespace mw {
 // longer than 255 bytes: cut short, a path could name another file.
 bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument);
 
+// Finds the program a path names, as RunProgram does: a bare name on the
+// host's search path, a DOS name such as PGP.EXE as the host names it.
+bool FindProgram(std::string_view path, Text<kTextMax>& found);
+
 // Runs the program with the tail split into words at blanks and tabs, never
 // through a shell, and waits for it; the console is suspended meanwhile. A
 // program that cannot be started is passed over.

@@ -107,12 +107,6 @@ bool FindAsGiven(std::string_view path, Text<kTextMax>& found) {
   return ToHostPath(path, found) && IsRunnable(CString(found));
 }
 
-// DOS names the program "PGP.EXE"; on this host it is "pgp".
-bool FindProgram(std::string_view path, Text<kTextMax>& found) {
-  if (FindAsGiven(path, found)) return true;
-  return EndsInExe(path) && FindAsGiven(path.substr(0, path.size() - kExeSuffix.size()), found);
-}
-
 [[noreturn]] void StartChild(const ChildArguments& arguments) {
   struct sigaction system_default = {};
   system_default.sa_handler = SIG_DFL;
@@ -133,6 +127,12 @@ void WaitForChild(pid_t child) {
 }
 
 }  // namespace
+
+// DOS names the program "PGP.EXE"; on this host it is "pgp".
+bool FindProgram(std::string_view path, Text<kTextMax>& found) {
+  if (FindAsGiven(path, found)) return true;
+  return EndsInExe(path) && FindAsGiven(path.substr(0, path.size() - kExeSuffix.size()), found);
+}
 
 bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
   Clear(argument);

@@ -18,25 +18,14 @@ constexpr std::size_t kCommandLineMax = 1 + kTextMax + 1 + 1 + kTextMax + 1;
 static_assert(kCommandLineMax == 514, "quotes, blank and zero around a path and a tail");
 // A found program's full path.
 constexpr DWORD kFoundMax = MAX_PATH;
+static_assert(kFoundMax > kTextMax, "a found path that fits a text fits the search's buffer");
 
 // Kept out of the 32 KiB stack.
 char g_command_line[kCommandLineMax];
-char g_found_program[kFoundMax];
+Text<kTextMax> g_found_program;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-// As CreateProcess would: the path as given, else the folders of the search
-// (the program's own, the current one, the system's, PATH), ".exe" added to a
-// name without an extension.
-bool FindProgram(std::string_view path) {
-  Text<kTextMax> host;
-  if (!ToHostPath(path, host) || host.length == 0) return false;
-  DWORD length = SearchPathA(nullptr, CString(host), ".exe", kFoundMax, g_found_program, nullptr);
-  if (length == 0 || length >= kFoundMax) return false;
-  DWORD attributes = GetFileAttributesA(g_found_program);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // A DOS program's tail is kept apart from its name; here both share one
@@ -59,13 +48,29 @@ bool MakeCommandLine(std::string_view path, std::string_view tail) {
 
 // The C run-time has already split the command line by Windows' rules
 // (quotes group words, backslashes before a quote escape it).
+// As CreateProcess would: the path as given, else the folders of the search
+// (the program's own, the current one, the system's, PATH), ".exe" added to a
+// name without an extension.
+bool FindProgram(std::string_view path, Text<kTextMax>& found) {
+  Text<kTextMax> host;
+  if (!ToHostPath(path, host) || host.length == 0) return false;
+  char full[kFoundMax];
+  DWORD length = SearchPathA(nullptr, CString(host), ".exe", kFoundMax, full, nullptr);
+  if (length == 0 || length >= kFoundMax) return false;
+  DWORD attributes = GetFileAttributesA(full);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  return Assign(found, std::string_view(full, length));
+}
+
 bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
   Clear(argument);
   return argc < 2 || argv[1] == nullptr || Assign(argument, argv[1]);
 }
 
 void RunProgram(std::string_view path, std::string_view tail) {
-  if (!FindProgram(path) || !MakeCommandLine(path, tail)) return;
+  if (!FindProgram(path, g_found_program) || !MakeCommandLine(path, tail)) return;
   STARTUPINFOA startup;
   std::memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
@@ -74,8 +79,8 @@ void RunProgram(std::string_view path, std::string_view tail) {
 
   SuspendConsole();
   // The child shares the console, the environment and the current folder.
-  if (CreateProcessA(g_found_program, g_command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                     &startup, &child)) {
+  if (CreateProcessA(CString(g_found_program), g_command_line, nullptr, nullptr, TRUE, 0, nullptr,
+                     nullptr, &startup, &child)) {
     WaitForSingleObject(child.hProcess, INFINITE);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
