@@ -21,7 +21,10 @@ Next ReportTooLong(ShellState& state) {
                        "Press any key.");
 }
 
-// After PGP: the rewrite, and a word wherever the message stayed as it was.
+// After PGP: the rewrite, and a word wherever it did not happen. Encrypt's
+// PGP wipes the message once its output is written, so "unchanged" is said
+// only of a message that is still there; otherwise the line says where the
+// reply is.
 Next FinishOutgoing(ShellState& state) {
   Text<kMessageNameMax + 4> armored_name;
   BuildArmoredName(state, armored_name);
@@ -29,26 +32,30 @@ Next FinishOutgoing(ShellState& state) {
     return ReportAndWait(state,
                          "The reply folder has gone: the message is unchanged. Press any key.");
   }
+  Assembly result = AssembleReply(state, View(armored_name));
   Text<kTextMax> line;
-  switch (AssembleReply(state, View(armored_name))) {
+  switch (result) {
     case Assembly::kDone:
       return Next::kMenu;
     case Assembly::kNoArmoredFile:
       Assign(line, "PGP left no ");
       Append(line, View(armored_name));
-      // Encrypt's PGP wipes the message once its output is written: saying
-      // "unchanged" of a message that is gone would hide where the reply is.
-      Append(line, FileExists(View(state.message_file_path))
-                       ? ": the message is unchanged. Press any key."
-                       : " here, and the message file is gone. Press any key.");
       break;
     case Assembly::kReadOnly:
-      Assign(line, "The message file is read-only: the message is unchanged. Press any key.");
+      Assign(line, "The message file is read-only");
       break;
     case Assembly::kWriteFailed:
-      Assign(line,
-             "The new message could not be written: the message is unchanged. Press any key.");
+      Assign(line, "The new message could not be written");
       break;
+  }
+  if (FileExists(View(state.message_file_path))) {
+    Append(line, ": the message is unchanged. Press any key.");
+  } else if (result == Assembly::kNoArmoredFile) {
+    Append(line, " here, and the message file is gone. Press any key.");
+  } else {
+    Append(line, ": the reply is still in ");
+    Append(line, View(armored_name));
+    Append(line, ". Press any key.");
   }
   return ReportAndWait(state, View(line));
 }

@@ -45,9 +45,9 @@ const std::string kReadOnlyLine =
     "The message file is read-only: the message is unchanged. Press any key.";
 const std::string kNotWrittenLine =
     "The new message could not be written: the message is unchanged. Press any key.";
-// Where Encrypt's PGP has wiped the message, the rest of the line is not
-// looked at: the message is not "unchanged" then.
-const std::string kNotWrittenStart = "The new message could not be written";
+// Where Encrypt's PGP has wiped the message, the line says where the reply is.
+const std::string kNotWrittenWipedLine =
+    "The new message could not be written: the reply is still in ABCD.asc. Press any key.";
 const std::string kNoArmoredLine = "PGP left no ABCD.asc: the message is unchanged. Press any key.";
 // What the console writes from its SIGTERM and SIGHUP handler.
 const std::string kSignalReset =
@@ -253,7 +253,7 @@ TEST(FaultDuringPgp, TheReplyFolderOrTheMessageTurnsReadOnly) {
       {"reply folder read-only, Post", 'p', true, folder_ro, folder_rw, kReadOnlyLine,
        KeptIn::kMessage},
       // PGP's -w has wiped the message already: the new one cannot be made.
-      {"reply folder read-only, Encrypt", 'e', true, folder_ro, folder_rw, kNotWrittenStart,
+      {"reply folder read-only, Encrypt", 'e', true, folder_ro, folder_rw, kNotWrittenWipedLine,
        KeptIn::kArmoredFile},
   };
   const std::string armored = ArmoredOf(3000);
@@ -337,7 +337,7 @@ TEST(FaultDuringPgp, TheMessageOrTheReplyFolderTurnsImmutable) {
       {"message, Sign", 's', false, kReadOnlyLine},
       {"message, Encrypt", 'e', false, kReadOnlyLine},
       {"reply folder, Sign", 's', true, kNotWrittenLine},
-      {"reply folder, Encrypt", 'e', true, kNotWrittenStart},
+      {"reply folder, Encrypt", 'e', true, kNotWrittenWipedLine},
   };
   const std::string armored = ArmoredOf(3000);
   for (const auto& c : cases) {
@@ -382,7 +382,7 @@ TEST(FaultDuringPgp, TheReplyFolderIsFullWhenTheRewriteStarts) {
   const Case cases[] = {
       {"Sign", 's', kNotWrittenLine, KeptIn::kMessage},
       {"Post", 'p', kNotWrittenLine, KeptIn::kMessage},
-      {"Encrypt, whose -w has wiped the message", 'e', kNotWrittenStart, KeptIn::kArmoredFile},
+      {"Encrypt, whose -w has wiped the message", 'e', kNotWrittenWipedLine, KeptIn::kArmoredFile},
   };
   const std::string armored = ArmoredOf(6000);
   for (const auto& c : cases) {
