@@ -22,10 +22,9 @@ Next ReportTooLong(ShellState& state) {
 }
 
 // After PGP: the rewrite, and a word wherever it did not happen. Encrypt's
-// PGP wipes the message once its output is written, so "unchanged" is said
-// only of a message that is still there; otherwise the line says where the
-// reply is.
-Next FinishOutgoing(ShellState& state) {
+// PGP wipes the message once its output is written, so "unchanged" is not
+// said of a message it wiped; the line says where the reply is instead.
+Next FinishOutgoing(ShellState& state, bool wiped) {
   Text<kMessageNameMax + 4> armored_name;
   BuildArmoredName(state, armored_name);
   if (!EnterReplyDirectory(state)) {
@@ -48,7 +47,7 @@ Next FinishOutgoing(ShellState& state) {
       Assign(line, "The new message could not be written");
       break;
   }
-  if (FileExists(View(state.message_file_path))) {
+  if (!wiped) {
     Append(line, ": the message is unchanged. Press any key.");
   } else if (result == Assembly::kNoArmoredFile) {
     Append(line, " here, and the message file is gone. Press any key.");
@@ -63,8 +62,11 @@ Next FinishOutgoing(ShellState& state) {
 Next RunOutgoing(ShellState& state, PgpRun run) {
   Next next = Next::kMenu;
   if (!HasMessageFile(state, next) || !CheckReplyDirectory(state, next)) return next;
+  // Asked where PGP runs, before the reply folder is entered.
+  bool existed = FileExists(View(state.message_file_path));
   if (!RunPgp(state, run)) return ReportTooLong(state);
-  return FinishOutgoing(state);
+  bool wiped = existed && !FileExists(View(state.message_file_path));
+  return FinishOutgoing(state, wiped);
 }
 
 }  // namespace
