@@ -401,6 +401,13 @@ inline void ExpectMenuAgainAfter(Terminal& terminal, const ShellFolder& folder,
   EXPECT_EQ(ReadFakeLog(folder.log()).size(), editor_runs_before);
 }
 
+// Quit, and the run ends with exit code 0.
+inline void QuitShell(Terminal& terminal) {
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.ExitCode(), 0);
+}
+
 // Runs a menu command that starts a fake and waits for the menu to be back.
 inline void RunFakeFromMenu(Terminal& terminal, const ShellFolder& folder, const std::string& key,
                             const std::string& user_id) {

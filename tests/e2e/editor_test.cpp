@@ -14,12 +14,6 @@
 namespace e2e {
 namespace {
 
-void QuitCleanly(Terminal& terminal) {
-  terminal.Send("q");
-  ASSERT_TRUE(terminal.WaitForExit());
-  EXPECT_EQ(terminal.ExitCode(), 0);
-}
-
 TEST(RunEditor, HandsTheEditorTheMessagePathAsItsWords) {
   struct Case {
     const char* name;
@@ -60,7 +54,7 @@ TEST(RunEditor, HandsTheEditorTheMessagePathAsItsWords) {
     EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin() + 1, runs[0].argv.end()),
               std::vector<std::string>(want.begin() + 1, want.end()));
     EXPECT_EQ(runs[0].cwd, folder.path());
-    QuitCleanly(terminal);
+    QuitShell(terminal);
     EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
   }
 }
@@ -79,7 +73,7 @@ TEST(RunEditor, TheEditorSeesTheMessageAndItsChangesStay) {
   RunFakeFromMenu(terminal, folder, "R", folder.config.user_id);
   // The second run saw the first run's change.
   EXPECT_EQ(ReadBytes(copy), std::string(ShellFolder::kMessageText) + "Added by the editor\r\n");
-  QuitCleanly(terminal);
+  QuitShell(terminal);
   EXPECT_EQ(ReadBytes(folder.message()), std::string(ShellFolder::kMessageText) +
                                              "Added by the editor\r\nAdded by the editor\r\n");
 }
@@ -120,7 +114,7 @@ TEST(RunEditor, FindsTheEditorAsDosNamesIt) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin() + 1, runs[0].argv.end()),
               std::vector<std::string>{folder.message()});
-    QuitCleanly(terminal);
+    QuitShell(terminal);
   }
 }
 
@@ -147,7 +141,7 @@ TEST(RunEditor, AnEditorThatCannotStartIsPassedOverSilently) {
     ExpectMenu(terminal, folder.config.user_id);
     // ExpectMenu compares every cell, so no message may be left on the screen.
     ExpectMenuAgainAfter(terminal, folder, [&] { terminal.Send("r"); });
-    QuitCleanly(terminal);
+    QuitShell(terminal);
     EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
   }
 }
@@ -168,7 +162,7 @@ TEST(RunEditor, TheEditorGetsTheTerminalAsTheUserHadIt) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].tty, "cooked");
   EXPECT_EQ(runs[0].facts["answer"], "typed words");
-  QuitCleanly(terminal);
+  QuitShell(terminal);
 }
 
 TEST(RunEditor, TheMenuIsWholeAgainAfterTheEditorScribbled) {
@@ -202,7 +196,7 @@ TEST(RunEditor, TheMenuIsWholeAgainAfterTheEditorScribbled) {
   }
   terminal.Send("\r");
   ExpectMenu(terminal, "");
-  QuitCleanly(terminal);
+  QuitShell(terminal);
 }
 
 TEST(RunEditor, RunsInTheReplyFolderOnceACommandHasEnteredIt) {
@@ -225,7 +219,7 @@ TEST(RunEditor, RunsInTheReplyFolderOnceACommandHasEnteredIt) {
   EXPECT_EQ(runs[2].cwd, folder.reply_dir());
   EXPECT_EQ(std::vector<std::string>(runs[2].argv.begin() + 1, runs[2].argv.end()),
             std::vector<std::string>{folder.message()});
-  QuitCleanly(terminal);
+  QuitShell(terminal);
 }
 
 TEST(RunEditor, AnEditorPathWithBlanksIsOnePath) {
@@ -243,7 +237,7 @@ TEST(RunEditor, AnEditorPathWithBlanksIsOnePath) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin() + 1, runs[0].argv.end()),
             std::vector<std::string>{folder.message()});
-  QuitCleanly(terminal);
+  QuitShell(terminal);
 }
 
 TEST(RunEditor, CtrlCWhileTheEditorRunsBelongsToTheEditor) {
@@ -261,7 +255,7 @@ TEST(RunEditor, CtrlCWhileTheEditorRunsBelongsToTheEditor) {
   EXPECT_FALSE(terminal.Exited());
   // The editor died before it could log its run.
   EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
-  QuitCleanly(terminal);
+  QuitShell(terminal);
 }
 
 // --- Change Default User_ID ---
@@ -298,7 +292,7 @@ TEST(ChangeUserId, ShowsTheDialogueForEitherCase) {
     OpenDialogue(terminal, key, folder.config.user_id);
     terminal.Send("\r");
     ExpectMenu(terminal, "");
-    QuitCleanly(terminal);
+    QuitShell(terminal);
   }
 }
 
@@ -350,7 +344,7 @@ TEST(ChangeUserId, EditsTheLineAsTyped) {
     }
     terminal.Send("\r");
     ExpectMenu(terminal, typed);
-    QuitCleanly(terminal);
+    QuitShell(terminal);
     EXPECT_EQ(ReadBytes(folder.path() + "/mailwax.cfg"), config_before);
   }
 }
@@ -373,7 +367,7 @@ TEST(ChangeUserId, KeySequencesTypedBackToBackLeaveNoTrace) {
   EXPECT_EQ(terminal.RowText(6), std::string(80, ' '));
   terminal.Send("c\r");
   ExpectMenu(terminal, "abc");
-  QuitCleanly(terminal);
+  QuitShell(terminal);
 }
 
 TEST(ChangeUserId, ALongCurrentIdPushesThePromptDown) {
@@ -402,7 +396,7 @@ TEST(ChangeUserId, ALongCurrentIdPushesThePromptDown) {
               all.substr(0, 80) + std::string(80 - std::min<size_t>(80, all.size()), ' '));
     terminal.Send("x\r");
     ExpectMenu(terminal, "x");
-    QuitCleanly(terminal);
+    QuitShell(terminal);
   }
 }
 
@@ -431,7 +425,7 @@ TEST(ChangeUserId, TypedUtf8BecomesCp437) {
             (std::vector<std::string>{"-sta", folder.message(), "-u", "J\x81rgen",
                                       "Stra\xe1"
                                       "e"}));
-  QuitCleanly(terminal);
+  QuitShell(terminal);
 }
 
 TEST(ChangeUserId, APastedBurstKeeps126Characters) {
@@ -446,7 +440,7 @@ TEST(ChangeUserId, APastedBurstKeeps126Characters) {
   terminal.Settle();
   terminal.Send("\r");
   ExpectMenu(terminal, burst.substr(0, 126));
-  QuitCleanly(terminal);
+  QuitShell(terminal);
 }
 
 TEST(ChangeUserId, TheNewIdLastsForTheRunOnly) {
@@ -462,13 +456,13 @@ TEST(ChangeUserId, TheNewIdLastsForTheRunOnly) {
     OpenDialogue(terminal, "C", "Second");
     terminal.Send("Third one\r");
     ExpectMenu(terminal, "Third one");
-    QuitCleanly(terminal);
+    QuitShell(terminal);
   }
   EXPECT_EQ(ReadBytes(folder.path() + "/mailwax.cfg"), config_before);
   Terminal again;
   ASSERT_TRUE(again.Start(folder.Options()));
   ExpectMenu(again, folder.config.user_id);
-  QuitCleanly(again);
+  QuitShell(again);
 }
 
 TEST(ChangeUserId, SignMessageHandsPgpTheNewId) {
@@ -487,7 +481,7 @@ TEST(ChangeUserId, SignMessageHandsPgpTheNewId) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin() + 1, runs[0].argv.end()),
             (std::vector<std::string>{"-sta", folder.message(), "-u", "New", "Id"}));
-  QuitCleanly(terminal);
+  QuitShell(terminal);
 }
 
 TEST(ChangeUserId, CtrlCAtThePromptEndsWith255) {

@@ -35,12 +35,7 @@ void RunCommand(Terminal& terminal, const ShellFolder& folder, char key,
   }
   size_t runs = before + (key == 'd' ? 2 : 1);
   ASSERT_TRUE(WaitForRuns(terminal, folder.log(), runs)) << terminal.ScreenText();
-  if (key == 'v') {
-    ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:")) << terminal.ScreenText();
-    terminal.Send(" ");
-  } else if (key == 'g') {
-    terminal.Send("\r");
-  }
+  ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
   ExpectMenu(terminal, folder.config.user_id);
 }
 

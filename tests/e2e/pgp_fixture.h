@@ -124,10 +124,15 @@ inline void ExpectLineThenWait(Terminal& terminal, const std::string& line,
   ExpectMenu(terminal, user_id);
 }
 
-inline void QuitShell(Terminal& terminal) {
-  terminal.Send("q");
-  ASSERT_TRUE(terminal.WaitForExit());
-  EXPECT_EQ(terminal.ExitCode(), 0);
+// Ends the wait that Verify (any key) and Get (Enter) leave before the menu.
+inline void AnswerCommandWait(Terminal& terminal, char key) {
+  if (key == 'v') {
+    ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:")) << terminal.ScreenText();
+    terminal.Send(" ");
+  } else if (key == 'g') {
+    // Nothing shows that Get waits; Enter is taken once it does.
+    terminal.Send("\r");
+  }
 }
 
 // A small tmpfs over a folder, for a disk that fills up. Unmounted again

@@ -117,13 +117,7 @@ TEST(NoPgpOutput, TheIncomingCommandsGoOnAndLeaveNothing) {
       if (runs > 0) {
         ASSERT_TRUE(WaitForRuns(terminal, folder.log(), runs)) << terminal.ScreenText();
       }
-      if (key == 'v') {
-        ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:")) << terminal.ScreenText();
-        terminal.Send(" ");
-      } else if (key == 'g') {
-        // Nothing shows that Get waits; Enter is taken once it does.
-        terminal.Send("\r");
-      }
+      ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
       ExpectMenu(terminal, folder.config.user_id);
       QuitShell(terminal);
       if (key == 'd') {
@@ -251,12 +245,7 @@ TEST(Garbage, FromPgpGivesNoCrashAndNoHang) {
     Press(terminal, key);
     size_t runs = key == 'd' ? 2 : 1;
     ASSERT_TRUE(WaitForRuns(terminal, folder.log(), runs)) << terminal.ScreenText();
-    if (key == 'v') {
-      ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:"));
-      terminal.Send(" ");
-    } else if (key == 'g') {
-      terminal.Send("\r");
-    }
+    ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
     ExpectMenu(terminal, folder.config.user_id);
     QuitShell(terminal);
     if (key == 's' || key == 'e' || key == 'p') {
@@ -520,12 +509,7 @@ TEST(BadMessage, IsStagedWholeAndLeftUnchanged) {
       ExpectMenu(terminal, folder.config.user_id);
       terminal.Send(std::string(1, key));
       ASSERT_TRUE(WaitForRuns(terminal, folder.log(), key == 'd' ? 2 : 1)) << terminal.ScreenText();
-      if (key == 'v') {
-        ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:"));
-        terminal.Send(" ");
-      } else if (key == 'g') {
-        terminal.Send("\r");
-      }
+      ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
       ExpectMenu(terminal, folder.config.user_id);
       QuitShell(terminal);
       std::vector<FakeRun> runs = PgpRuns(folder.log());
@@ -553,12 +537,7 @@ TEST(LeftFromBefore, WorkingFilesAreOverwrittenAndThenGone) {
       ExpectMenu(terminal, folder.config.user_id);
       terminal.Send(std::string(1, key));
       ASSERT_TRUE(WaitForRuns(terminal, folder.log(), key == 'd' ? 2 : 1));
-      if (key == 'v') {
-        ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:"));
-        terminal.Send(" ");
-      } else if (key == 'g') {
-        terminal.Send("\r");
-      }
+      ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
       ExpectMenu(terminal, folder.config.user_id);
       QuitShell(terminal);
       // PGP finds work.tmp under the name its words give, holding the staged
@@ -606,12 +585,7 @@ TEST(LeftFromBefore, WorkingFileNamesHeldByFolders) {
         EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
       } else {
         ASSERT_TRUE(WaitForRuns(terminal, folder.log(), key == 'd' ? 2 : 1));
-        if (key == 'v') {
-          ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:"));
-          terminal.Send(" ");
-        } else if (key == 'g') {
-          terminal.Send("\r");
-        }
+        ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
         ExpectMenu(terminal, folder.config.user_id);
         QuitShell(terminal);
       }
