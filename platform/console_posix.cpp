@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "platform/console.h"
+#include "platform/console_host.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 
@@ -26,8 +27,6 @@ namespace {
 
 constexpr int kEscapeDelayMs = 100;
 constexpr int kCursorReportWaitMs = 200;
-constexpr int kEndBreak = 255;
-constexpr int kEndTerminalGone = 1;
 // A byte read gives at most one key byte, and a pending Esc one more, so a
 // read of this size never overflows a queue with this much room.
 constexpr std::size_t kReadChunk = 128;
@@ -48,9 +47,7 @@ struct ConsoleState {
   TerminalView view;
   RenderSettings settings;
   KeyDecoder decoder;
-  KeyQueue keys;
-  bool scan_pending = false;  // ReadKey gave the zero of an extended key
-  int end_code = 0;
+  bool gone = false;  // a write found the terminal gone
   int wake_read = -1;
   struct sigaction old_interrupt {};
   struct sigaction old_ending[4] = {};
@@ -66,7 +63,7 @@ volatile sig_atomic_t g_break_signalled = 0;
 volatile sig_atomic_t g_raw_active = 0;
 volatile sig_atomic_t g_wake_write = -1;
 
-void WriteAll(const char* bytes, std::size_t length) {
+void WriteTerminal(const char* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t written = write(STDOUT_FILENO, bytes, length);
     if (written > 0) {
@@ -80,13 +77,13 @@ void WriteAll(const char* bytes, std::size_t length) {
       if (poll(&out, 1, 1000) > 0) continue;
     }
     // The terminal has gone; the next read says so.
-    if (g_console.end_code == 0) g_console.end_code = kEndTerminalGone;
+    g_console.gone = true;
     return;
   }
 }
 
 void DrainOutput(OutputBuffer& out) {
-  WriteAll(out.bytes, out.length);
+  WriteTerminal(out.bytes, out.length);
   out.length = 0;
 }
 
@@ -227,7 +224,7 @@ bool ReadTerminal() {
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (count <= 0) return false;
   for (ssize_t i = 0; i < count && !g_console.decoder.break_seen; ++i) {
-    FeedKeyByte(g_console.decoder, bytes[i], g_console.keys);
+    FeedKeyByte(g_console.decoder, bytes[i], ConsoleKeys());
   }
   return true;
 }
@@ -237,7 +234,7 @@ void LearnCursor(int& column, int& row) {
   KeyDecoder& decoder = g_console.decoder;
   decoder.want_cursor_report = true;
   decoder.cursor_reported = false;
-  WriteAll(kAskCursor.data(), kAskCursor.size());
+  WriteTerminal(kAskCursor.data(), kAskCursor.size());
   long long deadline = NowMs() + kCursorReportWaitMs;
   while (!decoder.cursor_reported) {
     long long left = deadline - NowMs();
@@ -260,65 +257,13 @@ void TakeTerminal() {
   ForgetTerminal(g_console.view);
 }
 
-bool EndRead(int code) {
-  if (g_console.end_code == 0) g_console.end_code = code;
-  return false;
-}
-
-bool HandleBreak() {
-  ClearKeys(g_console.keys);
+// Ctrl-Break: what was typed ahead goes, and the decoder starts afresh.
+HostWait TakeBreak() {
   bool utf8 = g_console.decoder.utf8;
   g_console.decoder = KeyDecoder{};
   g_console.decoder.utf8 = utf8;
-  g_console.scan_pending = false;
   g_break_signalled = 0;
-  WriteScreenText(g_console.screen, "^C");
-  EndScreenLine(g_console.screen);
-  Present();
-  g_console.end_code = kEndBreak;
-  return false;
-}
-
-// Waits until a key is queued; false when the run has to end.
-bool WaitForKey() {
-  ConsoleState& console = g_console;
-  for (;;) {
-    if (console.end_code != 0) return false;
-    if (g_break_signalled || console.decoder.break_seen) return HandleBreak();
-    bool queued = console.keys.count > 0;
-    // What is not read stays with the terminal rather than being dropped here.
-    if (queued && kKeyQueueMax - console.keys.count < kReadChunk + 1) return true;
-    int timeout = -1;
-    if (queued) {
-      timeout = 0;  // only take in what is there, so that a Ctrl-C typed ahead counts
-    } else {
-      Present();
-      if (KeyDecoderWaiting(console.decoder)) timeout = kEscapeDelayMs;
-    }
-    pollfd inputs[2] = {{STDIN_FILENO, POLLIN, 0}, {console.wake_read, POLLIN, 0}};
-    int ready = poll(inputs, 2, timeout);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return EndRead(kEndTerminalGone);
-    }
-    if (ready == 0) {
-      if (queued) return true;
-      ExpireKeyDecoder(console.decoder, console.keys);
-      continue;
-    }
-    if (inputs[1].revents != 0) EmptyWakePipe();
-    if (inputs[0].revents & POLLIN) {
-      if (!ReadTerminal()) return EndRead(kEndTerminalGone);
-    } else if (inputs[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      return EndRead(kEndTerminalGone);
-    }
-  }
-}
-
-bool NextKey(unsigned char& key) {
-  if (!g_console.initialised) return EndRead(kEndTerminalGone);
-  if (!WaitForKey()) return false;
-  return PopKey(g_console.keys, key);
+  return HostWait::kBreak;
 }
 
 // As cfmakeraw: bytes as typed, Ctrl-C a byte, no output processing (line
@@ -367,6 +312,45 @@ void AppendCursorMove(int column, int row) {
 
 }  // namespace
 
+HostWait WaitForHostKey() {
+  ConsoleState& console = g_console;
+  for (;;) {
+    if (!console.initialised || console.gone) return HostWait::kGone;
+    if (g_break_signalled || console.decoder.break_seen) return TakeBreak();
+    bool queued = ConsoleKeys().count > 0;
+    // What is not read stays with the terminal rather than being dropped here.
+    if (queued && kKeyQueueMax - ConsoleKeys().count < kReadChunk + 1) return HostWait::kKey;
+    int timeout = -1;
+    if (queued) {
+      timeout = 0;  // only take in what is there, so that a Ctrl-C typed ahead counts
+    } else {
+      Present();
+      if (KeyDecoderWaiting(console.decoder)) timeout = kEscapeDelayMs;
+    }
+    pollfd inputs[2] = {{STDIN_FILENO, POLLIN, 0}, {console.wake_read, POLLIN, 0}};
+    int ready = poll(inputs, 2, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return HostWait::kGone;
+    }
+    if (ready == 0) {
+      if (queued) return HostWait::kKey;
+      ExpireKeyDecoder(console.decoder, ConsoleKeys());
+      continue;
+    }
+    if (inputs[1].revents != 0) EmptyWakePipe();
+    if (inputs[0].revents & POLLIN) {
+      if (!ReadTerminal()) return HostWait::kGone;
+    } else if (inputs[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      return HostWait::kGone;
+    }
+  }
+}
+
+void EraseEcho(std::size_t count) {
+  TakeBackCells(g_console.screen, count);
+}
+
 ConsoleStart InitConsole() {
   if (g_console.initialised) return ConsoleStart::kReady;
   ConsoleStart start = CheckTerminal();
@@ -381,9 +365,8 @@ ConsoleStart InitConsole() {
   g_console.settings.utf8 = LocaleIsUtf8();
   g_console.decoder = KeyDecoder{};
   g_console.decoder.utf8 = g_console.settings.utf8;
-  ClearKeys(g_console.keys);
-  g_console.scan_pending = false;
-  g_console.end_code = 0;
+  ResetConsoleInput();
+  g_console.gone = false;
   g_break_signalled = 0;
   g_console.screen.colour = CellColour{};  // the terminal's own colours
   g_console.raw_mode = MakeRawMode(g_console.user_mode);
@@ -431,33 +414,6 @@ void EndLine() {
 
 void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]) {
   PutScreenCells(g_console.screen, image);
-}
-
-bool ReadKey(unsigned char& key) {
-  if (!NextKey(key)) return false;
-  g_console.scan_pending = key == 0;
-  return true;
-}
-
-bool ReadLine(Text<kConsoleLineMax>& line) {
-  Clear(line);
-  unsigned char key = 0;
-  if (g_console.scan_pending) {
-    g_console.scan_pending = false;
-    PopKey(g_console.keys, key);
-  }
-  for (;;) {
-    if (!NextKey(key)) return false;
-    if (key == 0) {
-      PopKey(g_console.keys, key);  // its scan code: came in with it
-      continue;
-    }
-    if (TypeLineKey(g_console.screen, line, key)) return true;
-  }
-}
-
-int ConsoleEndCode() {
-  return g_console.end_code;
 }
 
 void SuspendConsole() {

@@ -7,14 +7,14 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/console_host.h"
+#include "platform/console_rules.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 
 namespace mw {
 namespace {
 
-constexpr int kEndBreak = 255;
-constexpr int kEndConsoleGone = 1;
 constexpr UINT kCodePage = 437;
 constexpr WORD kForegroundBits = 0x0F;
 constexpr WORD kBackgroundBits = 0x70;  // the top bit is blinking, which goes off
@@ -33,33 +33,24 @@ constexpr DWORD kInputRecords = 32;
 // How long after a child's end a Ctrl-C is still taken as the child's.
 constexpr ULONGLONG kChildBreakGraceMs = 1000;
 
-// The console names a key by its virtual key; the PC by its BIOS scan code.
-struct ExtendedKey {
+// The console names a key by its virtual key; the PC an extended key by its
+// BIOS scan code, after a zero. The plain keys here are those that some
+// consoles (Wine's among them) hand over without their character.
+struct HostKey {
   WORD virtual_key;
-  unsigned char scan;
+  unsigned char code;  // a scan code, or the key's byte
+  bool extended;
 };
-constexpr ExtendedKey kExtendedKeys[] = {
-    {VK_HOME, kScanHome},     {VK_UP, kScanUp},         {VK_PRIOR, kScanPageUp},
-    {VK_LEFT, kScanLeft},     {VK_RIGHT, kScanRight},   {VK_END, kScanEnd},
-    {VK_DOWN, kScanDown},     {VK_NEXT, kScanPageDown}, {VK_INSERT, kScanInsert},
-    {VK_DELETE, kScanDelete}, {VK_F1, kScanF1},         {VK_F2, kScanF1 + 1},
-    {VK_F3, kScanF1 + 2},     {VK_F4, kScanF1 + 3},     {VK_F5, kScanF1 + 4},
-    {VK_F6, kScanF1 + 5},     {VK_F7, kScanF1 + 6},     {VK_F8, kScanF1 + 7},
-    {VK_F9, kScanF1 + 8},     {VK_F10, kScanF1 + 9},    {VK_F11, kScanF11},
-    {VK_F12, kScanF12},
-};
-
-// Keys that some consoles (Wine's among them) hand over without their
-// character.
-struct PlainKey {
-  WORD virtual_key;
-  unsigned char byte;
-};
-constexpr PlainKey kPlainKeys[] = {
-    {VK_ESCAPE, kKeyEscape},
-    {VK_BACK, kKeyBackspace},
-    {VK_RETURN, kKeyEnter},
-    {VK_TAB, '\t'},
+constexpr HostKey kHostKeys[] = {
+    {VK_HOME, kScanHome, true},     {VK_UP, kScanUp, true},         {VK_PRIOR, kScanPageUp, true},
+    {VK_LEFT, kScanLeft, true},     {VK_RIGHT, kScanRight, true},   {VK_END, kScanEnd, true},
+    {VK_DOWN, kScanDown, true},     {VK_NEXT, kScanPageDown, true}, {VK_INSERT, kScanInsert, true},
+    {VK_DELETE, kScanDelete, true}, {VK_F1, kScanF1, true},         {VK_F2, kScanF1 + 1, true},
+    {VK_F3, kScanF1 + 2, true},     {VK_F4, kScanF1 + 3, true},     {VK_F5, kScanF1 + 4, true},
+    {VK_F6, kScanF1 + 5, true},     {VK_F7, kScanF1 + 6, true},     {VK_F8, kScanF1 + 7, true},
+    {VK_F9, kScanF1 + 8, true},     {VK_F10, kScanF1 + 9, true},    {VK_F11, kScanF11, true},
+    {VK_F12, kScanF12, true},       {VK_ESCAPE, kKeyEscape, false}, {VK_BACK, kKeyBackspace, false},
+    {VK_RETURN, kKeyEnter, false},  {VK_TAB, '\t', false},
 };
 
 struct ConsoleState {
@@ -77,9 +68,6 @@ struct ConsoleState {
   bool resized = false;
   COORD user_size{0, 0};
   SMALL_RECT user_window{0, 0, 0, 0};
-  KeyQueue keys;
-  bool scan_pending = false;  // ReadKey gave the zero of an extended key
-  int end_code = 0;
   HANDLE break_event = nullptr;
 };
 
@@ -207,6 +195,20 @@ void WriteGlyphs(const wchar_t* glyphs, std::size_t count) {
     WriteConsoleW(g_console.output, glyphs, static_cast<DWORD>(count), &written, nullptr);
 }
 
+// The glyphs go out as Unicode so that no code page can turn them back into
+// controls.
+void WriteGlyphRun(std::string_view glyphs) {
+  wchar_t run[kGlyphRun];
+  while (!glyphs.empty()) {
+    std::size_t count = glyphs.size() < kGlyphRun ? glyphs.size() : kGlyphRun;
+    for (std::size_t i = 0; i < count; ++i) {
+      run[i] = static_cast<wchar_t>(GlyphOfCp437(static_cast<unsigned char>(glyphs[i])));
+    }
+    WriteGlyphs(run, count);
+    glyphs.remove_prefix(count);
+  }
+}
+
 // Backspace: one column left, never past column 1.
 void StepLeft() {
   COORD at;
@@ -234,69 +236,48 @@ void CarriageReturn() {
   PlaceCursor(at);
 }
 
-// Back one cell, to the end of the row above from column 1, and blank it.
-void EraseEcho() {
+// Back one cell, to the end of the row above from column 1, and blank it;
+// false at column 1 of row 1.
+bool TakeBackCell() {
   ConsoleState& console = g_console;
   COORD at;
-  if (!CursorCell(at)) return;
+  if (!CursorCell(at)) return false;
   if (at.X > console.origin.X) {
     --at.X;
   } else if (at.Y > console.origin.Y) {
     --at.Y;
     at.X = static_cast<SHORT>(console.origin.X + kColumns - 1);
   } else {
-    return;
+    return false;
   }
   DWORD written = 0;
   FillConsoleOutputCharacterW(console.output, L' ', 1, at, &written);
   FillConsoleOutputAttribute(console.output, console.attribute, 1, at, &written);
   PlaceCursor(at);
+  return true;
 }
 
-bool EndRead(int code) {
-  if (g_console.end_code == 0) g_console.end_code = code;
-  return false;
-}
-
-bool HandleBreak() {
-  ClearKeys(g_console.keys);
+// Ctrl-Break: what was typed ahead goes.
+HostWait TakeBreak() {
   FlushConsoleInputBuffer(g_console.input);
-  g_console.scan_pending = false;
   InterlockedExchange(&g_break_pressed, 0);
-  WriteText("^C");
-  EndLine();
-  g_console.end_code = kEndBreak;
-  return false;
+  return HostWait::kBreak;
 }
 
-bool FindExtendedKey(WORD virtual_key, unsigned char& scan) {
-  for (const ExtendedKey& key : kExtendedKeys) {
-    if (key.virtual_key != virtual_key) continue;
-    scan = key.scan;
-    return true;
+const HostKey* FindHostKey(WORD virtual_key) {
+  for (const HostKey& key : kHostKeys) {
+    if (key.virtual_key == virtual_key) return &key;
   }
-  return false;
-}
-
-bool FindPlainKey(WORD virtual_key, unsigned char& byte) {
-  for (const PlainKey& key : kPlainKeys) {
-    if (key.virtual_key != virtual_key) continue;
-    byte = key.byte;
-    return true;
-  }
-  return false;
+  return nullptr;
 }
 
 void TakeKey(const KEY_EVENT_RECORD& key) {
   wchar_t typed = key.uChar.UnicodeChar;
   if (typed == 0) {
     // Shift, Ctrl and the like come alone too; they name no key of their own.
-    unsigned char found = 0;
-    if (FindExtendedKey(key.wVirtualKeyCode, found)) {
-      PushExtendedKey(g_console.keys, found);
-    } else if (FindPlainKey(key.wVirtualKeyCode, found)) {
-      PushKey(g_console.keys, found);
-    }
+    const HostKey* found = FindHostKey(key.wVirtualKeyCode);
+    if (found != nullptr && found->extended) PushExtendedKey(ConsoleKeys(), found->code);
+    if (found != nullptr && !found->extended) PushKey(ConsoleKeys(), found->code);
     return;
   }
   if (typed == 3) {
@@ -310,7 +291,7 @@ void TakeKey(const KEY_EVENT_RECORD& key) {
   } else if (!Cp437OfGlyph(static_cast<char32_t>(typed), byte)) {
     return;  // no such character on the PC
   }
-  PushKey(g_console.keys, byte);
+  PushKey(ConsoleKeys(), byte);
 }
 
 // Takes in the key presses waiting in the console; false when it has gone.
@@ -331,35 +312,33 @@ bool ReadConsoleKeys() {
   return true;
 }
 
-// Waits until a key is queued; false when the run has to end.
-bool WaitForKey() {
+}  // namespace
+
+HostWait WaitForHostKey() {
   ConsoleState& console = g_console;
+  if (!console.initialised) return HostWait::kGone;
   for (;;) {
-    if (console.end_code != 0) return false;
-    if (BreakPressed()) return HandleBreak();
-    if (console.keys.count > 0) {
+    if (BreakPressed()) return TakeBreak();
+    if (ConsoleKeys().count > 0) {
       // What waits behind is taken in first, so that a Ctrl-C typed ahead counts.
       DWORD waiting = 0;
       if (GetNumberOfConsoleInputEvents(console.input, &waiting) && waiting > 0) {
-        if (!ReadConsoleKeys()) return EndRead(kEndConsoleGone);
-        if (BreakPressed()) return HandleBreak();
+        if (!ReadConsoleKeys()) return HostWait::kGone;
+        if (BreakPressed()) return TakeBreak();
       }
-      return true;
+      return HostWait::kKey;
     }
     HANDLE waits[] = {console.input, console.break_event};
     DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (woken == WAIT_OBJECT_0 + 1) continue;
-    if (woken != WAIT_OBJECT_0 || !ReadConsoleKeys()) return EndRead(kEndConsoleGone);
+    if (woken != WAIT_OBJECT_0 || !ReadConsoleKeys()) return HostWait::kGone;
   }
 }
 
-bool NextKey(unsigned char& key) {
-  if (!g_console.initialised) return EndRead(kEndConsoleGone);
-  if (!WaitForKey()) return false;
-  return PopKey(g_console.keys, key);
+void EraseEcho(std::size_t count) {
+  for (; count > 0 && TakeBackCell(); --count) {
+  }
 }
-
-}  // namespace
 
 ConsoleStart InitConsole() {
   ConsoleState& console = g_console;
@@ -394,9 +373,7 @@ ConsoleStart InitConsole() {
   console.user_output_cp = GetConsoleOutputCP();
   SetConsoleCP(kCodePage);
   SetConsoleOutputCP(kCodePage);
-  ClearKeys(console.keys);
-  console.scan_pending = false;
-  console.end_code = 0;
+  ResetConsoleInput();
   InterlockedExchange(&g_break_pressed, 0);
   InterlockedExchange(&g_child_running, 0);
   SetConsoleCtrlHandler(OnControl, TRUE);
@@ -452,29 +429,27 @@ void SetForegroundColour(int colour) {
 }
 
 // Every byte but the four the PC's text output acts on is a glyph, control
-// bytes included; the glyphs go out as Unicode so that no code page can turn
-// them back into controls.
+// bytes included.
 void WriteText(std::string_view text) {
-  wchar_t run[kGlyphRun];
-  std::size_t count = 0;
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte == 7) continue;  // the bell is not rung, as on the other hosts
-    if (byte == 8 || byte == 10 || byte == 13) {
-      WriteGlyphs(run, count);
-      count = 0;
-      if (byte == 8) StepLeft();
-      if (byte == 10) StepDown();
-      if (byte == 13) CarriageReturn();
-      continue;
-    }
-    run[count++] = static_cast<wchar_t>(GlyphOfCp437(byte));
-    if (count == kGlyphRun) {
-      WriteGlyphs(run, count);
-      count = 0;
+  while (!text.empty()) {
+    TextPiece piece = TakeTextPiece(text);
+    switch (piece.step) {
+      case TextStep::kGlyphs:
+        WriteGlyphRun(piece.glyphs);
+        break;
+      case TextStep::kNothing:
+        break;
+      case TextStep::kStepBack:
+        StepLeft();
+        break;
+      case TextStep::kLineFeed:
+        StepDown();
+        break;
+      case TextStep::kCarriageReturn:
+        CarriageReturn();
+        break;
     }
   }
-  WriteGlyphs(run, count);
 }
 
 void EndLine() {
@@ -491,51 +466,6 @@ void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]) {
   SMALL_RECT region{top_left.X, top_left.Y, bottom_right.X, bottom_right.Y};
   WriteConsoleOutputW(g_console.output, g_image_cells, COORD{kColumns, kRows}, COORD{0, 0},
                       &region);
-}
-
-bool ReadKey(unsigned char& key) {
-  if (!NextKey(key)) return false;
-  g_console.scan_pending = key == 0;
-  return true;
-}
-
-bool ReadLine(Text<kConsoleLineMax>& line) {
-  Clear(line);
-  unsigned char key = 0;
-  if (g_console.scan_pending) {
-    g_console.scan_pending = false;
-    PopKey(g_console.keys, key);
-  }
-  for (;;) {
-    if (!NextKey(key)) return false;
-    if (key == 0) {
-      PopKey(g_console.keys, key);  // its scan code: came in with it
-      continue;
-    }
-    if (key == kKeyEnter) {
-      EndLine();
-      return true;
-    }
-    if (key == kKeyBackspace && line.length > 0) {
-      EraseEcho();
-      --line.length;
-      line.bytes[line.length] = '\0';
-    } else if (key == kKeyEscape) {
-      while (line.length > 0) {
-        EraseEcho();
-        --line.length;
-      }
-      Clear(line);
-    } else if (key >= 0x20 && line.length < kConsoleLineMax) {
-      char typed = static_cast<char>(key);
-      AppendChar(line, typed);
-      WriteText(std::string_view(&typed, 1));
-    }
-  }
-}
-
-int ConsoleEndCode() {
-  return g_console.end_code;
 }
 
 void SuspendConsole() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/console_rules.h"
 #include "platform/cp437.h"
 
 namespace mw {
@@ -134,6 +135,17 @@ void SendCell(const Cell& cell, int column, int row, TerminalView& view,
   view.column = column < kLastColumn ? column + 1 : 0;
 }
 
+bool StepCursorBack(Screen& screen) {
+  if (screen.column > 1) {
+    --screen.column;
+    return true;
+  }
+  if (screen.row == 1) return false;
+  --screen.row;
+  screen.column = kLastColumn;
+  return true;
+}
+
 }  // namespace
 
 void ForgetScreen(Screen& screen, int column, int row) {
@@ -161,22 +173,22 @@ void SetScreenForeground(Screen& screen, int colour) {
 }
 
 void WriteScreenText(Screen& screen, std::string_view text) {
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    switch (byte) {
-      case 7:
+  while (!text.empty()) {
+    TextPiece piece = TakeTextPiece(text);
+    switch (piece.step) {
+      case TextStep::kGlyphs:
+        for (char glyph : piece.glyphs) PutGlyph(screen, static_cast<unsigned char>(glyph));
         break;
-      case 8:
+      case TextStep::kNothing:
+        break;
+      case TextStep::kStepBack:
         if (screen.column > 1) --screen.column;
         break;
-      case 10:
+      case TextStep::kLineFeed:
         NextRow(screen);
         break;
-      case 13:
+      case TextStep::kCarriageReturn:
         screen.column = 1;
-        break;
-      default:
-        PutGlyph(screen, byte);
         break;
     }
   }
@@ -198,41 +210,10 @@ void PutScreenCells(Screen& screen, const unsigned char (&image)[kScreenImageByt
   screen.pending_scrolls = 0;
 }
 
-bool StepCursorBack(Screen& screen) {
-  if (screen.column > 1) {
-    --screen.column;
-    return true;
+void TakeBackCells(Screen& screen, std::size_t count) {
+  for (; count > 0 && StepCursorBack(screen); --count) {
+    screen.cells[screen.row - 1][screen.column - 1] = BlankCell(screen);
   }
-  if (screen.row == 1) return false;
-  --screen.row;
-  screen.column = kLastColumn;
-  return true;
-}
-
-void BlankCursorCell(Screen& screen) {
-  screen.cells[screen.row - 1][screen.column - 1] = BlankCell(screen);
-}
-
-bool TypeLineKey(Screen& screen, Text<kConsoleLineMax>& line, unsigned char key) {
-  auto erase_last = [&] {
-    --line.length;
-    line.bytes[line.length] = '\0';
-    if (StepCursorBack(screen)) BlankCursorCell(screen);
-  };
-  if (key == kKeyEnter) {
-    EndScreenLine(screen);
-    return true;
-  }
-  if (key == kKeyBackspace) {
-    if (line.length > 0) erase_last();
-  } else if (key == kKeyEscape) {
-    while (line.length > 0) erase_last();
-  } else if (key >= 0x20 && line.length < kConsoleLineMax) {
-    char typed = static_cast<char>(key);
-    AppendChar(line, typed);
-    WriteScreenText(screen, std::string_view(&typed, 1));
-  }
-  return false;
 }
 
 void ForgetTerminal(TerminalView& view) {

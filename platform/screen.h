@@ -42,22 +42,16 @@ void ForgetScreen(Screen& screen, int column, int row);
 void ClearScreenCells(Screen& screen);
 void PlaceCursor(Screen& screen, int column, int row);  // clamped
 void SetScreenForeground(Screen& screen, int colour);   // 0-15, background kept
-// As the PC's text output: CR to column 1, LF to the next row, BS back one
-// column (not past 1), BEL ignored, every other byte a glyph. Past column 80
+// As the PC's text output (console_rules.h): CR, LF, BS and BEL act, every
+// other byte is a glyph. Past column 80
 // the cursor is at once at column 1 of the next row, past row 25 the screen scrolls.
 void WriteScreenText(Screen& screen, std::string_view text);
 void EndScreenLine(Screen& screen);
 void PutScreenCells(Screen& screen, const unsigned char (&image)[kScreenImageBytes]);
-// Back one cell, to the end of the row above from column 1; false at 1,1.
-bool StepCursorBack(Screen& screen);
-// A blank in the current colour at the cursor, which stays.
-void BlankCursorCell(Screen& screen);
-
-// One key of a read line, echoed at the cursor: Backspace takes back the last
-// character, Esc all of them, printable bytes are added while fewer than 126,
-// anything else is ignored. True when Enter has ended the line (cursor to
-// column 1 of the next row). Extended keys are the caller's to drop.
-bool TypeLineKey(Screen& screen, Text<kConsoleLineMax>& line, unsigned char key);
+// Takes back `count` cells before the cursor, as a read line takes back its
+// echo: each step goes back one cell (to the end of the row above from column
+// 1, never past 1,1) and blanks it in the current colour.
+void TakeBackCells(Screen& screen, std::size_t count);
 
 // What the terminal shows, as far as known.
 struct TerminalView {

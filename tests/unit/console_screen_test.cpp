@@ -166,107 +166,35 @@ TEST(ScreenModelTest, PutImageSetsCellsAndKeepsCursorAndColour) {
   EXPECT_EQ(last.colour, ColourOfAttribute(1999 % 256));
 }
 
-TEST(ScreenModelTest, StepsBackAcrossRows) {
-  Screen screen = FreshScreen();
-  PlaceCursor(screen, 1, 5);
-  EXPECT_TRUE(StepCursorBack(screen));
-  EXPECT_EQ(screen.column, 80);
-  EXPECT_EQ(screen.row, 4);
-  PlaceCursor(screen, 1, 1);
-  EXPECT_FALSE(StepCursorBack(screen));
-  EXPECT_EQ(screen.column, 1);
-  EXPECT_EQ(screen.row, 1);
-}
-
-std::string Typed(const Text<kConsoleLineMax>& line) {
-  return std::string(View(line));
-}
-
-bool TypeKeys(Screen& screen, Text<kConsoleLineMax>& line, const std::string& keys) {
-  bool ended = false;
-  for (char key : keys) ended = TypeLineKey(screen, line, static_cast<unsigned char>(key));
-  return ended;
-}
-
-TEST(LineEditTest, EchoesAndEditsAsTyped) {
-  const struct {
-    const char* name;
-    std::string keys;
-    std::string line;
-    std::string echo;  // columns 1-8 of row 1
-  } cases[] = {
-      {"typed", "abc", "abc", "abc     "},
-      {"backspace takes back the last", "abc\b", "ab", "ab      "},
-      {"backspace on nothing", "\b\ba", "a", "a       "},
-      {"esc takes back all",
-       "abc\x1b"
-       "d",
-       "d", "d       "},
-      {"control keys ignored",
-       "a\t\x01\x07"
-       "b",
-       "ab", "ab      "},
-      {"code page 437 bytes kept", "\x82\xc4", "\x82\xc4", "\x82\xc4      "},
-  };
-  for (const auto& c : cases) {
-    Screen screen = FreshScreen();
-    ClearScreenCells(screen);
-    Text<kConsoleLineMax> line;
-    EXPECT_FALSE(TypeKeys(screen, line, c.keys)) << c.name;
-    EXPECT_EQ(Typed(line), c.line) << c.name;
-    EXPECT_EQ(RowGlyphs(screen, 1, 1, 8), c.echo) << c.name;
-    EXPECT_EQ(screen.column, static_cast<int>(c.line.size()) + 1) << c.name;
-  }
-}
-
-TEST(LineEditTest, EnterEndsTheLineAtColumn1OfTheNextRow) {
-  Screen screen = FreshScreen();
-  PlaceCursor(screen, 10, 25);
-  Text<kConsoleLineMax> line;
-  EXPECT_TRUE(TypeKeys(screen, line, "id\r"));
-  EXPECT_EQ(Typed(line), "id");
-  EXPECT_EQ(screen.column, 1);
-  EXPECT_EQ(screen.row, 25);
-  EXPECT_EQ(screen.pending_scrolls, 1);
-  EXPECT_EQ(RowGlyphs(screen, 24, 10, 2), "id");
-}
-
-TEST(LineEditTest, Takes126CharactersAndIgnoresMore) {
-  Screen screen = FreshScreen();
-  ClearScreenCells(screen);
-  Text<kConsoleLineMax> line;
-  TypeKeys(screen, line, std::string(130, 'x'));
-  EXPECT_EQ(Typed(line), std::string(126, 'x'));
-  EXPECT_EQ(screen.column, 127 - 80);
-  EXPECT_EQ(screen.row, 2);
-  EXPECT_EQ(RowGlyphs(screen, 2, 46, 2), "x ");
-}
-
-// The echo wraps (and scrolls at row 25) as written text does; taking it back
-// crosses the wrap and leaves blanks where it stood.
-TEST(LineEditTest, BackspaceAcrossAWrappedRow) {
+// How a read line's echo is taken back on this host: across the wrap (and
+// after a scroll at row 25), leaving blanks in the current colour, never past 1,1.
+TEST(ScreenModelTest, TakesBackCellsAcrossAWrappedRow) {
   for (int start_row : {10, 25}) {
     Screen screen = FreshScreen();
     ClearScreenCells(screen);
     SetScreenForeground(screen, 10);
     PlaceCursor(screen, 75, start_row);
-    Text<kConsoleLineMax> line;
-    TypeKeys(screen, line, "0123456789");
+    WriteScreenText(screen, "0123456789");
     int first_row = start_row == 25 ? 24 : start_row;
     EXPECT_EQ(RowGlyphs(screen, first_row, 75, 6), "012345") << start_row;
     EXPECT_EQ(RowGlyphs(screen, first_row + 1, 1, 4), "6789") << start_row;
-    TypeKeys(screen, line, "\b\b\b\b\b");
-    EXPECT_EQ(Typed(line), "01234");
+    TakeBackCells(screen, 5);
     EXPECT_EQ(screen.column, 80) << start_row;
     EXPECT_EQ(screen.row, first_row) << start_row;
     EXPECT_EQ(RowGlyphs(screen, first_row, 75, 6), "01234 ") << start_row;
     EXPECT_EQ(RowGlyphs(screen, first_row + 1, 1, 4), "    ") << start_row;
     EXPECT_EQ(CellAt(screen, 80, first_row).colour, (CellColour{10, kTerminalColour}));
-    TypeKeys(screen, line, "\x1b");
-    EXPECT_EQ(Typed(line), "");
+    TakeBackCells(screen, 5);
     EXPECT_EQ(screen.column, 75) << start_row;
     EXPECT_EQ(RowGlyphs(screen, first_row, 75, 6), "      ") << start_row;
   }
+  Screen screen = FreshScreen();
+  ClearScreenCells(screen);
+  WriteScreenText(screen, "ab");
+  TakeBackCells(screen, 5);
+  EXPECT_EQ(screen.column, 1);
+  EXPECT_EQ(screen.row, 1);
+  EXPECT_EQ(RowGlyphs(screen, 1, 1, 2), "  ");
 }
 
 // A terminal of exactly 80 x 25 as xterm behaves, for the sequences the

@@ -1,0 +1,46 @@
+// The PC console's rules that every host keeps the same: what the bytes of
+// written text do, and what a key does to a read line. Pure functions; each
+// host's console applies them to its own screen.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/text.h"
+
+namespace mw {
+
+enum class TextStep : unsigned char {
+  kGlyphs,          // bytes drawn as they are, control codes included
+  kNothing,         // BEL: not rung
+  kStepBack,        // BS: one column left, never past column 1
+  kLineFeed,        // LF: the next row, same column, scrolling at the last
+  kCarriageReturn,  // CR: column 1
+};
+
+struct TextPiece {
+  TextStep step = TextStep::kNothing;
+  std::string_view glyphs;  // for kGlyphs: the run, never empty
+};
+
+// Takes the next piece off the front of `text`, which is not empty: a run of
+// glyphs up to the next byte the PC acts on, or that one byte.
+TextPiece TakeTextPiece(std::string_view& text);
+
+// What a read line shows for one key: first `erase` echoed characters taken
+// back (the cursor steps back over each and blanks it), then `echo` written
+// when not zero; `ended` when Enter has finished the line.
+struct LineEcho {
+  std::size_t erase = 0;
+  unsigned char echo = 0;
+  bool ended = false;
+};
+
+// One key (never an extended key's zero or scan code) applied to a read line:
+// Backspace takes back the last character, Esc all of them, a printable byte
+// is added while fewer than 126 are there, Enter ends the line, anything else
+// is ignored.
+LineEcho EditLine(Text<kConsoleLineMax>& line, unsigned char key);
+
+}  // namespace mw

@@ -1,0 +1,89 @@
+// The console's rules that both hosts share: the bytes of written text, and
+// what each key does to a read line.
+#include "platform/console_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mw {
+namespace {
+
+// Pieces as "g:run", "nothing", "back", "lf", "cr".
+std::vector<std::string> Pieces(std::string_view text) {
+  // In the order of TextStep.
+  static const char* const kStepNames[] = {"g:", "nothing", "back", "lf", "cr"};
+  std::vector<std::string> pieces;
+  while (!text.empty()) {
+    TextPiece piece = TakeTextPiece(text);
+    pieces.push_back(kStepNames[static_cast<int>(piece.step)] + std::string(piece.glyphs));
+  }
+  return pieces;
+}
+
+TEST(TextRuleTest, OnlyBelBsLfAndCrAct) {
+  const struct {
+    std::string text;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"plain", {"g:plain"}},
+      {"ab\r\ncd", {"g:ab", "cr", "lf", "g:cd"}},
+      {"\b\a", {"back", "nothing"}},
+      // Every other control byte is drawn: Esc, Tab, form feed, Ctrl-Z, DEL.
+      {std::string("\x1b\t\f\x1a\x7f\x01", 6), {std::string("g:\x1b\t\f\x1a\x7f\x01", 8)}},
+      {std::string("a\0b", 3), {std::string("g:a\0b", 5)}},
+      {"\xc4\xb3\r", {"g:\xc4\xb3", "cr"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Pieces(c.text), c.pieces) << c.text;
+}
+
+// What the echo does for each key, as one string: the echoed character
+// itself, "-N" for N characters taken back, "|" for the end of the line.
+std::string TypeKeys(Text<kConsoleLineMax>& line, const std::string& keys) {
+  std::string transcript;
+  for (char key : keys) {
+    LineEcho echo = EditLine(line, static_cast<unsigned char>(key));
+    if (echo.erase > 0) transcript += "-" + std::to_string(echo.erase);
+    if (echo.echo != 0) transcript += static_cast<char>(echo.echo);
+    if (echo.ended) transcript += "|";
+  }
+  return transcript;
+}
+
+TEST(LineRuleTest, EchoesAndEditsAsTyped) {
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string line;
+    std::string echo;
+  } cases[] = {
+      {"typed", "abc", "abc", "abc"},
+      {"enter ends the line", "id\r", "id", "id|"},
+      {"backspace takes back the last", "abc\b", "ab", "abc-1"},
+      {"backspace on nothing", "\b\ba", "a", "a"},
+      {"esc takes back all",
+       "abc\x1b"
+       "d",
+       "d", "abc-3d"},
+      {"esc on nothing", "\x1b\x1b", "", ""},
+      {"control keys ignored",
+       "a\t\x01\x07\n"
+       "b",
+       "ab", "ab"},
+      {"code page 437 bytes kept", "\x82\xc4\xff", "\x82\xc4\xff", "\x82\xc4\xff"},
+      {"126 characters, no more", std::string(130, 'x') + "\b", std::string(125, 'x'),
+       std::string(126, 'x') + "-1"},
+      {"room again after a backspace", std::string(126, 'x') + "\byz", std::string(125, 'x') + "y",
+       std::string(126, 'x') + "-1y"},
+  };
+  for (const auto& c : cases) {
+    Text<kConsoleLineMax> line;
+    EXPECT_EQ(TypeKeys(line, c.keys), c.echo) << c.name;
+    EXPECT_EQ(std::string(View(line)), c.line) << c.name;
+    EXPECT_EQ(line.bytes[line.length], '\0') << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace mw
