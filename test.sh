@@ -13,8 +13,10 @@ jobs=$(nproc)
 # The Wine tests look for the Windows build; without it they say they skip.
 scripts/build-windows.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The tests are asked for by name: ./demo.sh leaves them off in build/'s cache.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILWAX_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# A stage that finds no test fails rather than passing empty.
+ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
 scripts/test-sanitized.sh

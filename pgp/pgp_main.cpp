@@ -4,9 +4,29 @@
 #include "pgp/gpg_host.h"
 #include "pgp/pgp_command.h"
 #include "pgp/pgp_front.h"
+#include "platform/program_info.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: pgp -sta FILE -u ID            clear-sign FILE as ID into FILE's .asc\n"
+    "       pgp -seaw FILE RCPT -u ID      sign as ID and encrypt for RCPT, then wipe FILE\n"
+    "       pgp -kxa ID FILE               ID's armored public key into FILE's .asc\n"
+    "       pgp -ka FILE                   add the keys in FILE to the key ring\n"
+    "       pgp FILE                       decrypt or verify FILE\n"
+    "       pgp --help | --version\n"
+    "\n"
+    "mailwax's stand-in for PGP 2.x's pgp.exe: mailwax runs it from the PGP folder\n"
+    "that mailwax.cfg names, and it does the work with GnuPG (gpg on PATH). An\n"
+    "empty ID after -u means gpg's default key. Exit codes: 0 done, 1 failed,\n"
+    "2 not one of the forms.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace mw::pgp;
+  mw::InfoRequest request = mw::TakeInfoRequest(argc, argv);
+  if (request != mw::InfoRequest::kNone) return mw::AnswerInfoRequest(request, "pgp", kUsage);
   PgpCommand command;
   const std::size_t count = argc > 0 ? static_cast<std::size_t>(argc - 1) : 0;
   switch (ParseCommand(count, argv + 1, command)) {

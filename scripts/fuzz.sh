@@ -15,4 +15,4 @@ jobs=$(nproc)
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILWAX_TESTS=OFF \
   -DMAILWAX_FUZZ=ON -DMAILWAX_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build "$build" -j"$jobs" --target fuzz_targets
-ctest --test-dir "$build" -L fuzz --output-on-failure -j"$jobs"
+ctest --test-dir "$build" -L fuzz --output-on-failure --no-tests=error -j"$jobs"

@@ -15,10 +15,10 @@ jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILWAX_SANITIZE=address,undefined \
-  >/dev/null
+  -DMAILWAX_TESTS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 # The fuzz targets run even when a test failed, so one run tells of both.
 failed=0
-ctest --test-dir "$build" --output-on-failure -j"$jobs" || failed=1
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" || failed=1
 scripts/fuzz.sh 5 || failed=1
 exit "$failed"

@@ -1,11 +1,35 @@
 // mailwax: the mail reader runs it as the editor of a reply.
 #include <cstdio>
 
+#include "build_info.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/program_info.h"
+#include "shell/reply_assembler.h"
 #include "shell/shell.h"
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: mailwax MESSAGE-FILE\n"
+    "       mailwax --help | --version\n"
+    "\n"
+    "The PGP menu for a reply: a Blue Wave-style mail reader runs mailwax as the\n"
+    "editor of the reply MESSAGE-FILE. It reads mailwax.cfg (written by\n"
+    "mailwax-install) and bwave200.cfg in the folder the reader starts it in.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "See mailwax(1).\n";
+
+static_assert(mw::kTagline.ends_with(mw::kProgramVersion), "the tagline names the version --version gives");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  mw::InfoRequest request = mw::TakeInfoRequest(argc, argv);
+  if (request != mw::InfoRequest::kNone) return mw::AnswerInfoRequest(request, "mailwax", kUsage);
   mw::Text<mw::kTextMax> message_file_path;
   if (!mw::TakeProgramArgument(argc, argv, message_file_path)) {
     std::fputs("mailwax: the message file's path is longer than 255 characters\n", stderr);

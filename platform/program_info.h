@@ -1,0 +1,29 @@
+// The few arguments a person rather than a mail reader gives: --help and
+// --version, answered on standard output before anything else runs.
+#pragma once
+
+#include <string_view>
+
+namespace mw {
+
+enum class InfoRequest : unsigned char {
+  kNone,  // not the one argument "--help" or "--version": run as usual
+  kHelp,
+  kVersion,
+};
+
+InfoRequest TakeInfoRequest(int argc, char** argv);
+// True when the only argument is exactly `option`.
+bool IsOnlyArgument(int argc, char** argv, std::string_view option);
+
+// Standard output for plain lines, buffered without the heap; call before the
+// first line.
+void StartStandardOutput();
+void WriteOutputLine(std::string_view text);
+// Writes out what is buffered; false when any of it could not be written.
+bool FinishStandardOutput();
+
+// Writes the usage text or "NAME (mailwax) VERSION"; gives the exit code.
+int AnswerInfoRequest(InfoRequest request, std::string_view program, std::string_view usage);
+
+}  // namespace mw
