@@ -1,23 +1,32 @@
 #include "config/shell_config.h"
 
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/text_file.h"
 
 namespace mw {
+namespace {
+
+// mailwax.cfg is read or written whole, never both at once: one buffer serves
+// both. At file scope, as a quarter-megabyte buffer is too large a stack frame.
+TextFile g_config_file;
+
+}  // namespace
 
 BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory) {
   Clear(base_directory);
-  static TextFile file;  // its buffer is too big for the stack
-  if (!OpenTextForReading(file, kBlueWaveConfigName)) return BlueWaveRead::kMissing;
-  // Bytes as they stand, line ends and Ctrl-Z included: this is not a text file.
+  // Bytes as they stand, line ends and Ctrl-Z included: this is not a text
+  // file, and 31 bytes need no text-file buffer.
+  FileHandle file;
+  if (!OpenFileForReading(kBlueWaveConfigName, file)) return BlueWaveRead::kMissing;
   unsigned char field[kBlueWaveFieldBytes];
   std::size_t got = 0;
   while (got < kBlueWaveFieldBytes) {
-    long long n = ReadBytes(file.handle, field + got, kBlueWaveFieldBytes - got);
+    long long n = ReadBytes(file, field + got, kBlueWaveFieldBytes - got);
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  CloseTextFile(file);
+  CloseFile(file);
   for (std::size_t i = 0; i < got; ++i) {
     if (field[i] == 0) {
       Assign(base_directory, std::string_view(reinterpret_cast<const char*>(field), i));
@@ -28,7 +37,7 @@ BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory) {
 }
 
 bool ReadShellConfig(ShellConfig& config) {
-  static TextFile file;  // its buffer is too big for the stack
+  TextFile& file = g_config_file;
   if (!OpenTextForReading(file, kShellConfigName)) return false;
   Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory, &config.user_id,
                               &config.pgp_directory};
@@ -54,7 +63,7 @@ void ReportMissingConfig() {
 }
 
 ConfigWrite WriteShellConfig(const ShellConfig& config) {
-  static TextFile file;  // its buffer is too big for the stack
+  TextFile& file = g_config_file;
   if (!CreateTextForWriting(file, kShellConfigName)) return ConfigWrite::kNotCreated;
   const Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory,
                                     &config.user_id, &config.pgp_directory};

@@ -6,7 +6,8 @@
 namespace mw {
 namespace {
 
-// The file system may take only one big buffer at a time off the stack.
+// The armored file being read and the new reply being written, open at once;
+// at file scope, as a quarter-megabyte buffer is too large a stack frame.
 TextFile g_armored;
 TextFile g_reply;
 

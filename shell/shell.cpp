@@ -20,7 +20,13 @@ constexpr Command kCommands[] = {
     {'s', SignMessage},  {'e', EncryptMessage}, {'p', PostPublicKey}, {'g', GetPublicKey},
 };
 
-constexpr std::string_view kCommandLetters = "rsepgvdcaq";
+bool NamesCommand(char letter) {
+  if (letter == 'a' || letter == 'q') return true;
+  for (const Command& command : kCommands) {
+    if (command.letter == letter) return true;
+  }
+  return false;
+}
 
 char SelectedLetter(const ShellState& state) {
   return state.selection.length == 1 ? state.selection.bytes[0] : '\0';
@@ -67,7 +73,7 @@ bool ShowMenu(ShellState& state, Next& next) {
     return false;
   }
   char letter = LowerCase(key);
-  bool chosen = letter != '\0' && kCommandLetters.find(letter) != std::string_view::npos;
+  bool chosen = NamesCommand(letter);
   if (chosen) Assign(state.selection, std::string_view(&letter, 1));
   ClearScreen();
   return chosen;
