@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {
@@ -55,7 +55,7 @@ TEST(RunEditor, HandsTheEditorTheMessagePathAsItsWords) {
               std::vector<std::string>(want.begin() + 1, want.end()));
     EXPECT_EQ(runs[0].cwd, folder.path());
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
   }
 }
 
@@ -69,17 +69,17 @@ TEST(RunEditor, TheEditorSeesTheMessageAndItsChangesStay) {
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
   RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
-  EXPECT_EQ(ReadBytes(copy), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(copy), ShellFolder::kMessageText);
   RunFakeFromMenu(terminal, folder, "R", folder.config.user_id);
   // The second run saw the first run's change.
-  EXPECT_EQ(ReadBytes(copy), std::string(ShellFolder::kMessageText) + "Added by the editor\r\n");
+  EXPECT_EQ(ReadFile(copy), std::string(ShellFolder::kMessageText) + "Added by the editor\r\n");
   QuitShell(terminal);
-  EXPECT_EQ(ReadBytes(folder.message()), std::string(ShellFolder::kMessageText) +
-                                             "Added by the editor\r\nAdded by the editor\r\n");
+  EXPECT_EQ(ReadFile(folder.message()), std::string(ShellFolder::kMessageText) +
+                                            "Added by the editor\r\nAdded by the editor\r\n");
 }
 
 TEST(RunEditor, FindsTheEditorAsDosNamesIt) {
-  const std::string fakes = FAKES_DIR;
+  const std::string fakes = FakesFolder();
   std::string dos = "C:" + fakes + "/fake_editor";
   for (char& ch : dos) {
     if (ch == '/') ch = '\\';
@@ -133,7 +133,7 @@ TEST(RunEditor, AnEditorThatCannotStartIsPassedOverSilently) {
     ShellFolder folder;
     folder.config.editor =
         !c.editor.empty() && c.editor[0] == '@' ? folder.path() + c.editor.substr(1) : c.editor;
-    WriteBytes(folder.path() + "/crash", "#!/bin/sh\nkill -SEGV $$\n");
+    WriteFile(folder.path() + "/crash", "#!/bin/sh\nkill -SEGV $$\n");
     std::filesystem::permissions(folder.path() + "/crash", std::filesystem::perms::owner_all);
     folder.WriteConfig();
     Terminal terminal;
@@ -142,7 +142,7 @@ TEST(RunEditor, AnEditorThatCannotStartIsPassedOverSilently) {
     // ExpectMenu compares every cell, so no message may be left on the screen.
     ExpectMenuAgainAfter(terminal, folder, [&] { terminal.Send("r"); });
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
   }
 }
 
@@ -201,9 +201,7 @@ TEST(RunEditor, TheMenuIsWholeAgainAfterTheEditorScribbled) {
 
 TEST(RunEditor, RunsInTheReplyFolderOnceACommandHasEnteredIt) {
   ShellFolder folder;
-  std::filesystem::create_directories(folder.config.pgp_dir);
-  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp",
-                                  folder.config.pgp_dir + "pgp");
+  LinkFake("fake_pgp", folder.config.pgp_dir + "pgp");
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(folder.Options()));
   ExpectMenu(terminal, folder.config.user_id);
@@ -224,9 +222,7 @@ TEST(RunEditor, RunsInTheReplyFolderOnceACommandHasEnteredIt) {
 
 TEST(RunEditor, AnEditorPathWithBlanksIsOnePath) {
   ShellFolder folder;
-  std::filesystem::create_directories(folder.path() + "/my tools");
-  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_editor",
-                                  folder.path() + "/my tools/ed it");
+  LinkFake("fake_editor", folder.path() + "/my tools/ed it");
   folder.config.editor = folder.path() + "/my tools/ed it";
   folder.WriteConfig();
   Terminal terminal;
@@ -322,7 +318,7 @@ TEST(ChangeUserId, EditsTheLineAsTyped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ShellFolder folder;
-    std::string config_before = ReadBytes(folder.path() + "/mailwax.cfg");
+    std::string config_before = ReadFile(folder.path() + "/mailwax.cfg");
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(folder.Options()));
     ExpectMenu(terminal, folder.config.user_id);
@@ -345,7 +341,7 @@ TEST(ChangeUserId, EditsTheLineAsTyped) {
     terminal.Send("\r");
     ExpectMenu(terminal, typed);
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.path() + "/mailwax.cfg"), config_before);
+    EXPECT_EQ(ReadFile(folder.path() + "/mailwax.cfg"), config_before);
   }
 }
 
@@ -402,9 +398,7 @@ TEST(ChangeUserId, ALongCurrentIdPushesThePromptDown) {
 
 TEST(ChangeUserId, TypedUtf8BecomesCp437) {
   ShellFolder folder;
-  std::filesystem::create_directories(folder.config.pgp_dir);
-  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp",
-                                  folder.config.pgp_dir + "pgp");
+  LinkFake("fake_pgp", folder.config.pgp_dir + "pgp");
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(folder.Options()));
   ExpectMenu(terminal, folder.config.user_id);
@@ -445,7 +439,7 @@ TEST(ChangeUserId, APastedBurstKeeps126Characters) {
 
 TEST(ChangeUserId, TheNewIdLastsForTheRunOnly) {
   ShellFolder folder;
-  std::string config_before = ReadBytes(folder.path() + "/mailwax.cfg");
+  std::string config_before = ReadFile(folder.path() + "/mailwax.cfg");
   {
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(folder.Options()));
@@ -458,7 +452,7 @@ TEST(ChangeUserId, TheNewIdLastsForTheRunOnly) {
     ExpectMenu(terminal, "Third one");
     QuitShell(terminal);
   }
-  EXPECT_EQ(ReadBytes(folder.path() + "/mailwax.cfg"), config_before);
+  EXPECT_EQ(ReadFile(folder.path() + "/mailwax.cfg"), config_before);
   Terminal again;
   ASSERT_TRUE(again.Start(folder.Options()));
   ExpectMenu(again, folder.config.user_id);
@@ -467,9 +461,7 @@ TEST(ChangeUserId, TheNewIdLastsForTheRunOnly) {
 
 TEST(ChangeUserId, SignMessageHandsPgpTheNewId) {
   ShellFolder folder;
-  std::filesystem::create_directories(folder.config.pgp_dir);
-  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp",
-                                  folder.config.pgp_dir + "pgp");
+  LinkFake("fake_pgp", folder.config.pgp_dir + "pgp");
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(folder.Options()));
   ExpectMenu(terminal, folder.config.user_id);

@@ -34,9 +34,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/harness.h"
-#include "tests/e2e/pgp_fixture.h"
+#include "tests/support/pgp_folder.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {
@@ -84,20 +84,20 @@ struct StepFolder : PgpFolder {
   std::string release() const { return path() + "/step-release"; }
 
   void StepAsPgp() {
-    PlaceStep(path() + "/step-pgp/pgp");
+    LinkFake("fault_step", path() + "/step-pgp/pgp");
     config.pgp_dir = path() + "/step-pgp/";
     WriteConfig();
-    step_runs_ = std::string(FAKES_DIR) + "/fake_pgp";
+    step_runs_ = FakePath("fake_pgp");
   }
   void StepAsEditor() {
-    config.editor = std::string(FAKES_DIR) + "/fault_step";
+    config.editor = FakePath("fault_step");
     WriteConfig();
-    step_runs_ = std::string(FAKES_DIR) + "/fake_editor";
+    step_runs_ = FakePath("fake_editor");
   }
   // The plain recording fakes again, for a next run.
   void PlainFakes() {
     config.pgp_dir = path() + "/pgp/";
-    config.editor = std::string(FAKES_DIR) + "/fake_editor";
+    config.editor = FakePath("fake_editor");
     WriteConfig();
   }
   RunOptions Options() const {
@@ -113,9 +113,9 @@ struct StepFolder : PgpFolder {
   // Lets the step end, and waits until it has: nothing may still run in the
   // folder when the test goes on or removes it.
   void Release() const {
-    WriteBytes(release(), "go\n");
+    WriteFile(release(), "go\n");
     if (!Exists(ready())) return;
-    std::string pid = ReadBytes(ready());
+    std::string pid = ReadFile(ready());
     while (!pid.empty() && pid.back() == '\n') pid.pop_back();
     for (int i = 0; i < 2000; ++i) {
       if (Gone(pid)) return;
@@ -125,10 +125,6 @@ struct StepFolder : PgpFolder {
   }
 
  private:
-  static void PlaceStep(const std::string& program) {
-    std::filesystem::create_directories(std::filesystem::path(program).parent_path());
-    std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fault_step", program);
-  }
   std::string step_runs_;
 };
 
@@ -183,7 +179,7 @@ void ExpectNextRunWorks(StepFolder& folder) {
   ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 3)) << terminal.ScreenText();
   ExpectMenu(terminal, folder.config.user_id);
   QuitShell(terminal);
-  EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed anew\r\n"));
+  EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed anew\r\n"));
   EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
 }
 
@@ -191,7 +187,7 @@ void ExpectNextRunWorks(StepFolder& folder) {
 class ReplyDisk {
  public:
   ReplyDisk(const ShellFolder& folder, const std::string& size) : disk_(folder.reply_dir(), size) {
-    if (disk_.mounted()) WriteBytes(folder.message(), ShellFolder::kMessageText);
+    if (disk_.mounted()) WriteFile(folder.message(), ShellFolder::kMessageText);
     dir_ = folder.reply_dir();
   }
   bool mounted() const { return disk_.mounted(); }
@@ -218,10 +214,10 @@ enum class KeptIn { kMessage, kArmoredFile };
 
 void ExpectReplyKept(const StepFolder& folder, KeptIn kept, const std::string& armored) {
   if (kept == KeptIn::kMessage) {
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
   } else {
     EXPECT_FALSE(Exists(folder.message()));
-    EXPECT_TRUE(ReadBytes(folder.armored()) == armored) << "the armored file is not PGP's output";
+    EXPECT_TRUE(ReadFile(folder.armored()) == armored) << "the armored file is not PGP's output";
   }
   EXPECT_FALSE(Exists(folder.reply_dir() + "/mailwax.$$$"));
 }
@@ -280,11 +276,11 @@ TEST(FaultDuringPgp, TheReplyFolderOrTheMessageTurnsReadOnly) {
     ExpectReplyKept(folder, c.kept, armored);
     if (c.kept == KeptIn::kMessage) {
       // The armored file stays for the user; the message kept its own mode.
-      EXPECT_EQ(ReadBytes(folder.armored()), armored);
+      EXPECT_EQ(ReadFile(folder.armored()), armored);
     }
     // Once the harm is undone, the same run signs as ever.
     c.undo(mounted, folder);
-    if (c.kept == KeptIn::kArmoredFile) WriteBytes(folder.message(), ShellFolder::kMessageText);
+    if (c.kept == KeptIn::kArmoredFile) WriteFile(folder.message(), ShellFolder::kMessageText);
     std::filesystem::remove(folder.ready());
     std::filesystem::remove(folder.release());
     terminal.Send("s");
@@ -292,7 +288,7 @@ TEST(FaultDuringPgp, TheReplyFolderOrTheMessageTurnsReadOnly) {
     folder.Release();
     ExpectMenu(terminal, folder.config.user_id);
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(armored));
+    EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(armored));
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
   }
 }
@@ -411,7 +407,7 @@ TEST(FaultDuringPgp, TheReplyFolderIsFullWhenTheRewriteStarts) {
     ExpectReplyKept(folder, c.kept, armored);
     // Room again: the same run's next Sign works.
     std::filesystem::remove(folder.reply_dir() + "/filler");
-    if (c.kept == KeptIn::kArmoredFile) WriteBytes(folder.message(), ShellFolder::kMessageText);
+    if (c.kept == KeptIn::kArmoredFile) WriteFile(folder.message(), ShellFolder::kMessageText);
     std::filesystem::remove(folder.ready());
     std::filesystem::remove(folder.release());
     terminal.Send("s");
@@ -419,7 +415,7 @@ TEST(FaultDuringPgp, TheReplyFolderIsFullWhenTheRewriteStarts) {
     folder.Release();
     ExpectMenu(terminal, folder.config.user_id);
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(armored));
+    EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(armored));
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
   }
 }
@@ -443,7 +439,7 @@ TEST(FaultDuringPgp, AMessageThatVanishesIsMadeAgainFromPgpsOutput) {
     folder.Release();
     ExpectMenu(terminal, folder.config.user_id);
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(armored));
+    EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(armored));
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
   }
 }
@@ -550,7 +546,7 @@ TEST(Signals, EndTheRunWithTheReplyIntactAndTheTerminalGivenBack) {
       }
       ExpectReplyKept(folder, place.message_wiped ? KeptIn::kArmoredFile : KeptIn::kMessage,
                       armored);
-      if (place.message_wiped) WriteBytes(folder.message(), ShellFolder::kMessageText);
+      if (place.message_wiped) WriteFile(folder.message(), ShellFolder::kMessageText);
       ExpectNextRunWorks(folder);
     }
   }
@@ -621,7 +617,7 @@ TEST(SignalledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
       StepFolder folder;
       std::string message = ShellFolder::kMessageText;
       while (message.size() < c.message_size) message += "> a quoted line of a long reply\r\n";
-      WriteBytes(folder.message(), message);
+      WriteFile(folder.message(), message);
       RunOptions options = folder.Options();
       const std::string armored = ArmoredOf(c.armored_size);
       folder.GiveOutput(options, armored);
@@ -641,11 +637,11 @@ TEST(SignalledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
       }
       // The test's own premise: the signal came while the file was being written.
       EXPECT_TRUE(Exists(folder.reply_dir() + "/" + c.watched)) << "signalled too late";
-      std::string after = ReadBytes(folder.message());
+      std::string after = ReadFile(folder.message());
       EXPECT_TRUE(after == message || after == RewrittenMessage(armored))
           << "the message is neither the old nor the new one: " << after.size() << " bytes";
       std::filesystem::remove(folder.log());
-      WriteBytes(folder.message(), ShellFolder::kMessageText);
+      WriteFile(folder.message(), ShellFolder::kMessageText);
       ExpectNextRunWorks(folder);
     }
   }
@@ -658,10 +654,10 @@ TEST(LeftTempFile, TheNextRewriteReplacesItAndLeavesItsTargetAlone) {
   };
   const Case cases[] = {
       {"a half-written file",
-       [](const std::string& temp, const std::string&) { WriteBytes(temp, "-----BEGIN PGP"); }},
+       [](const std::string& temp, const std::string&) { WriteFile(temp, "-----BEGIN PGP"); }},
       {"a read-only file",
        [](const std::string& temp, const std::string&) {
-         WriteBytes(temp, "old");
+         WriteFile(temp, "old");
          chmod(temp.c_str(), 0444);
        }},
       {"a link to a file elsewhere",
@@ -677,7 +673,7 @@ TEST(LeftTempFile, TheNextRewriteReplacesItAndLeavesItsTargetAlone) {
     SCOPED_TRACE(c.what);
     StepFolder folder;
     const std::string outside = folder.path() + "/outside";
-    WriteBytes(outside, "not the reply\r\n");
+    WriteFile(outside, "not the reply\r\n");
     c.leave(folder.reply_dir() + "/mailwax.$$$", outside);
     RunOptions options = folder.Options();
     folder.GiveOutput(options, "signed\r\n");
@@ -688,9 +684,9 @@ TEST(LeftTempFile, TheNextRewriteReplacesItAndLeavesItsTargetAlone) {
     ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
     ExpectMenu(terminal, folder.config.user_id);
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+    EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
-    EXPECT_EQ(ReadBytes(outside), "not the reply\r\n");
+    EXPECT_EQ(ReadFile(outside), "not the reply\r\n");
     EXPECT_FALSE(Exists(outside + ".none"));
   }
 }
@@ -706,8 +702,8 @@ TEST(LeftTempFile, AFolderUnderItsNameStopsTheRewriteButNotTheMessage) {
   terminal.Send("s");
   ExpectLineThenWait(terminal, kNotWrittenLine, folder.config.user_id);
   QuitShell(terminal);
-  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
-  EXPECT_EQ(ReadBytes(folder.armored()), "signed\r\n");
+  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.armored()), "signed\r\n");
 }
 
 TEST(CtrlC, WhilePgpAsksForThePassPhraseEndsPgpOnly) {
@@ -752,7 +748,7 @@ TEST(CtrlC, WhilePgpAsksForThePassPhraseEndsPgpOnly) {
     // PGP ended without its record; mailwax goes on and quits normally.
     EXPECT_TRUE(PgpRuns(folder.log()).empty());
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
   }
 }
@@ -812,13 +808,13 @@ TEST(TerminalGone, EndsTheRunAtOnceWithoutSpinning) {
       // With SIGHUP held off, a command whose PGP had finished still puts its
       // output in place before the run ends.
       if (blocked && place.output_pending) {
-        EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(armored));
+        EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(armored));
         EXPECT_FALSE(Exists(folder.reply_dir() + "/mailwax.$$$"));
       } else {
         ExpectReplyKept(folder, place.message_wiped ? KeptIn::kArmoredFile : KeptIn::kMessage,
                         armored);
       }
-      WriteBytes(folder.message(), ShellFolder::kMessageText);
+      WriteFile(folder.message(), ShellFolder::kMessageText);
       ExpectNextRunWorks(folder);
     }
   }

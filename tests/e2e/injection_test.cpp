@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/harness.h"
-#include "tests/e2e/pgp_fixture.h"
+#include "tests/support/pgp_folder.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {
@@ -53,7 +53,7 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
 struct CanaryFolder : PgpFolder {
   CanaryFolder() {
     std::filesystem::create_directories(bin());
-    WriteBytes(bin() + "/touch", "#!/bin/sh\necho ran > '" + canary() + "'\n");
+    WriteFile(bin() + "/touch", "#!/bin/sh\necho ran > '" + canary() + "'\n");
     std::filesystem::permissions(bin() + "/touch", std::filesystem::perms::owner_all);
   }
   std::string canary() const { return path() + "/CANARY"; }
@@ -180,7 +180,7 @@ TEST(Injection, IdsReachPgpAsPlainWordsAndRunNothing) {
       EXPECT_EQ(Words(runs[0]),
                 Expand(place.words(hostile.words), folder.canary(), folder.message()));
       EXPECT_TRUE(folder.NoCanary());
-      EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+      EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
     }
   }
 }
@@ -240,7 +240,7 @@ TEST(Injection, AMessagePathReachesPgpAndTheEditorAsOneWord) {
     EXPECT_EQ(Words(pgp[0]), (std::vector<std::string>{"-sta", message, "-u", "Test", "User"}));
     EXPECT_TRUE(folder.NoCanary());
     // The message was rewritten where the path led, and only there.
-    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+    EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
     EXPECT_EQ(Entries(folder.reply_dir()), entries);
   }
 }
@@ -257,9 +257,8 @@ TEST(Injection, TheEditorPathAndPgpDirectoryAreRunAsThemselves) {
     SCOPED_TRACE(name);
     CanaryFolder folder;
     std::string dir = folder.path() + "/" + name + "/";
-    std::filesystem::create_directories(dir);
-    std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_editor", dir + "editor");
-    std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp", dir + "pgp");
+    LinkFake("fake_editor", dir + "editor");
+    LinkFake("fake_pgp", dir + "pgp");
     folder.config.editor = dir + "editor";
     folder.config.pgp_dir = dir;
     folder.WriteConfig();
@@ -281,7 +280,7 @@ TEST(Injection, TheEditorPathAndPgpDirectoryAreRunAsThemselves) {
     EXPECT_EQ(pgp[0].argv, (std::vector<std::string>{dir + "pgp", "-sta", folder.message(), "-u",
                                                      "Test", "User"}));
     EXPECT_TRUE(folder.NoCanary());
-    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+    EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
   }
 }
 
@@ -301,7 +300,7 @@ TEST(Injection, AProgramNamedAsAShellLineIsNotFoundAndRunsNothing) {
     QuitShell(terminal);
     EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
     EXPECT_TRUE(folder.NoCanary());
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
   }
 }
 
@@ -323,7 +322,7 @@ TEST(Injection, ALineEndInsideAConfigurationValueEndsTheValue) {
       QuitShell(terminal);
       EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
       EXPECT_TRUE(folder.NoCanary());
-      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
     }
     {
       SCOPED_TRACE("in the PGP directory, the last line: the rest is never read");
@@ -345,7 +344,7 @@ TEST(Injection, ALineEndInsideAConfigurationValueEndsTheValue) {
       EXPECT_EQ(pgp[0].argv, (std::vector<std::string>{pgp_dir + "pgp", "-sta", folder.message(),
                                                        "-u", "Test", "User"}));
       EXPECT_TRUE(folder.NoCanary());
-      EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+      EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
     }
   }
 }
@@ -362,11 +361,11 @@ TEST(Injection, TheBlueWaveDirectoryReachesGetAsPartOfOneWord) {
     ASSERT_LE(base.size(), 30u);
     std::filesystem::create_directories(base + "reply");
     std::string message = base + "reply/ABCD.001";
-    WriteBytes(message, ShellFolder::kMessageText);
+    WriteFile(message, ShellFolder::kMessageText);
     std::string cfg = base;
     cfg += '\0';
     cfg += std::string(200 - cfg.size(), 'Z');
-    WriteBytes(folder.path() + "/bwave200.cfg", cfg);
+    WriteFile(folder.path() + "/bwave200.cfg", cfg);
     RunOptions options = folder.Options();
     options.args = {message};
     Terminal terminal;
@@ -383,7 +382,7 @@ TEST(Injection, TheBlueWaveDirectoryReachesGetAsPartOfOneWord) {
     EXPECT_EQ(pgp[0].cwd, base + "reply");
     EXPECT_EQ(pgp[0].facts["input_found"], "yes");
     EXPECT_TRUE(folder.NoCanary());
-    EXPECT_EQ(ReadBytes(message), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(message), ShellFolder::kMessageText);
   }
 }
 
@@ -424,7 +423,7 @@ TEST(Injection, ControlBytesTypedAtAPromptNeverReachAWord) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(Words(runs[0]),
               Concat({{"-seaw", folder.message()}, c.recipient, {"-u", "Test", "User"}}));
-    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("encrypted\r\n"));
+    EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("encrypted\r\n"));
   }
 }
 

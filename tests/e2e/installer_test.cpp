@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {
@@ -91,7 +91,7 @@ class Installer {
   Terminal terminal;
 
  private:
-  TempDir dir_;
+  TempFolder dir_;
 };
 
 std::string FileOf(const std::string& editor, const std::string& bluewave,
@@ -136,7 +136,7 @@ TEST(Installer, ShowsTheDialogueInItsColours) {
   }
   EXPECT_EQ(terminal.Cursor(), std::make_pair(static_cast<int>(kConfirm.size()) + 1, 12));
   installer.ConfirmAndEnd("Y");
-  EXPECT_EQ(ReadBytes(installer.config_path()), FileOf("ed", "bw\\", "me", "pgp\\"));
+  EXPECT_EQ(ReadFile(installer.config_path()), FileOf("ed", "bw\\", "me", "pgp\\"));
 }
 
 TEST(Installer, UsesBoldForBrightColoursOnTheLinuxConsole) {
@@ -173,7 +173,7 @@ TEST(Installer, ALongAnswerPushesTheNextPromptDown) {
     EXPECT_EQ(installer.terminal.Cursor().second, c.next_row) << installer.terminal.ScreenText();
     installer.Answer({"b", "p", "u"}, 1);
     installer.ConfirmAndEnd("Y");
-    EXPECT_EQ(ReadBytes(installer.config_path()),
+    EXPECT_EQ(ReadFile(installer.config_path()),
               FileOf(std::string(c.length, 'e'), "b\\", "u", "p\\"));
   }
 }
@@ -228,7 +228,7 @@ TEST(Installer, WritesTheAnswersWithTheTrailingBackslashRule) {
     Installer installer;
     installer.Answer({c.editor, c.bluewave, c.pgp, c.user_id});
     installer.ConfirmAndEnd("y");
-    EXPECT_EQ(ReadBytes(installer.config_path()), c.file);
+    EXPECT_EQ(ReadFile(installer.config_path()), c.file);
   }
 }
 
@@ -261,7 +261,7 @@ TEST(Installer, AnyKeyButYStartsANewPass) {
     installer.Answer({"ed2", "bw2", "pgp2", "me2"});
     installer.ConfirmAndEnd("Y");
     // Nothing of the key reached the first answer of the new pass.
-    EXPECT_EQ(ReadBytes(installer.config_path()), FileOf("ed2", "bw2\\", "me2", "pgp2\\"));
+    EXPECT_EQ(ReadFile(installer.config_path()), FileOf("ed2", "bw2\\", "me2", "pgp2\\"));
   }
 }
 
@@ -276,7 +276,7 @@ TEST(Installer, OnlyTheLastPassIsWritten) {
   installer.ExpectFreshPass();
   installer.Answer({"ed3", "", "pgp3\\", "three"});
   installer.ConfirmAndEnd("y");
-  EXPECT_EQ(ReadBytes(installer.config_path()), FileOf("ed3", "\\", "three", "pgp3\\"));
+  EXPECT_EQ(ReadFile(installer.config_path()), FileOf("ed3", "\\", "three", "pgp3\\"));
   // Only the configuration file was made.
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(installer.path())) {
@@ -321,7 +321,7 @@ TEST(Installer, AnswersAreEditedAsTyped) {
     terminal.Send("\r");
     installer.Answer({"b", "p", "u"}, 1);
     installer.ConfirmAndEnd("Y");
-    EXPECT_EQ(ReadBytes(installer.config_path()).substr(0, typed.size() + 2), typed + "\r\n");
+    EXPECT_EQ(ReadFile(installer.config_path()).substr(0, typed.size() + 2), typed + "\r\n");
   }
 }
 
@@ -339,16 +339,15 @@ TEST(Installer, APastedBurstKeeps126Characters) {
   }
   ASSERT_TRUE(installer.WaitForPrompt(kConfirm));
   installer.ConfirmAndEnd("y");
-  EXPECT_EQ(ReadBytes(installer.config_path()), FileOf(burst.substr(0, 126), "x\\", "x", "x\\"));
+  EXPECT_EQ(ReadFile(installer.config_path()), FileOf(burst.substr(0, 126), "x\\", "x", "x\\"));
 }
 
 TEST(Installer, ReplacesAnExistingConfiguration) {
   for (const char* name : {"mailwax.cfg", "MAILWAX.CFG"}) {
     SCOPED_TRACE(name);
     Installer installer;
-    WriteBytes(
-        installer.path() + "/" + name,
-        "old editor\r\nold bw\\\r\nold id\r\nold pgp\\\r\nfifth\r\nsixth line is longer\r\n");
+    WriteFile(installer.path() + "/" + name,
+              "old editor\r\nold bw\\\r\nold id\r\nold pgp\\\r\nfifth\r\nsixth line is longer\r\n");
     installer.Answer({"ed", "bw\\", "pgp\\", "me"});
     installer.ConfirmAndEnd("y");
     std::set<std::string> names;
@@ -357,7 +356,7 @@ TEST(Installer, ReplacesAnExistingConfiguration) {
     }
     // One file, not a second one beside the old name.
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(ReadBytes(installer.path() + "/" + *names.begin()),
+    EXPECT_EQ(ReadFile(installer.path() + "/" + *names.begin()),
               FileOf("ed", "bw\\", "me", "pgp\\"));
   }
 }
@@ -365,7 +364,7 @@ TEST(Installer, ReplacesAnExistingConfiguration) {
 TEST(Installer, AReadOnlyConfigurationStaysAsItWas) {
   Installer installer("xterm-256color", 80, 25, /*start=*/false);
   const std::string old = "keep\r\nthis\\\r\nas\r\nit was\\\r\n";
-  WriteBytes(installer.config_path(), old);
+  WriteFile(installer.config_path(), old);
   chmod(installer.config_path().c_str(), 0444);
   if (geteuid() == 0) {
     // Root may write a read-only file; run the installer as nobody instead.
@@ -377,7 +376,7 @@ TEST(Installer, AReadOnlyConfigurationStaysAsItWas) {
   ASSERT_TRUE(installer.terminal.Start(installer.options));
   installer.Answer({"ed", "bw", "pgp", "me"});
   installer.ConfirmAndEnd("Y");
-  EXPECT_EQ(ReadBytes(installer.config_path()), old);
+  EXPECT_EQ(ReadFile(installer.config_path()), old);
 }
 
 TEST(Installer, AConfigurationThatCannotBeCreatedEndsSilently) {

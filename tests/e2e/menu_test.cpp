@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {
@@ -96,14 +96,14 @@ TEST(MenuKeys, QuitAndAbortEndAtOnceLeavingTheMessageAlone) {
     std::string message = "line one\r\n\tlone LF\nlone CR\rno end";
     message += '\0';
     message += "\x1a after ^Z";
-    WriteBytes(folder.message(), message);
+    WriteFile(folder.message(), message);
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(folder.Options()));
     ExpectMenu(terminal, folder.config.user_id);
     terminal.Send(key);
     ASSERT_TRUE(terminal.WaitForExit());
     EXPECT_EQ(terminal.ExitCode(), 0);
-    EXPECT_EQ(ReadBytes(folder.message()), message);
+    EXPECT_EQ(ReadFile(folder.message()), message);
     // The menu has been cleared away, in light green on the terminal's own
     // background.
     for (int row = 1; row <= 25; ++row) {
@@ -161,9 +161,7 @@ TEST(MenuKeys, ExtendedKeysSelectNothing) {
     SCOPED_TRACE(c.name);
     ShellFolder folder;
     // Any PGP run would be logged by the fake.
-    std::filesystem::create_directories(folder.config.pgp_dir);
-    std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp",
-                                    folder.config.pgp_dir + "pgp");
+    LinkFake("fake_pgp", folder.config.pgp_dir + "pgp");
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(folder.Options()));
     ExpectMenu(terminal, folder.config.user_id);
@@ -173,7 +171,7 @@ TEST(MenuKeys, ExtendedKeysSelectNothing) {
     terminal.Send("q");
     ASSERT_TRUE(terminal.WaitForExit());
     EXPECT_EQ(terminal.ExitCode(), 0);
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
   }
 }
 
@@ -181,9 +179,7 @@ TEST(MenuKeys, ExtendedKeysSelectNothing) {
 // read on their own.
 TEST(MenuKeys, EscapeSequencesOfEveryTerminalSelectNothing) {
   ShellFolder folder;
-  std::filesystem::create_directories(folder.config.pgp_dir);
-  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp",
-                                  folder.config.pgp_dir + "pgp");
+  LinkFake("fake_pgp", folder.config.pgp_dir + "pgp");
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(folder.Options()));
   ExpectMenu(terminal, folder.config.user_id);
@@ -199,7 +195,7 @@ TEST(MenuKeys, EscapeSequencesOfEveryTerminalSelectNothing) {
   terminal.Send("q");
   ASSERT_TRUE(terminal.WaitForExit());
   EXPECT_EQ(terminal.ExitCode(), 0);
-  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
 }
 
 TEST(MenuKeys, AKeyThatNamesNoCommandDoesNotRepeatTheLastCommand) {
@@ -382,7 +378,7 @@ TEST(StartUp, ATerminalSmallerThanTheScreenIsRefused) {
     EXPECT_EQ(terminal.ScreenText().find("Select:"), std::string::npos);
     // Some explanation reached the terminal.
     EXPECT_NE(terminal.ScreenText().find_first_not_of(" \n"), std::string::npos);
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
   }
 }
 
@@ -410,7 +406,7 @@ TEST(StartUp, ReadsTheUserIdFromTheThirdLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ShellFolder folder;
-    WriteBytes(folder.path() + "/mailwax.cfg", c.config);
+    WriteFile(folder.path() + "/mailwax.cfg", c.config);
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(folder.Options()));
     ExpectMenu(terminal, c.user_id);
@@ -495,7 +491,7 @@ TEST(CtrlBreak, AtTheMenuShowsCaretCAndEndsWith255) {
     ASSERT_TRUE(terminal.WaitForExit());
     EXPECT_EQ(terminal.ExitCode(), 255);
     EXPECT_NE(terminal.ScreenText().find("^C"), std::string::npos) << terminal.ScreenText();
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
   }
 }
 
@@ -534,8 +530,8 @@ TEST(TerminalMode, IsGivenBackOnEveryWayOut) {
     ASSERT_TRUE(terminal.Start(options));
     ExpectMenu(terminal, folder.config.user_id);
     // mailwax is the shell's one child.
-    std::string children = ReadBytes("/proc/" + std::to_string(terminal.Pid()) + "/task/" +
-                                     std::to_string(terminal.Pid()) + "/children");
+    std::string children = ReadFile("/proc/" + std::to_string(terminal.Pid()) + "/task/" +
+                                    std::to_string(terminal.Pid()) + "/children");
     pid_t child = static_cast<pid_t>(std::stol(children.empty() ? "0" : children));
     ASSERT_GT(child, 0);
     c.press(terminal, child);
@@ -558,7 +554,7 @@ TEST(TerminalMode, AHangupEndsTheRun) {
   ExpectMenu(terminal, folder.config.user_id);
   terminal.Hangup();
   EXPECT_TRUE(terminal.WaitForExit());
-  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/harness.h"
-#include "tests/e2e/pgp_fixture.h"
+#include "tests/support/pgp_folder.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {
@@ -131,7 +131,7 @@ TEST(PgpTails, EachCommandHandsPgpItsWordsInTheRightFolder) {
       folder.config.pgp_dir = dir;
       std::string program = c.program.empty() ? "" : Expand(c.program, folder, message);
       if (program.empty()) program = folder.path() + "/dos/pgp";
-      PlaceFakePgp(program);
+      LinkFake("fake_pgp", program);
     }
     folder.WriteConfig();
     RunOptions options = folder.Options();
@@ -149,10 +149,10 @@ TEST(PgpTails, EachCommandHandsPgpItsWordsInTheRightFolder) {
     EXPECT_EQ(runs[0].cwd, outgoing ? folder.path() : folder.reply_dir());
     QuitShell(terminal);
     if (outgoing) {
-      EXPECT_EQ(ReadBytes(message), RewrittenMessage(armored));
+      EXPECT_EQ(ReadFile(message), RewrittenMessage(armored));
       EXPECT_FALSE(Exists(folder.armored()));
     } else {
-      EXPECT_EQ(ReadBytes(message), ShellFolder::kMessageText);
+      EXPECT_EQ(ReadFile(message), ShellFolder::kMessageText);
     }
     ExpectNoWorkingFiles(folder.reply_dir());
     ExpectNoWorkingFiles(folder.path());
@@ -178,7 +178,7 @@ TEST(PgpTails, ATailLongerThan255RunsNothingAndSaysSo) {
     fixed.replace(fixed.find('$'), 1, folder.message());
     folder.config.user_id = std::string(256 - fixed.size(), 'i');
     folder.WriteConfig();
-    WriteBytes(folder.armored(), "left from before\r\n");
+    WriteFile(folder.armored(), "left from before\r\n");
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(folder.Options()));
     ExpectMenu(terminal, folder.config.user_id);
@@ -193,15 +193,15 @@ TEST(PgpTails, ATailLongerThan255RunsNothingAndSaysSo) {
                        folder.config.user_id);
     EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
-    EXPECT_EQ(ReadBytes(folder.armored()), "left from before\r\n");
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.armored()), "left from before\r\n");
   }
 }
 
 TEST(PgpTails, ARelativeMessagePathNamesTheStartFolderFirstThenTheReplyFolder) {
   PgpFolder folder;
   const std::string start_copy = "the start folder's file\r\n";
-  WriteBytes(folder.path() + "/ABCD.001", start_copy);
+  WriteFile(folder.path() + "/ABCD.001", start_copy);
   RunOptions options = folder.Options();
   options.args = {"ABCD.001"};
   const std::string armored = "-----BEGIN PGP SIGNED MESSAGE-----\r\nsigned\r\n";
@@ -225,12 +225,12 @@ TEST(PgpTails, ARelativeMessagePathNamesTheStartFolderFirstThenTheReplyFolder) {
   for (const FakeRun& run : runs) {
     EXPECT_EQ(Words(run), (std::vector<std::string>{"-sta", "ABCD.001", "-u", "Test", "User"}));
   }
-  EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(armored));
+  EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(armored));
   EXPECT_FALSE(Exists(folder.armored()));
   // The shell never writes the start folder's file; the fake's output of the
   // first run is still there beside it.
-  EXPECT_EQ(ReadBytes(folder.path() + "/ABCD.001"), start_copy);
-  EXPECT_EQ(ReadBytes(folder.path() + "/ABCD.asc"), armored);
+  EXPECT_EQ(ReadFile(folder.path() + "/ABCD.001"), start_copy);
+  EXPECT_EQ(ReadFile(folder.path() + "/ABCD.asc"), armored);
 }
 
 // Encrypt's PGP wipes the message it was given; when its output is not in
@@ -239,7 +239,7 @@ TEST(PgpTails, AnEncryptWhoseOutputLiesElsewhereSaysTheMessageIsGone) {
   PgpFolder folder;
   // A message outside the reply folder: PGP writes its output beside it.
   const std::string message = folder.path() + "/ABCD.001";
-  WriteBytes(message, "a reply kept outside the reply folder\r\n");
+  WriteFile(message, "a reply kept outside the reply folder\r\n");
   RunOptions options = folder.Options();
   options.args = {message};
   Terminal terminal;
@@ -292,8 +292,8 @@ TEST(Rewrite, TheMessageBecomesTheArmoredLinesAnEmptyLineAndTheTagline) {
       ExpectMenu(terminal, folder.config.user_id);
       RunCommand(terminal, folder, key, "Friend\r");
       QuitShell(terminal);
-      EXPECT_TRUE(ReadBytes(folder.message()) == RewrittenMessage(c.lines))
-          << "message of " << ReadBytes(folder.message()).size() << " bytes, want "
+      EXPECT_TRUE(ReadFile(folder.message()) == RewrittenMessage(c.lines))
+          << "message of " << ReadFile(folder.message()).size() << " bytes, want "
           << RewrittenMessage(c.lines).size();
       EXPECT_FALSE(Exists(folder.armored()));
       ExpectNoWorkingFiles(folder.reply_dir());
@@ -318,7 +318,7 @@ TEST(Rewrite, AMessagePathAsDosWritesItGoesToPgpUnchangedAndIsRewritten) {
   std::vector<FakeRun> runs = PgpRuns(folder.log());
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(Words(runs[0]), (std::vector<std::string>{"-sta", dos, "-u", "Test", "User"}));
-  EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+  EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
   EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
 }
 
@@ -339,7 +339,7 @@ TEST(Rewrite, ATemporaryNameLeftByAKilledRun) {
     if (c.as_folder) {
       std::filesystem::create_directory(left);
     } else {
-      WriteBytes(left, std::string(9000, 'k'));
+      WriteFile(left, std::string(9000, 'k'));
     }
     RunOptions options = folder.Options();
     folder.GiveOutput(options, "signed\r\n");
@@ -357,10 +357,10 @@ TEST(Rewrite, ATemporaryNameLeftByAKilledRun) {
     }
     QuitShell(terminal);
     if (c.rewritten) {
-      EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+      EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
       EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
     } else {
-      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
       EXPECT_EQ(Entries(folder.reply_dir()),
                 (std::set<std::string>{"ABCD.001", "ABCD.asc", "mailwax.$$$"}));
     }
@@ -379,7 +379,7 @@ TEST(Rewrite, TheMessageFileKeepsItsMode) {
     ExpectMenu(terminal, folder.config.user_id);
     RunCommand(terminal, folder, 's');
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage("signed\r\n"));
+    EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
     struct stat info {};
     ASSERT_EQ(stat(folder.message().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode));
@@ -393,14 +393,14 @@ TEST(Rewrite, EachCommandOfARunRewritesTheMessageAnew) {
   ASSERT_TRUE(terminal.Start(folder.Options()));
   ExpectMenu(terminal, folder.config.user_id);
   RunCommand(terminal, folder, 's');
-  std::string signed_once = ReadBytes(folder.message());
+  std::string signed_once = ReadFile(folder.message());
   EXPECT_NE(signed_once.find("Hello there,\r\nthis is the reply.\r\n"), std::string::npos);
   EXPECT_TRUE(signed_once.ends_with(std::string("\r\n\r\n") + kTagline + "\r\n"));
   RunCommand(terminal, folder, 'e', "Friend\r");
   QuitShell(terminal);
-  std::string both = ReadBytes(folder.message());
+  std::string both = ReadFile(folder.message());
   // The encryption took the signed message, tagline and all, as its input.
-  EXPECT_EQ(ReadBytes(folder.seen()), signed_once);
+  EXPECT_EQ(ReadFile(folder.seen()), signed_once);
   EXPECT_NE(both.find(signed_once), std::string::npos);
   EXPECT_EQ(Count(both, kTagline), 2u);
   EXPECT_FALSE(Exists(folder.armored()));
@@ -533,14 +533,14 @@ TEST(Prompts, AnExtendedKeyAtVerifyEndsTheWaitAndNeverReachesTheMenu) {
     ExpectMenuStillAnswers(terminal, folder.config.user_id);
     QuitShell(terminal);
     EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u);
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
   }
 }
 
 TEST(Prompts, GetEchoesWhatIsTypedAndWaitsForEnter) {
   PgpFolder folder;
   // A work file of the user's own: Get makes none and leaves this alone.
-  WriteBytes(folder.reply_dir() + "/work", "the user's own\r\n");
+  WriteFile(folder.reply_dir() + "/work", "the user's own\r\n");
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(folder.Options()));
   ExpectMenu(terminal, folder.config.user_id);
@@ -559,8 +559,8 @@ TEST(Prompts, GetEchoesWhatIsTypedAndWaitsForEnter) {
   QuitShell(terminal);
   EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u);
   EXPECT_FALSE(Exists(folder.reply_dir() + "/work.tmp"));
-  EXPECT_EQ(ReadBytes(folder.reply_dir() + "/work"), "the user's own\r\n");
-  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.reply_dir() + "/work"), "the user's own\r\n");
+  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
 }
 
 TEST(Prompts, DecryptShowsPgpsOutputInTheEditorWithNoPause) {
@@ -583,9 +583,9 @@ TEST(Prompts, DecryptShowsPgpsOutputInTheEditorWithNoPause) {
   EXPECT_EQ(runs[0].facts["form"], "decrypt");
   EXPECT_EQ(Words(runs[1]), std::vector<std::string>{"work"});
   EXPECT_EQ(runs[1].cwd, folder.reply_dir());
-  EXPECT_EQ(ReadBytes(shown), plain);
+  EXPECT_EQ(ReadFile(shown), plain);
   ExpectNoWorkingFiles(folder.reply_dir());
-  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
 }
 
 TEST(Staging, PgpFindsEveryLineWithoutItsFirstFiveCharacters) {
@@ -610,7 +610,7 @@ TEST(Staging, PgpFindsEveryLineWithoutItsFirstFiveCharacters) {
   for (char key : {'d', 'v', 'g'}) {
     SCOPED_TRACE(std::string(1, key));
     PgpFolder folder;
-    WriteBytes(folder.message(), message);
+    WriteFile(folder.message(), message);
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(folder.Options()));
     ExpectMenu(terminal, folder.config.user_id);
@@ -619,8 +619,8 @@ TEST(Staging, PgpFindsEveryLineWithoutItsFirstFiveCharacters) {
     std::vector<FakeRun> runs = PgpRuns(folder.log());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].facts["input_found"], "yes");
-    EXPECT_EQ(ReadBytes(folder.seen()), staged);
-    EXPECT_EQ(ReadBytes(folder.message()), message);
+    EXPECT_EQ(ReadFile(folder.seen()), staged);
+    EXPECT_EQ(ReadFile(folder.message()), message);
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
   }
 }

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/gpg_support.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/gpg_rings.h"
 
 namespace {
 
@@ -364,10 +364,10 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
     const Result run = Pgp(*bob_, {"work.tmp"});
     EXPECT_EQ(run.exit_code == 0, c.succeeds) << run.err;
     EXPECT_EQ(ReadFile(work_ / "work"), c.work);
-    EXPECT_EQ(e2e::CountOf(run.err, "Good signature from \"Alice Example"),
+    EXPECT_EQ(e2e::Count(run.err, "Good signature from \"Alice Example"),
               static_cast<std::size_t>(c.good_signatures))
         << run.err;
-    EXPECT_EQ(e2e::CountOf(run.err, "BAD signature"), 0u) << run.err;
+    EXPECT_EQ(e2e::Count(run.err, "BAD signature"), 0u) << run.err;
     EXPECT_NE(run.err.find("pgp: block 1 of "), std::string::npos) << run.err;
     EXPECT_LT(run.err.find("Good signature"), run.err.find("Get a Public Key")) << run.err;
     EXPECT_NE(run.out.find("alice@example.org"), std::string::npos) << "the key is listed";
@@ -514,8 +514,7 @@ class PgpPassPhraseTest : public testing::Test {
   bool WaitForPrompt(e2e::Terminal& terminal, std::size_t count = 1) {
     return terminal.WaitFor(
         [&] {
-          return e2e::CountOf(terminal.Output(), "Enter passphrase:") >= count &&
-                 !terminal.EchoOn();
+          return e2e::Count(terminal.Output(), "Enter passphrase:") >= count && !terminal.EchoOn();
         },
         15000);
   }
@@ -565,7 +564,7 @@ TEST_F(PgpPassPhraseTest, ThreeWrongPassPhrasesWriteNothing) {
     terminal.Send("wrong\r");
   }
   ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
-  EXPECT_EQ(e2e::CountOf(terminal.Output(), "Enter passphrase:"), 3u) << "three tries, no more";
+  EXPECT_EQ(e2e::Count(terminal.Output(), "Enter passphrase:"), 3u) << "three tries, no more";
   EXPECT_NE(terminal.ExitCode(), 0);
   EXPECT_TRUE(terminal.WaitForText("pgp: wrong pass phrase", 2000)) << terminal.ScreenText();
   EXPECT_EQ(ReadFile(message_), MessageText());

@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "tests/e2e/e2e_support.h"
+#include "tests/support/shell_folder.h"
 
 namespace {
 
 TEST(ReadmeImage, IsTheMenuAsTheProgramDrawsIt) {
-  e2e::TempDir folder;
+  e2e::TempFolder folder;
   std::string drawn = folder.path() + "/menu.svg";
   std::string build = std::string(MAILWAX_BIN).substr(0, std::string(MAILWAX_BIN).rfind('/'));
   std::string command = std::string("'") + MENU_IMAGE_SCRIPT + "' '" + build + "' '" + drawn + "'";
   ASSERT_EQ(system(command.c_str()), 0) << command;
-  EXPECT_EQ(e2e::ReadBytes(drawn), e2e::ReadBytes(MENU_IMAGE))
+  EXPECT_EQ(e2e::ReadFile(drawn), e2e::ReadFile(MENU_IMAGE))
       << "docs/menu.svg is out of date: run scripts/menu-image.sh build";
 }
 

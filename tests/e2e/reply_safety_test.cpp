@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/harness.h"
-#include "tests/e2e/pgp_fixture.h"
+#include "tests/support/pgp_folder.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {
@@ -65,7 +65,7 @@ TEST(NoArmoredFile, TheMessageStaysAndALineSaysSoBeforeTheMenu) {
       ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
       ExpectLineThenWait(terminal, kNoArmored, folder.config.user_id);
       QuitShell(terminal);
-      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
       EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
     }
   }
@@ -126,7 +126,7 @@ TEST(NoPgpOutput, TheIncomingCommandsGoOnAndLeaveNothing) {
         ASSERT_EQ(editor.size(), 1u);
         EXPECT_EQ(editor[0].facts["opened"], "no");
       }
-      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
       EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
     }
   }
@@ -146,8 +146,8 @@ TEST(ReadOnlyMessage, IsNeverReplacedAndTheArmoredFileStays) {
     Press(terminal, key);
     ExpectLineThenWait(terminal, kReadOnly, folder.config.user_id);
     QuitShell(terminal);
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
-    EXPECT_EQ(ReadBytes(folder.armored()), "armored\r\n");
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.armored()), "armored\r\n");
     struct stat info {};
     ASSERT_EQ(stat(folder.message().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0444u);
@@ -165,11 +165,11 @@ void ExpectNothingDoneWithReplyFolder(Unusable kind) {
     PgpFolder folder;
     // The message lies outside, since its folder is the one that is gone.
     const std::string message = folder.path() + "/MSG.001";
-    WriteBytes(message, ShellFolder::kMessageText);
+    WriteFile(message, ShellFolder::kMessageText);
     std::filesystem::remove_all(folder.reply_dir());
     RunOptions options = folder.Options();
     options.args = {message};
-    if (kind == Unusable::kAFile) WriteBytes(folder.reply_dir(), "not a folder\r\n");
+    if (kind == Unusable::kAFile) WriteFile(folder.reply_dir(), "not a folder\r\n");
     if (kind == Unusable::kNotEnterable) {
       std::filesystem::create_directory(folder.reply_dir());
       RunAsNobody(folder, options);
@@ -185,7 +185,7 @@ void ExpectNothingDoneWithReplyFolder(Unusable kind) {
                        folder.config.user_id);
     QuitShell(terminal);
     EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
-    EXPECT_EQ(ReadBytes(message), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(message), ShellFolder::kMessageText);
     ExpectNoWorkingFiles(folder.path());
     ExpectNoWorkingFiles(folder.base_dir());
     EXPECT_FALSE(Exists(folder.path() + "/MSG.asc"));
@@ -214,7 +214,7 @@ TEST(MissingReplyFolder, AFolderThatCannotBeEnteredRunsNoPgp) {
 TEST(MessageIsTheArmoredFile, LosesNothing) {
   PgpFolder folder;
   const std::string message = folder.reply_dir() + "/ABCD.asc";
-  WriteBytes(message, ShellFolder::kMessageText);
+  WriteFile(message, ShellFolder::kMessageText);
   std::filesystem::remove(folder.message());
   const std::string armored = "-----BEGIN PGP SIGNED MESSAGE-----\r\nsigned\r\n";
   RunOptions options = folder.Options();
@@ -228,8 +228,8 @@ TEST(MessageIsTheArmoredFile, LosesNothing) {
   ExpectMenu(terminal, folder.config.user_id);
   QuitShell(terminal);
   // PGP read the message before it wrote its output over it.
-  EXPECT_EQ(ReadBytes(folder.seen()), ShellFolder::kMessageText);
-  EXPECT_EQ(ReadBytes(message), RewrittenMessage(armored));
+  EXPECT_EQ(ReadFile(folder.seen()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(message), RewrittenMessage(armored));
   EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.asc"});
 }
 
@@ -251,9 +251,9 @@ TEST(Garbage, FromPgpGivesNoCrashAndNoHang) {
     if (key == 's' || key == 'e' || key == 'p') {
       // The fake's garbage starts with a NUL, CR LF and a Ctrl-Z, which ends
       // the text: one line holding the NUL.
-      EXPECT_EQ(ReadBytes(folder.message()), RewrittenMessage(Bytes("\0\r\n")));
+      EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(Bytes("\0\r\n")));
     } else {
-      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
     }
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
   }
@@ -271,7 +271,7 @@ TEST(FullDisk, ARewriteThatDoesNotFitLeavesTheMessageAndTheArmoredFile) {
   // of that output, the new message, does not.
   std::string message;
   while (message.size() < 4000) message += "> a line of the reply that fills the disk a bit\r\n";
-  WriteBytes(folder.message(), message);
+  WriteFile(folder.message(), message);
   std::string armored;
   while (armored.size() < 36000)
     armored += "Zm9vYmFyYmF6cXV4Zm9vYmFyYmF6cXV4Zm9vYmFyYmF6cXV4Zm9v\r\n";
@@ -290,8 +290,8 @@ TEST(FullDisk, ARewriteThatDoesNotFitLeavesTheMessageAndTheArmoredFile) {
     ExpectLineThenWait(terminal, kNotWritten, folder.config.user_id);
     QuitShell(terminal);
     // The test's own premise: PGP's output did fit.
-    ASSERT_EQ(ReadBytes(folder.armored()), armored);
-    EXPECT_EQ(ReadBytes(folder.message()), message);
+    ASSERT_EQ(ReadFile(folder.armored()), armored);
+    EXPECT_EQ(ReadFile(folder.message()), message);
     struct stat info {};
     ASSERT_EQ(stat(folder.message().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -310,7 +310,7 @@ TEST(FullDisk, StagingThatDoesNotFitEndsMailwaxAndLeavesNothing) {
   // 36 KB of message fits; it and its two working copies do not.
   std::string message;
   while (message.size() < 36000) message += "> -----a quoted line of a PGP block, quoted-----\r\n";
-  WriteBytes(folder.message(), message);
+  WriteFile(folder.message(), message);
   for (char key : {'d', 'v', 'g'}) {
     SCOPED_TRACE(std::string(1, key));
     Terminal terminal;
@@ -320,7 +320,7 @@ TEST(FullDisk, StagingThatDoesNotFitEndsMailwaxAndLeavesNothing) {
     ASSERT_TRUE(terminal.WaitForText(kNoStaging)) << terminal.ScreenText();
     ASSERT_TRUE(terminal.WaitForExit());
     EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
-    EXPECT_EQ(ReadBytes(folder.message()), message);
+    EXPECT_EQ(ReadFile(folder.message()), message);
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
   }
 }
@@ -330,7 +330,7 @@ TEST(ReadOnlyReplyFolder, NeitherRewriteNorStagingHarmsTheMessage) {
     SCOPED_TRACE(std::string(1, key));
     PgpFolder folder;
     // Left from before, so it counts as this run's output; PGP writes none.
-    WriteBytes(folder.armored(), "armored\r\n");
+    WriteFile(folder.armored(), "armored\r\n");
     RunOptions options = folder.Options();
     options.env.push_back({"FAKE_PGP_MODE", "none"});
     RunAsNobody(folder, options);
@@ -348,8 +348,8 @@ TEST(ReadOnlyReplyFolder, NeitherRewriteNorStagingHarmsTheMessage) {
       EXPECT_TRUE(PgpRuns(folder.log()).empty());
     }
     chmod(folder.reply_dir().c_str(), 0755);
-    EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
-    EXPECT_EQ(ReadBytes(folder.armored()), "armored\r\n");
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(ReadFile(folder.armored()), "armored\r\n");
     EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "ABCD.asc"}));
   }
 }
@@ -360,7 +360,7 @@ TEST(BadMessage, OfTwoGigabytesIsStagedAsOneLongLine) {
   // One line of NUL bytes with no line end, sparse, so it costs no disk.
   const off_t size = off_t{1} << 31;
   std::filesystem::remove(message);
-  WriteBytes(message, "");
+  WriteFile(message, "");
   ASSERT_EQ(truncate(message.c_str(), size), 0);
   const std::string space = folder.reply_dir();
   if (std::filesystem::space(space).available < (std::uintmax_t{5} << 30)) {
@@ -434,7 +434,7 @@ TEST(EndingInAWait, LeavesNoWorkingFileAndTheMessageWhole) {
         EXPECT_EQ(terminal.ExitCode(), 255);
       }
       EXPECT_EQ(PgpRuns(folder.log()).size(), c.key == 'e' ? 0u : 1u);
-      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
       // A hangup ends the program by its signal, where no clean-up runs; the
       // working files are private and the next staging replaces them.
       if (!hangup) {
@@ -447,9 +447,9 @@ TEST(EndingInAWait, LeavesNoWorkingFileAndTheMessageWhole) {
 TEST(RelativeMessagePath, WhoseFolderIsMissingBelowTheReplyFolderIsNotWritten) {
   PgpFolder folder;
   std::filesystem::create_directories(folder.path() + "/sub");
-  WriteBytes(folder.path() + "/sub/ABCD.001", ShellFolder::kMessageText);
+  WriteFile(folder.path() + "/sub/ABCD.001", ShellFolder::kMessageText);
   // Left from before in the reply folder, so it counts as PGP's output.
-  WriteBytes(folder.armored(), "armored\r\n");
+  WriteFile(folder.armored(), "armored\r\n");
   RunOptions options = folder.Options();
   options.args = {"sub\\ABCD.001"};
   options.env.push_back({"FAKE_PGP_MODE", "none"});
@@ -461,8 +461,8 @@ TEST(RelativeMessagePath, WhoseFolderIsMissingBelowTheReplyFolderIsNotWritten) {
   ExpectLineThenWait(terminal, kNotWritten, folder.config.user_id);
   QuitShell(terminal);
   EXPECT_EQ(PgpRuns(folder.log())[0].cwd, folder.path());
-  EXPECT_EQ(ReadBytes(folder.path() + "/sub/ABCD.001"), ShellFolder::kMessageText);
-  EXPECT_EQ(ReadBytes(folder.armored()), "armored\r\n");
+  EXPECT_EQ(ReadFile(folder.path() + "/sub/ABCD.001"), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.armored()), "armored\r\n");
   EXPECT_FALSE(Exists(folder.reply_dir() + "/sub"));
 }
 
@@ -503,7 +503,7 @@ TEST(BadMessage, IsStagedWholeAndLeftUnchanged) {
     for (char key : {'d', 'v', 'g'}) {
       SCOPED_TRACE(std::string(1, key));
       PgpFolder folder;
-      WriteBytes(folder.message(), c.message);
+      WriteFile(folder.message(), c.message);
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(folder.Options()));
       ExpectMenu(terminal, folder.config.user_id);
@@ -515,10 +515,10 @@ TEST(BadMessage, IsStagedWholeAndLeftUnchanged) {
       std::vector<FakeRun> runs = PgpRuns(folder.log());
       ASSERT_EQ(runs.size(), 1u);
       EXPECT_EQ(runs[0].facts["input_found"], "yes");
-      std::string seen = ReadBytes(folder.seen());
+      std::string seen = ReadFile(folder.seen());
       EXPECT_TRUE(seen == c.staged) << "work.tmp of " << seen.size() << " bytes, want "
                                     << c.staged.size() << ": " << seen.substr(0, 60);
-      EXPECT_TRUE(ReadBytes(folder.message()) == c.message);
+      EXPECT_TRUE(ReadFile(folder.message()) == c.message);
       EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
     }
   }
@@ -531,7 +531,7 @@ TEST(LeftFromBefore, WorkingFilesAreOverwrittenAndThenGone) {
     for (char key : {'d', 'v', 'g'}) {
       SCOPED_TRACE(name + " " + key);
       PgpFolder folder;
-      WriteBytes(folder.reply_dir() + "/" + name, old);
+      WriteFile(folder.reply_dir() + "/" + name, old);
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(folder.Options()));
       ExpectMenu(terminal, folder.config.user_id);
@@ -545,14 +545,14 @@ TEST(LeftFromBefore, WorkingFilesAreOverwrittenAndThenGone) {
       std::vector<FakeRun> runs = PgpRuns(folder.log());
       ASSERT_EQ(runs.size(), 1u);
       EXPECT_EQ(runs[0].facts["input_found"], "yes");
-      EXPECT_EQ(ReadBytes(folder.seen()), " there,\r\nis the reply.\r\n");
-      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(ReadFile(folder.seen()), " there,\r\nis the reply.\r\n");
+      EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
       std::set<std::string> left = {"ABCD.001"};
       // Get makes no work file, so one of the user's own stays.
       if (key == 'g' && name == "work") left.insert(name);
       EXPECT_EQ(Entries(folder.reply_dir()), left);
       if (key == 'g' && name == "work") {
-        EXPECT_EQ(ReadBytes(folder.reply_dir() + "/work"), old);
+        EXPECT_EQ(ReadFile(folder.reply_dir() + "/work"), old);
       }
     }
   }
@@ -574,7 +574,7 @@ TEST(LeftFromBefore, WorkingFileNamesHeldByFolders) {
       SCOPED_TRACE(std::string(c.name) + " " + key);
       PgpFolder folder;
       std::filesystem::create_directory(folder.reply_dir() + "/" + c.folder_name);
-      WriteBytes(folder.reply_dir() + "/" + c.folder_name + "/inside", "kept\r\n");
+      WriteFile(folder.reply_dir() + "/" + c.folder_name + "/inside", "kept\r\n");
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(folder.Options()));
       ExpectMenu(terminal, folder.config.user_id);
@@ -589,9 +589,9 @@ TEST(LeftFromBefore, WorkingFileNamesHeldByFolders) {
         ExpectMenu(terminal, folder.config.user_id);
         QuitShell(terminal);
       }
-      EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+      EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
       EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", c.folder_name}));
-      EXPECT_EQ(ReadBytes(folder.reply_dir() + "/" + c.folder_name + "/inside"), "kept\r\n");
+      EXPECT_EQ(ReadFile(folder.reply_dir() + "/" + c.folder_name + "/inside"), "kept\r\n");
     }
   }
 }

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
-#include "tests/e2e/gpg_support.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/gpg_rings.h"
+#include "tests/support/shell_folder.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ class Session {
     folder_.config.user_id = user_id;
     folder_.config.pgp_dir = PgpFolder();
     folder_.WriteConfig();
-    e2e::WriteBytes(folder_.message(), message);
+    e2e::WriteFile(folder_.message(), message);
     e2e::RunOptions options = folder_.Options();
     options.env.emplace_back("GNUPGHOME", ring.home.string());
     options.env.emplace_back("FAKE_EDITOR_COPY", EditorCopy());
@@ -110,7 +110,7 @@ class Session {
 
   Terminal& terminal() { return terminal_; }
   const ShellFolder& folder() const { return folder_; }
-  std::string Message() const { return e2e::ReadBytes(folder_.message()); }
+  std::string Message() const { return e2e::ReadFile(folder_.message()); }
   std::string EditorCopy() const { return folder_.path() + "/editor-copy"; }
   std::string Screen() {
     std::string screen = terminal_.ScreenText();
@@ -125,7 +125,7 @@ class Session {
   bool WaitForPrompts(std::size_t count) {
     return terminal_.WaitFor(
         [&] {
-          return e2e::CountOf(terminal_.Output(), "Enter passphrase:") >= count &&
+          return e2e::Count(terminal_.Output(), "Enter passphrase:") >= count &&
                  !terminal_.EchoOn();
         },
         kGpgWait);
@@ -252,7 +252,7 @@ TEST_F(RoundTripTest, BobDecryptsAliceEncryptedReplyIntoTheEditor) {
   const std::string bobs_reply = BobsReply(AliceSends("e", "Bob Example"));
   Session bob(*bob_, kBobId, bobs_reply);
   ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
-  EXPECT_EQ(e2e::ReadBytes(bob.EditorCopy()), kSecretText)
+  EXPECT_EQ(e2e::ReadFile(bob.EditorCopy()), kSecretText)
       << "blanks, the long line, the dash line and CP437 letters come back as they were";
   bob.ExpectMenu();
   bob.ExpectOnlyTheMessage();
@@ -296,14 +296,14 @@ TEST_F(RoundTripTest, BobsReplyQuotingThreeBlocksVerifiesAndDecryptsEach) {
   bob.terminal().Send("v");
   ASSERT_TRUE(bob.WaitForScreen("Press Any Key To Continue:")) << bob.Screen();
   const std::string screen = bob.Screen();
-  EXPECT_EQ(e2e::CountOf(screen, std::string("Good signature from \"") + kAliceUid), 2u) << screen;
+  EXPECT_EQ(e2e::Count(screen, std::string("Good signature from \"") + kAliceUid), 2u) << screen;
   EXPECT_NE(screen.find("pgp: block 3 of 3"), std::string::npos) << screen;
   EXPECT_NE(screen.find("add it with Get a Public Key"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("BAD signature"), std::string::npos) << screen;
   bob.terminal().Send(" ");
   bob.ExpectMenu();
   ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
-  EXPECT_EQ(e2e::ReadBytes(bob.EditorCopy()), WithoutTrailingBlanks(kSignedText) + kSecretText);
+  EXPECT_EQ(e2e::ReadFile(bob.EditorCopy()), WithoutTrailingBlanks(kSignedText) + kSecretText);
   bob.ExpectMenu();
   bob.ExpectOnlyTheMessage();
   bob.Quit();
@@ -324,7 +324,7 @@ TEST_F(RoundTripTest, AMessageClearSignedByPlainGpgVerifiesThroughBobsMailwax) {
   bob.ExpectMenu();
   // Decrypt shows a signed text too, without its dash escapes.
   ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
-  EXPECT_EQ(e2e::ReadBytes(bob.EditorCopy()), "Signed by gpg itself.\r\n- and a dash line\r\n");
+  EXPECT_EQ(e2e::ReadFile(bob.EditorCopy()), "Signed by gpg itself.\r\n- and a dash line\r\n");
   bob.ExpectMenu();
   bob.Quit();
 }

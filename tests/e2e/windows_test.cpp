@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {
@@ -177,8 +177,8 @@ class WindowsFolder {
     std::string cfg = Win(path() + "/bw/");
     cfg += '\0';
     cfg += std::string(200 - cfg.size(), 'Z');
-    WriteBytes(path() + "/bwave200.cfg", cfg);
-    WriteBytes(message(), ShellFolder::kMessageText);
+    WriteFile(path() + "/bwave200.cfg", cfg);
+    WriteFile(message(), ShellFolder::kMessageText);
     std::filesystem::copy_file(kFakesDir + "/fake_pgp.exe", path() + "/pgp/pgp.exe");
     editor = WindowsPath(kFakesDir + "/fake_editor.exe");
     WriteConfig();
@@ -191,8 +191,8 @@ class WindowsFolder {
   std::string log() const { return path() + "/fake.log"; }
 
   void WriteConfig() {
-    WriteBytes(path() + "/mailwax.cfg", editor + "\r\n" + Win(path() + "/bw/") + "\r\n" + user_id +
-                                            "\r\n" + Win(path() + "/pgp/") + "\r\n");
+    WriteFile(path() + "/mailwax.cfg", editor + "\r\n" + Win(path() + "/bw/") + "\r\n" + user_id +
+                                           "\r\n" + Win(path() + "/pgp/") + "\r\n");
   }
 
   RunOptions Options(const std::vector<std::pair<std::string, std::string>>& more = {}) const {
@@ -206,7 +206,7 @@ class WindowsFolder {
   std::string user_id = "Test User";
 
  private:
-  TempDir dir_;
+  TempFolder dir_;
 };
 
 // Wine draws attribute 07h's grey and 0h's black as the terminal's own
@@ -336,14 +336,14 @@ TEST(WindowsMenuKeys, QuitAndAbortEndAtOnceLeavingTheMessageAlone) {
     std::string message = "line one\r\n\tlone LF\nlone CR\rno end";
     message += '\0';
     message += "\x1a after ^Z";
-    WriteBytes(folder.message(), message);
+    WriteFile(folder.message(), message);
     Terminal terminal;
     ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
     ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
     terminal.Send(key);
     ASSERT_TRUE(terminal.WaitForExit(kStepMs));
     EXPECT_EQ(terminal.ExitCode(), 0);
-    EXPECT_EQ(ReadBytes(folder.message()), message);
+    EXPECT_EQ(ReadFile(folder.message()), message);
     for (int row = 1; row <= 25; ++row) {
       EXPECT_EQ(terminal.RowText(row), std::string(80, ' ')) << row;
       for (int column = 1; column <= 80; ++column) {
@@ -382,7 +382,7 @@ TEST(WindowsMenuKeys, ExtendedKeysSelectNothing) {
   ExpectMenuOnWine(terminal, "");
   QuitOnWine(terminal);
   EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
-  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
 }
 
 // Ctrl-C at a read: "^C" where the cursor was, the line ended, exit code 255,
@@ -418,7 +418,7 @@ TEST(WindowsBreak, CtrlCEndsWith255AfterWritingCaretC) {
     EXPECT_EQ(terminal.ExitCode(), 255);
     EXPECT_TRUE(terminal.WaitForText("Enter new user_id: half^C", 0)) << terminal.ScreenText();
   }
-  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
 }
 
 // The line editing is the Windows console's own code: echo, Backspace (also
@@ -502,8 +502,8 @@ TEST(WindowsRunEditor, HandsTheEditorTheMessagePathAndKeepsItsChanges) {
   EXPECT_EQ(runs[0].cwd, WindowsPath(folder.path()));
   // The console as the user had it: line input with echo.
   EXPECT_EQ(runs[0].tty, "cooked");
-  EXPECT_EQ(ReadBytes(copy), ShellFolder::kMessageText);
-  EXPECT_EQ(ReadBytes(folder.message()),
+  EXPECT_EQ(ReadFile(copy), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.message()),
             std::string(ShellFolder::kMessageText) + "Added by the editor\r\n");
 }
 
@@ -539,7 +539,7 @@ TEST(WindowsRunEditor, CtrlCWhileTheEditorRunsEndsOnlyTheEditor) {
   EXPECT_TRUE(terminal.WaitForExit(kStepMs)) << terminal.ScreenText() << Tail(terminal.Output());
   // Not 255: mailwax let the Ctrl-C go by.
   EXPECT_EQ(terminal.ExitCode(), 0);
-  EXPECT_EQ(ReadBytes(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
 }
 
 TEST(WindowsSignMessage, RewritesTheMessageWithPgpsOutputAndTheTagline) {
@@ -562,7 +562,7 @@ TEST(WindowsSignMessage, RewritesTheMessageWithPgpsOutputAndTheTagline) {
   // PGP runs where Blue Wave started the shell; the reply folder comes after.
   EXPECT_EQ(runs[0].cwd, WindowsPath(folder.path()));
   EXPECT_EQ(runs[0].facts["form"], "sign");
-  EXPECT_EQ(ReadBytes(folder.message()),
+  EXPECT_EQ(ReadFile(folder.message()),
             "-----BEGIN PGP SIGNED MESSAGE-----\r\n"
             "\r\n"
             "Hello there,\r\n"
@@ -605,7 +605,7 @@ TEST(WindowsPgpFront, SignsThroughGpgExeBesideIt) {
   EXPECT_EQ(*(user + 1), "Test User");
   EXPECT_EQ(runs[0].facts["status_fd_open"], "yes");
   EXPECT_EQ(runs[0].facts["input"], ShellFolder::kMessageText);
-  EXPECT_EQ(ReadBytes(folder.message()),
+  EXPECT_EQ(ReadFile(folder.message()),
             "-----BEGIN PGP SIGNED MESSAGE-----\r\n"
             "Hash: SHA256\r\n"
             "\r\n"
@@ -632,7 +632,7 @@ TEST(WindowsDecrypt, RunsPgpThenTheEditorOnWorkInTheReplyFolder) {
   SKIP_WITHOUT_WINE();
   WindowsFolder folder;
   const std::string message = "Bob> -----BEGIN PGP MESSAGE-----\r\nBob> secret\r\n";
-  WriteBytes(folder.message(), message);
+  WriteFile(folder.message(), message);
   std::string copy = folder.path() + "/seen";
   Terminal terminal;
   ASSERT_TRUE(StartOnWine(terminal, folder.Options({{"FAKE_EDITOR_COPY", WindowsPath(copy)}})));
@@ -649,8 +649,8 @@ TEST(WindowsDecrypt, RunsPgpThenTheEditorOnWorkInTheReplyFolder) {
   EXPECT_EQ(Words(runs[1]), std::vector<std::string>{"work"});
   for (const auto& run : runs) EXPECT_EQ(run.cwd, WindowsPath(folder.reply_dir()));
   // The fake PGP's plain text: its mark, then the block without the quotes.
-  EXPECT_EQ(ReadBytes(copy), "FAKE PGP PLAINTEXT\r\n-----BEGIN PGP MESSAGE-----\r\nsecret\r\n");
-  EXPECT_EQ(ReadBytes(folder.message()), message);
+  EXPECT_EQ(ReadFile(copy), "FAKE PGP PLAINTEXT\r\n-----BEGIN PGP MESSAGE-----\r\nsecret\r\n");
+  EXPECT_EQ(ReadFile(folder.message()), message);
   EXPECT_FALSE(Exists(folder.reply_dir() + "/work.tmp"));
   EXPECT_FALSE(Exists(folder.reply_dir() + "/work"));
 }
@@ -664,7 +664,7 @@ TEST(WindowsVerify, AnExtendedKeyEndsTheWaitAndNothingOfItReachesTheMenu) {
     WindowsFolder folder;
     const std::string message =
         "Bob> -----BEGIN PGP SIGNED MESSAGE-----\r\nBob> \r\nBob> signed words\r\n";
-    WriteBytes(folder.message(), message);
+    WriteFile(folder.message(), message);
     Terminal terminal;
     ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
     ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
@@ -691,7 +691,7 @@ TEST(WindowsVerify, AnExtendedKeyEndsTheWaitAndNothingOfItReachesTheMenu) {
     terminal.Send("Next\r");
     ExpectMenuOnWine(terminal, "Next");
     EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u);
-    EXPECT_EQ(ReadBytes(folder.message()), message);
+    EXPECT_EQ(ReadFile(folder.message()), message);
     QuitOnWine(terminal);
     EXPECT_FALSE(Exists(folder.reply_dir() + "/work.tmp"));
     EXPECT_FALSE(Exists(folder.reply_dir() + "/work"));
@@ -718,7 +718,7 @@ bool WaitForPrompt(Terminal& terminal, const std::string& text, int timeout_ms) 
 
 TEST(WindowsInstaller, AsksTheFourQuestionsInItsColoursAndWritesMailwaxCfg) {
   SKIP_WITHOUT_WINE();
-  TempDir dir;
+  TempFolder dir;
   Terminal terminal;
   ASSERT_TRUE(StartOnWine(terminal, WindowsProgram("install.exe", {}, dir.path())));
   const std::string answers[] = {"C:\\ED\\ED.EXE", "C:\\BW", "pgp", "J\u00FCrgen Me"};
@@ -762,13 +762,13 @@ TEST(WindowsInstaller, AsksTheFourQuestionsInItsColoursAndWritesMailwaxCfg) {
   EXPECT_EQ(terminal.ExitCode(), 0);
   EXPECT_EQ(terminal.ScreenText(), screen);
   // Typed UTF-8 came in as CP437: the u with diaeresis is 81h.
-  EXPECT_EQ(ReadBytes(dir.path() + "/mailwax.cfg"),
+  EXPECT_EQ(ReadFile(dir.path() + "/mailwax.cfg"),
             "C:\\ED\\ED.EXE\r\nC:\\BW\\\r\nJ\x81rgen Me\r\npgp\\\r\n");
 }
 
 TEST(WindowsInstaller, ATerminalSmallerThanTheScreenIsRefused) {
   SKIP_WITHOUT_WINE();
-  TempDir dir;
+  TempFolder dir;
   Terminal terminal;
   RunOptions options = WindowsProgram("install.exe", {}, dir.path());
   options.columns = 79;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/shell_config.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using fuzz_support::Expect;

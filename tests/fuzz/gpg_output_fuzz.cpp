@@ -11,7 +11,7 @@
 
 #include "pgp/gpg_status.h"
 #include "pgp/pgp_line_ends.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 

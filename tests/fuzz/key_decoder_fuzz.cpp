@@ -8,7 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "pgp/pgp_armor.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/quote_stripper.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/reply_assembler.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/shell_config.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "config/shell_config.h"
 #include "tests/support/case_name.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace {
 
+using testing_support::CurrentTempFolder;
 using testing_support::ReadFile;
-using testing_support::TempFolder;
 using testing_support::WriteFile;
 
 struct ConfigCase {
@@ -25,7 +25,7 @@ const std::string k300(300, 'x');
 class ShellConfigRead : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ShellConfigRead, GivesTheFourValues) {
-  TempFolder folder;
+  CurrentTempFolder folder;
   const ConfigCase& c = GetParam();
   WriteFile(folder / "mailwax.cfg", c.file);
   mw::ShellConfig config;
@@ -56,13 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::NameFromWhat());
 
 TEST(ShellConfig, MissingFileIsAFailure) {
-  TempFolder folder;
+  CurrentTempFolder folder;
   mw::ShellConfig config;
   EXPECT_FALSE(mw::ReadShellConfig(config));
 }
 
 TEST(ShellConfig, ReadOnlyFileIsRead) {
-  TempFolder folder;
+  CurrentTempFolder folder;
   WriteFile(folder / "mailwax.cfg", "e\r\nb\r\nu\r\np\r\n");
   chmod((folder / "mailwax.cfg").c_str(), 0444);
   mw::ShellConfig config;
@@ -71,7 +71,7 @@ TEST(ShellConfig, ReadOnlyFileIsRead) {
 }
 
 TEST(ShellConfig, FoundWhateverTheCaseOfItsName) {
-  TempFolder folder;
+  CurrentTempFolder folder;
   WriteFile(folder / "MAILWAX.CFG", "e\r\nb\r\nu\r\np\r\n");
   mw::ShellConfig config;
   ASSERT_TRUE(mw::ReadShellConfig(config));
@@ -79,7 +79,7 @@ TEST(ShellConfig, FoundWhateverTheCaseOfItsName) {
 }
 
 TEST(ShellConfig, WrittenFileReadsBackAndHoldsExactlyFourLines) {
-  TempFolder folder;
+  CurrentTempFolder folder;
   WriteFile(folder / "mailwax.cfg", "old content that must go\r\n1\r\n2\r\n3\r\n4\r\n5\r\n");
   mw::ShellConfig written;
   mw::Assign(written.editor_path, "/usr/bin/vi");
@@ -98,7 +98,7 @@ TEST(ShellConfig, WrittenFileReadsBackAndHoldsExactlyFourLines) {
 }
 
 TEST(ShellConfig, WriteIntoAFolderThatCannotHoldItFails) {
-  TempFolder folder;
+  CurrentTempFolder folder;
   std::filesystem::create_directory(folder / "mailwax.cfg");
   mw::ShellConfig config;
   EXPECT_EQ(mw::WriteShellConfig(config), mw::ConfigWrite::kNotCreated);
@@ -114,7 +114,7 @@ struct BlueWaveCase {
 class BlueWaveRead : public testing::TestWithParam<BlueWaveCase> {};
 
 TEST_P(BlueWaveRead, GivesTheFirstField) {
-  TempFolder folder;
+  CurrentTempFolder folder;
   WriteFile(folder / "bwave200.cfg", GetParam().file);
   mw::Text<mw::kBlueWaveBaseMax> base;
   EXPECT_EQ(mw::ReadBlueWaveBaseDirectory(base), GetParam().result);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::NameFromWhat());
 
 TEST(BlueWaveConfig, MissingFileIsReported) {
-  TempFolder folder;
+  CurrentTempFolder folder;
   mw::Text<mw::kBlueWaveBaseMax> base;
   EXPECT_EQ(mw::ReadBlueWaveBaseDirectory(base), mw::BlueWaveRead::kMissing);
 }

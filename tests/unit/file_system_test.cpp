@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "host_fixtures.h"
+#include "tests/support/files.h"
 
 namespace mw {
 namespace {
 
-using testing::CurrentFolder;
-using testing::PermissionsOf;
-using testing::ReadWholeFile;
-using testing::TempFolder;
-using testing::WriteWholeFile;
+using testing_support::CurrentFolder;
+using testing_support::PermissionsOf;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
 
 std::string HostPath(const std::string& path, bool* fits = nullptr) {
   Text<kTextMax> host;
@@ -80,8 +80,8 @@ TEST(ToHostPath, TurnsSeparatorsAndDropsTheDrive) {
 TEST(ToHostPath, FindsPartsWithoutRegardToCase) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "Reply");
-  WriteWholeFile(folder / "Reply/mailwax.cfg", "x");
-  WriteWholeFile(folder / "Reply/Exact.TXT", "x");
+  WriteFile(folder / "Reply/mailwax.cfg", "x");
+  WriteFile(folder / "Reply/Exact.TXT", "x");
 
   EXPECT_EQ(HostPath(Dos(folder.path()) + "\\REPLY\\MAILWAX.CFG"), folder / "Reply/mailwax.cfg");
   EXPECT_EQ(HostPath(Dos(folder.path()) + "\\reply\\exact.txt"), folder / "Reply/Exact.TXT");
@@ -96,7 +96,7 @@ TEST(ToHostPath, FindsPartsWithoutRegardToCase) {
 
 TEST(ToHostPath, PrefersTheNameAsGivenAndThenTheSmallestMatch) {
   TempFolder folder;
-  for (const char* name : {"work", "WORK", "Work"}) WriteWholeFile(folder / name, name);
+  for (const char* name : {"work", "WORK", "Work"}) WriteFile(folder / name, name);
   EXPECT_EQ(HostPath(folder / "Work"), folder / "Work");
   EXPECT_EQ(HostPath(folder / "wORK"), folder / "WORK");
 }
@@ -119,7 +119,7 @@ TEST(ToHostPath, RefusesWhatDoesNotFit) {
 
 TEST(FileSystem, OpensFilesByAnyCaseButNoDirectory) {
   TempFolder folder;
-  WriteWholeFile(folder / "bwave200.cfg", "abc");
+  WriteFile(folder / "bwave200.cfg", "abc");
   std::filesystem::create_directory(folder / "sub");
 
   FileHandle file;
@@ -141,7 +141,7 @@ TEST(FileSystem, OpensFilesByAnyCaseButNoDirectory) {
 
 TEST(FileSystem, DescriptorsAreNotInheritedByChildren) {
   TempFolder folder;
-  WriteWholeFile(folder / "in", "");
+  WriteFile(folder / "in", "");
   FileHandle reading;
   FileHandle writing;
   ASSERT_TRUE(OpenFileForReading(folder / "in", reading));
@@ -156,7 +156,7 @@ TEST(FileSystem, DescriptorsAreNotInheritedByChildren) {
 
 TEST(FileSystem, CreateReplacesAFileNamedInAnotherCase) {
   TempFolder folder;
-  WriteWholeFile(folder / "work.tmp", "old content that is longer");
+  WriteFile(folder / "work.tmp", "old content that is longer");
 
   FileHandle file;
   ASSERT_TRUE(CreateFileForWriting(folder / "WORK.TMP", FileCreate::kShared, file));
@@ -165,15 +165,15 @@ TEST(FileSystem, CreateReplacesAFileNamedInAnotherCase) {
   ASSERT_TRUE(CloseFile(file));
 
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"work.tmp"});
-  EXPECT_EQ(ReadWholeFile(folder / "work.tmp"), "new");
+  EXPECT_EQ(ReadFile(folder / "work.tmp"), "new");
 }
 
 TEST(FileSystem, CreateNewFileRefusesAnExistingName) {
   TempFolder folder;
-  WriteWholeFile(folder / "tmp.fil", "keep");
+  WriteFile(folder / "tmp.fil", "keep");
   FileHandle file;
   EXPECT_FALSE(CreateNewFile(folder / "TMP.FIL", FileCreate::kPrivate, file));
-  EXPECT_EQ(ReadWholeFile(folder / "tmp.fil"), "keep");
+  EXPECT_EQ(ReadFile(folder / "tmp.fil"), "keep");
 
   ASSERT_TRUE(CreateNewFile(folder / "fresh", FileCreate::kPrivate, file));
   EXPECT_TRUE(CloseFile(file));
@@ -182,14 +182,14 @@ TEST(FileSystem, CreateNewFileRefusesAnExistingName) {
 
 TEST(FileSystem, PrivateFilesAreTheOwnersAlone) {
   TempFolder folder;
-  WriteWholeFile(folder / "work", "message text");
+  WriteFile(folder / "work", "message text");
   std::filesystem::permissions(folder / "work", std::filesystem::perms(0644));
 
   FileHandle file;
   ASSERT_TRUE(CreateFileForWriting(folder / "work", FileCreate::kPrivate, file));
   EXPECT_TRUE(CloseFile(file));
   EXPECT_EQ(PermissionsOf(folder / "work"), 0600u);
-  EXPECT_EQ(ReadWholeFile(folder / "work"), "");
+  EXPECT_EQ(ReadFile(folder / "work"), "");
 
   ASSERT_TRUE(CreateFileForWriting(folder / "new", FileCreate::kPrivate, file));
   EXPECT_TRUE(CloseFile(file));
@@ -202,12 +202,12 @@ TEST(FileSystem, PrivateFilesAreTheOwnersAlone) {
 
 TEST(FileSystem, RenameReplacesAndDeleteRemoves) {
   TempFolder folder;
-  WriteWholeFile(folder / "fido.asc", "armored");
-  WriteWholeFile(folder / "fido.001", "plain");
+  WriteFile(folder / "fido.asc", "armored");
+  WriteFile(folder / "fido.001", "plain");
 
   EXPECT_TRUE(RenameFile(folder / "FIDO.ASC", folder / "FIDO.001"));
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"fido.001"});
-  EXPECT_EQ(ReadWholeFile(folder / "fido.001"), "armored");
+  EXPECT_EQ(ReadFile(folder / "fido.001"), "armored");
   EXPECT_FALSE(RenameFile(folder / "gone", folder / "other"));
 
   EXPECT_TRUE(DeleteFile(folder / "Fido.001"));
@@ -217,7 +217,7 @@ TEST(FileSystem, RenameReplacesAndDeleteRemoves) {
 
 TEST(FileSystem, CopiesTheModeOfAnotherFile) {
   TempFolder folder;
-  WriteWholeFile(folder / "message", "");
+  WriteFile(folder / "message", "");
   std::filesystem::permissions(folder / "message", std::filesystem::perms(0640));
   FileHandle file;
   ASSERT_TRUE(CreateFileForWriting(folder / "replacement", FileCreate::kPrivate, file));
@@ -229,8 +229,8 @@ TEST(FileSystem, CopiesTheModeOfAnotherFile) {
 TEST(FileSystem, TellsWhetherFilesExistAndAreTheSame) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "Reply");
-  WriteWholeFile(folder / "Reply/fido.001", "");
-  WriteWholeFile(folder / "Reply/fido.asc", "");
+  WriteFile(folder / "Reply/fido.001", "");
+  WriteFile(folder / "Reply/fido.asc", "");
   std::filesystem::create_hard_link(folder / "Reply/fido.001", folder / "linked");
 
   EXPECT_TRUE(FileExists(Dos(folder.path()) + "\\REPLY\\FIDO.001"));
@@ -245,8 +245,8 @@ TEST(FileSystem, TellsWhetherFilesExistAndAreTheSame) {
 
 TEST(FileSystem, TellsReadOnlyFiles) {
   TempFolder folder;
-  WriteWholeFile(folder / "writable", "");
-  WriteWholeFile(folder / "locked", "");
+  WriteFile(folder / "writable", "");
+  WriteFile(folder / "locked", "");
   std::filesystem::permissions(folder / "locked", std::filesystem::perms(0444));
   EXPECT_FALSE(IsReadOnly(folder / "writable"));
   EXPECT_TRUE(IsReadOnly(folder / "LOCKED"));

@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "host_fixtures.h"
+#include "tests/support/fakes.h"
+#include "tests/support/files.h"
 
 namespace mw {
 namespace {
 
-using testing::CurrentFolder;
-using testing::ReadWholeFile;
-using testing::TempFolder;
-using testing::WriteWholeFile;
+using testing_support::CurrentFolder;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
 
 using Words = std::vector<std::string>;
 
@@ -34,7 +35,7 @@ struct Started {
 };
 
 std::string RecorderPath() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "echo_words").string();
+  return testing_support::FakePath("echo_words");
 }
 
 std::string Dos(const std::string& host) {
@@ -69,7 +70,7 @@ std::string OutputOf(const std::string& capture, Body body) {
   dup2(saved_err, 2);
   close(saved_out);
   close(saved_err);
-  return ReadWholeFile(capture);
+  return ReadFile(capture);
 }
 
 class RunProgramTest : public ::testing::Test {
@@ -85,7 +86,7 @@ class RunProgramTest : public ::testing::Test {
     std::filesystem::remove(record_);
     RunProgram(path, tail);
     if (!std::filesystem::exists(record_)) return std::nullopt;
-    std::string bytes = ReadWholeFile(record_);
+    std::string bytes = ReadFile(record_);
     Words fields;
     for (std::size_t at = 0; at < bytes.size();) {
       std::size_t zero = bytes.find('\0', at);
@@ -186,7 +187,7 @@ TEST_F(RunProgramTest, LooksUpABareNameOnThePath) {
   CopyRecorder(folder_ / "bin/mw-editor");
   // Not runnable, so passed by, as is a folder of the same name.
   std::filesystem::create_directory(folder_ / "first");
-  WriteWholeFile(folder_ / "first/mw-editor", "");
+  WriteFile(folder_ / "first/mw-editor", "");
   std::filesystem::create_directories(folder_ / "second/mw-editor");
   PathVariable path(
       folder_ / "none:" + folder_ / "first:" + folder_ / "second/:" + folder_ / "bin");
@@ -203,10 +204,10 @@ TEST_F(RunProgramTest, LooksUpABareNameOnThePath) {
 
 TEST_F(RunProgramTest, PassesOverWhatCannotBeStarted) {
   std::filesystem::create_directory(folder_ / "folder.exe");
-  WriteWholeFile(folder_ / "plain", "");
+  WriteFile(folder_ / "plain", "");
   // Without "#!" a shell would run this; the program must not.
   std::string marker = folder_ / "marker";
-  WriteWholeFile(folder_ / "script", "touch " + marker + "\necho ran\n");
+  WriteFile(folder_ / "script", "touch " + marker + "\necho ran\n");
   MakeExecutable(folder_ / "script");
   PathVariable path(folder_.path());
 
@@ -282,8 +283,7 @@ TEST(TakeProgramArgument, TakesTheFirstArgumentOrRefusesOneTooLong) {
     argv.push_back(nullptr);
     Text<kTextMax> argument;
     Assign(argument, "stale");
-    EXPECT_EQ(TakeProgramArgument(static_cast<int>(c.argv.size()), argv.data(), argument),
-              c.whole);
+    EXPECT_EQ(TakeProgramArgument(static_cast<int>(c.argv.size()), argv.data(), argument), c.whole);
     EXPECT_EQ(View(argument), c.argument);
   }
 }

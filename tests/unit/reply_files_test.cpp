@@ -9,26 +9,26 @@
 #include "shell/reply_assembler.h"
 #include "shell/shell.h"
 #include "tests/support/case_name.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace {
 
+using testing_support::CurrentTempFolder;
 using testing_support::ReadFile;
-using testing_support::TempFolder;
 using testing_support::WriteFile;
 
 const std::string kTail = "\r\n~~~ Mailwax 1.2\r\n";
 
 // A Blue Wave folder with its reply folder, the reply folder made current.
 struct ReplyFixture {
-  TempFolder folder;
+  CurrentTempFolder folder;
   std::filesystem::path reply = folder / "reply";
   mw::ShellState state;
 
   explicit ReplyFixture(const std::string& message_path = "ABCD.001") {
     std::filesystem::create_directory(reply);
     std::filesystem::current_path(reply);
-    mw::Assign(state.blue_wave_base_directory, folder.path().string() + "/");
+    mw::Assign(state.blue_wave_base_directory, folder.path() + "/");
     mw::Assign(state.message_file_path, message_path);
     mw::ComputeMessageName(state);
   }

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/text_file.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace {
 
+using testing_support::CurrentTempFolder;
 using testing_support::ReadFile;
-using testing_support::TempFolder;
 using testing_support::WriteFile;
 
 // The rules, plainly: a line ends at CR LF, CR or LF; Ctrl-Z ends the text.
@@ -58,7 +58,7 @@ std::string MakeText(std::mt19937& random, std::size_t size) {
 }
 
 TEST(CopyTextLines, AgreesWithThePlainRulesOnManyTexts) {
-  TempFolder folder;
+  CurrentTempFolder folder;
   auto in = std::make_unique<mw::TextFile>();
   auto out = std::make_unique<mw::TextFile>();
   auto whole = std::make_unique<mw::TextFile>();
@@ -80,9 +80,9 @@ TEST(CopyTextLines, AgreesWithThePlainRulesOnManyTexts) {
       WriteFile(folder / "in", text);
       std::string expected_whole;
       std::string expected = ModelCopy(text, skip, skip ? &expected_whole : nullptr);
-      ASSERT_TRUE(mw::OpenTextForReading(*in, (folder / "in").string()));
-      ASSERT_TRUE(mw::CreateTextForWriting(*out, (folder / "out").string()));
-      ASSERT_TRUE(mw::CreateTextForWriting(*whole, (folder / "whole").string()));
+      ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
+      ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
+      ASSERT_TRUE(mw::CreateTextForWriting(*whole, folder / "whole"));
       EXPECT_TRUE(mw::CopyTextLines(*in, *out, skip, skip ? whole.get() : nullptr));
       EXPECT_TRUE(mw::CloseTextFile(*in));
       EXPECT_TRUE(mw::CloseTextFile(*out));
@@ -96,7 +96,7 @@ TEST(CopyTextLines, AgreesWithThePlainRulesOnManyTexts) {
 }
 
 TEST(CopyTextLines, CrLfSplitAtEveryWordOffset) {
-  TempFolder folder;
+  CurrentTempFolder folder;
   auto in = std::make_unique<mw::TextFile>();
   auto out = std::make_unique<mw::TextFile>();
   for (std::size_t length = 0; length < 24; ++length) {
@@ -105,8 +105,8 @@ TEST(CopyTextLines, CrLfSplitAtEveryWordOffset) {
       std::string text =
           std::string(length, 'a') + "\r\n" + std::string(length, 'b') + odd + "c\r\n";
       WriteFile(folder / "in", text);
-      ASSERT_TRUE(mw::OpenTextForReading(*in, (folder / "in").string()));
-      ASSERT_TRUE(mw::CreateTextForWriting(*out, (folder / "out").string()));
+      ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
+      ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
       EXPECT_TRUE(mw::CopyTextLines(*in, *out, 0));
       mw::CloseTextFile(*in);
       mw::CloseTextFile(*out);

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "host_fixtures.h"
+#include "tests/support/files.h"
 
 namespace mw {
 namespace {
 
-using testing::PermissionsOf;
-using testing::ReadWholeFile;
-using testing::TempFolder;
-using testing::WriteWholeFile;
+using testing_support::PermissionsOf;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
 
 using Lines = std::vector<std::string>;
 
@@ -51,7 +51,7 @@ class TextFileTest : public ::testing::Test {
  protected:
   std::string Make(const std::string& bytes) {
     std::string name = folder_ / "text";
-    WriteWholeFile(name, bytes);
+    WriteFile(name, bytes);
     return name;
   }
   TextFile& OpenWith(const std::string& bytes) {
@@ -201,7 +201,7 @@ TEST_F(TextFileTest, CopiesLinesWithoutTheirFirstBytes) {
     EXPECT_TRUE(CopyTextLines(in, *out, c.skip));
     EXPECT_TRUE(CloseTextFile(*out));
     EXPECT_TRUE(CloseTextFile(in));
-    EXPECT_EQ(ReadWholeFile(out_name), c.out) << c.in.substr(0, 40);
+    EXPECT_EQ(ReadFile(out_name), c.out) << c.in.substr(0, 40);
   }
 }
 
@@ -223,7 +223,7 @@ TEST_F(TextFileTest, WritesLinesEndingInCrLf) {
   EXPECT_TRUE(WriteLineEnd(*file_));
   EXPECT_TRUE(CloseTextFile(*file_));
   EXPECT_EQ(
-      ReadWholeFile(name), "first\r\nc" + big + "\r\n" + [] {
+      ReadFile(name), "first\r\nc" + big + "\r\n" + [] {
         std::string tens;
         for (int i = 0; i < 10000; ++i) tens += "0123456789";
         return tens;
@@ -235,9 +235,9 @@ TEST_F(TextFileTest, SyncWritesOutWhatIsBuffered) {
   ASSERT_TRUE(CreateTextForWriting(*file_, name));
   EXPECT_TRUE(WriteTextTo(*file_, "kept"));
   EXPECT_TRUE(SyncTextFile(*file_));
-  EXPECT_EQ(ReadWholeFile(name), "kept");
+  EXPECT_EQ(ReadFile(name), "kept");
   EXPECT_TRUE(CloseTextFile(*file_));
-  EXPECT_EQ(ReadWholeFile(name), "kept");
+  EXPECT_EQ(ReadFile(name), "kept");
 }
 
 TEST_F(TextFileTest, CreateEmptiesAndCanBePrivate) {
@@ -245,7 +245,7 @@ TEST_F(TextFileTest, CreateEmptiesAndCanBePrivate) {
   ASSERT_TRUE(CreateTextForWriting(*file_, name, FileCreate::kPrivate));
   EXPECT_TRUE(WriteTextTo(*file_, "new"));
   EXPECT_TRUE(CloseTextFile(*file_));
-  EXPECT_EQ(ReadWholeFile(name), "new");
+  EXPECT_EQ(ReadFile(name), "new");
   EXPECT_EQ(PermissionsOf(name), 0600u);
 }
 

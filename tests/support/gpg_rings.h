@@ -12,14 +12,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace e2e {
 
+using namespace testing_support;
 namespace fs = std::filesystem;
 
 struct Result {
@@ -103,29 +104,11 @@ inline Result RunProgram(const RunSpec& spec,
   return result;
 }
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // The path as mailwax would hand it on DOS: drive letter, backslashes.
 inline std::string ToDosPath(const fs::path& path) {
   std::string dos = "C:" + path.string();
   std::replace(dos.begin(), dos.end(), '/', '\\');
   return dos;
-}
-
-inline std::size_t CountOf(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size())) {
-    ++n;
-  }
-  return n;
 }
 
 inline bool EveryLineEndsInCrLf(const std::string& text) {

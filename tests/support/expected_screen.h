@@ -1,120 +1,22 @@
-// What the end-to-end tests of mailwax and install share: a throw-away
-// folder laid out as Blue Wave leaves it, the fakes' log records, and
-// comparison of a whole screen against an expected one.
+// Whole screens as the tests expect them, compared cell by cell with the
+// terminal's: the menu above all, and the waits for it.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
+#include <cstddef>
 #include <map>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/files.h"
 
 namespace e2e {
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline bool Exists(const std::string& path) {
-  return std::filesystem::exists(path);
-}
-
-// A fresh folder under /tmp, removed again at the end of the test. Its path
-// is kept short: the Blue Wave base directory in bwave200.cfg holds at most
-// 30 characters.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/mwXXXXXX";
-    char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    path_ = made != nullptr ? made : "/tmp";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    // A test may have made files read-only; give them back before removing.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// One run of a fake: where it ran, its words, and the facts it logged.
-struct FakeRun {
-  std::string cwd;
-  std::vector<std::string> argv;  // argv[0] on
-  std::string tty;
-  std::map<std::string, std::string> facts;
-};
-
-// Reads the records of tests/fakes/fake_record.h.
-inline std::vector<FakeRun> ReadFakeLog(const std::string& path) {
-  std::string bytes = ReadBytes(path);
-  std::vector<FakeRun> runs;
-  size_t at = 0;
-  auto next_line = [&](std::string& line) {
-    size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) return false;
-    line = bytes.substr(at, end - at);
-    at = end + 1;
-    return true;
-  };
-  std::string line;
-  while (next_line(line)) {
-    if (line != "run") continue;
-    FakeRun run;
-    for (;;) {
-      size_t key_start = at;
-      size_t equals = bytes.find('=', at);
-      size_t newline = bytes.find('\n', at);
-      if (newline == std::string::npos) return runs;
-      if (equals == std::string::npos || newline < equals) {
-        at = newline + 1;
-        if (bytes.compare(key_start, newline - key_start, "end") == 0) break;
-        continue;
-      }
-      std::string key = bytes.substr(key_start, equals - key_start);
-      if (key == "argc" || key == "tty") {
-        std::string value = bytes.substr(equals + 1, newline - equals - 1);
-        if (key == "tty") run.tty = value;
-        at = newline + 1;
-        continue;
-      }
-      size_t colon = bytes.find(':', equals);
-      size_t length = std::stoul(bytes.substr(equals + 1, colon - equals - 1));
-      std::string value = bytes.substr(colon + 1, length);
-      at = colon + 1 + length + 1;
-      if (key == "cwd") {
-        run.cwd = value;
-      } else if (key.rfind("argv[", 0) == 0) {
-        run.argv.push_back(value);
-      } else {
-        run.facts[key] = value;
-      }
-    }
-    runs.push_back(run);
-  }
-  return runs;
-}
+using namespace testing_support;
 
 // DOS colour n as the terminal's palette index: the host's colour table.
 inline int AnsiColour(int dos) {
@@ -132,12 +34,12 @@ struct ExpectedCell {
 
 using ExpectedScreen = std::array<std::array<ExpectedCell, 80>, 25>;
 
-// Compares every cell; on xterm-like terminals no cell may be bold, since
-// bright colours come without it. Gives a readable list of the differences.
 // How a terminal shows colours 8-15: as their own palette indexes, as the
 // dark colour in bold, or either (where both are right for the terminal).
 enum class Brights { kIndexed, kBold, kEither };
 
+// Compares every cell; on xterm-like terminals no cell may be bold, since
+// bright colours come without it. Gives a readable list of the differences.
 inline ::testing::AssertionResult ScreenMatches(const Terminal& terminal,
                                                 const ExpectedScreen& expected,
                                                 Brights brights = Brights::kIndexed) {
@@ -175,64 +77,6 @@ inline ::testing::AssertionResult ScreenMatches(const Terminal& terminal,
          << terminal.ScreenText();
 }
 
-// A folder as Blue Wave leaves it for mailwax: bwave200.cfg naming <tmp>/bw/,
-// the reply folder, a message file in it, and mailwax.cfg.
-class ShellFolder {
- public:
-  struct Config {
-    std::string editor;
-    std::string bluewave;
-    std::string user_id = "Test User";
-    std::string pgp_dir;
-  };
-
-  ShellFolder() {
-    std::filesystem::create_directories(reply_dir());
-    // The first field ends at a zero byte; the rest of the 31 bytes and
-    // beyond is the reader's own and means nothing here.
-    std::string cfg = base_dir();
-    cfg += '\0';
-    cfg += std::string(200 - cfg.size(), 'Z');
-    WriteBytes(path() + "/bwave200.cfg", cfg);
-    WriteBytes(message(), kMessageText);
-    config.editor = std::string(FAKES_DIR) + "/fake_editor";
-    config.bluewave = base_dir();
-    config.pgp_dir = path() + "/pgp/";
-    WriteConfig();
-  }
-
-  static constexpr const char* kMessageText = "Hello there,\r\nthis is the reply.\r\n";
-
-  const std::string& path() const { return dir_.path(); }
-  std::string base_dir() const { return path() + "/bw/"; }
-  std::string reply_dir() const { return path() + "/bw/reply"; }
-  std::string message() const { return reply_dir() + "/ABCD.001"; }
-  std::string log() const { return path() + "/fake.log"; }
-
-  void WriteConfig() {
-    WriteBytes(path() + "/mailwax.cfg", config.editor + "\r\n" + config.bluewave + "\r\n" +
-                                            config.user_id + "\r\n" + config.pgp_dir + "\r\n");
-  }
-
-  // mailwax on the message file, with this folder current and a UTF-8 locale
-  // so that the box characters come out as their glyphs.
-  RunOptions Options() const {
-    RunOptions options;
-    options.program = MAILWAX_BIN;
-    options.args = {message()};
-    options.cwd = path();
-    options.env = {{"LC_ALL", "C.UTF-8"}, {"FAKE_LOG", log()}};
-    return options;
-  }
-
-  Config config;
-
- private:
-  TempDir dir_;
-};
-
-// The menu as the documents lay it out, built here cell by cell from the
-// table of rows, columns and attribute bytes.
 // The glyphs of a CP437 text; the tests use only these bytes above 127.
 inline std::u32string Glyphs(const std::string& cp437) {
   static const std::map<unsigned char, char32_t> kUpper = {
@@ -253,6 +97,8 @@ inline std::u32string Glyphs(const std::string& cp437) {
   return glyphs;
 }
 
+// The menu as the documents lay it out, built here cell by cell from the
+// table of rows, columns and attribute bytes.
 inline ExpectedScreen MenuScreen(const std::u32string& user_id) {
   ExpectedScreen screen;
   auto put = [&](int column, int row, char32_t ch, int attribute) {
@@ -342,15 +188,6 @@ inline ExpectedScreen MenuScreen(const std::string& user_id) {
   return MenuScreen(Glyphs(user_id));
 }
 
-inline size_t Count(const std::string& haystack, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 // How often the menu's text has gone out to the terminal. A console that
 // sends only the cells that changed need not send it again for a menu that
 // comes back unchanged, so this shows redraws, not that the menu is back.
@@ -382,39 +219,6 @@ inline void ExpectMenuStillAnswers(Terminal& terminal, const std::string& user_i
     return terminal.RowText(3).rfind(current, 0) == 0 && terminal.Cursor() == std::make_pair(21, 5);
   })) << terminal.ScreenText();
   terminal.Send(user_id + "\r");
-  ExpectMenu(terminal, user_id);
-}
-
-// Sends a key that names no command and expects the menu to stay or come
-// back, with nothing run; the screen may well not change at all, so the
-// menu is then shown to still answer.
-inline void ExpectMenuAgainAfter(Terminal& terminal, const ShellFolder& folder,
-                                 const std::function<void()>& press,
-                                 size_t editor_runs_before = 0) {
-  press();
-  // Longer than the console's wait for the rest of an escape sequence.
-  terminal.Settle(300);
-  ExpectMenu(terminal, folder.config.user_id);
-  EXPECT_FALSE(terminal.Exited());
-  EXPECT_EQ(ReadFakeLog(folder.log()).size(), editor_runs_before);
-  ExpectMenuStillAnswers(terminal, folder.config.user_id);
-  EXPECT_EQ(ReadFakeLog(folder.log()).size(), editor_runs_before);
-}
-
-// Quit, and the run ends with exit code 0.
-inline void QuitShell(Terminal& terminal) {
-  terminal.Send("q");
-  ASSERT_TRUE(terminal.WaitForExit());
-  EXPECT_EQ(terminal.ExitCode(), 0);
-}
-
-// Runs a menu command that starts a fake and waits for the menu to be back.
-inline void RunFakeFromMenu(Terminal& terminal, const ShellFolder& folder, const std::string& key,
-                            const std::string& user_id) {
-  size_t before = ReadFakeLog(folder.log()).size();
-  terminal.Send(key);
-  EXPECT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(folder.log()).size() > before; }))
-      << terminal.ScreenText();
   ExpectMenu(terminal, user_id);
 }
 

@@ -15,10 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/expected_screen.h"
+#include "tests/support/fakes.h"
+#include "tests/support/files.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
+
+using namespace testing_support;
 
 inline constexpr const char* kTagline = "~~~ Mailwax 1.2";
 inline const std::string kWorkingFiles[] = {"tmp.fil", "work.tmp", "work", "mailwax.$$$"};
@@ -29,15 +34,10 @@ inline std::string RewrittenMessage(const std::string& armored_crlf) {
   return armored_crlf + "\r\n" + kTagline + "\r\n";
 }
 
-// Puts the fake PGP where mailwax will look for "<dir>pgp.exe": as "<dir>pgp".
-inline void PlaceFakePgp(const std::string& program) {
-  std::filesystem::create_directories(std::filesystem::path(program).parent_path());
-  std::filesystem::create_symlink(std::string(FAKES_DIR) + "/fake_pgp", program);
-}
-
 // A ShellFolder with the fake PGP in its PGP directory.
 struct PgpFolder : ShellFolder {
-  PgpFolder() { PlaceFakePgp(path() + "/pgp/pgp"); }
+  // mailwax looks for "<dir>pgp.exe"; on this host that is "<dir>pgp".
+  PgpFolder() { LinkFake("fake_pgp", path() + "/pgp/pgp"); }
   std::string armored() const { return reply_dir() + "/ABCD.asc"; }
   std::string seen() const { return path() + "/pgp-input"; }
   std::string output_file() const { return path() + "/pgp-output"; }
@@ -50,7 +50,7 @@ struct PgpFolder : ShellFolder {
   }
   // The fake PGP writes exactly `bytes` as its output.
   void GiveOutput(RunOptions& options, const std::string& bytes) const {
-    WriteBytes(output_file(), bytes);
+    WriteFile(output_file(), bytes);
     options.env.push_back({"FAKE_PGP_OUTPUT", output_file()});
   }
 };
