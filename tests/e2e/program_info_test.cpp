@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/e2e/gpg_support.h"
 #include "tests/support/case_name.h"
+#include "tests/support/gpg_rings.h"
 
 namespace e2e {
 namespace {
