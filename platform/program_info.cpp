@@ -22,6 +22,10 @@ void StartStandardOutput() {
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 
+void WriteOutput(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 void WriteOutputLine(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);

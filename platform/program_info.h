@@ -19,6 +19,7 @@ bool IsOnlyArgument(int argc, char** argv, std::string_view option);
 // Standard output for plain lines, buffered without the heap; call before the
 // first line.
 void StartStandardOutput();
+void WriteOutput(std::string_view text);
 void WriteOutputLine(std::string_view text);
 // Writes out what is buffered; false when any of it could not be written.
 bool FinishStandardOutput();

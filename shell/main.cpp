@@ -6,30 +6,37 @@
 #include "platform/process.h"
 #include "platform/program_info.h"
 #include "shell/reply_assembler.h"
+#include "shell/setup_check.h"
 #include "shell/shell.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
     "Usage: mailwax MESSAGE-FILE\n"
+    "       mailwax --check\n"
     "       mailwax --help | --version\n"
     "\n"
     "The PGP menu for a reply: a Blue Wave-style mail reader runs mailwax as the\n"
     "editor of the reply MESSAGE-FILE. It reads mailwax.cfg (written by\n"
     "mailwax-install) and bwave200.cfg in the folder the reader starts it in.\n"
     "\n"
+    "  --check    check the setup of the current folder as mailwax would find it:\n"
+    "             bwave200.cfg, mailwax.cfg, the editor, the PGP front, gpg and\n"
+    "             your secret key; changes nothing, exits 0 only when all is ok\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
     "See mailwax(1).\n";
 
-static_assert(mw::kTagline.ends_with(mw::kProgramVersion), "the tagline names the version --version gives");
+static_assert(mw::kTagline.ends_with(mw::kProgramVersion),
+              "the tagline names the version --version gives");
 
 }  // namespace
 
 int main(int argc, char** argv) {
   mw::InfoRequest request = mw::TakeInfoRequest(argc, argv);
   if (request != mw::InfoRequest::kNone) return mw::AnswerInfoRequest(request, "mailwax", kUsage);
+  if (mw::IsOnlyArgument(argc, argv, "--check")) return mw::CheckSetup();
   mw::Text<mw::kTextMax> message_file_path;
   if (!mw::TakeProgramArgument(argc, argv, message_file_path)) {
     std::fputs("mailwax: the message file's path is longer than 255 characters\n", stderr);

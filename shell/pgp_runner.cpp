@@ -94,11 +94,15 @@ bool EnterReplyDirectory(const ShellState& state) {
   return BuildReplyDirectory(state, directory) && ChangeDirectory(View(directory));
 }
 
+bool BuildPgpProgram(const ShellState& state, Text<kTextMax>& program) {
+  Assign(program, View(state.config.pgp_directory));
+  return Append(program, "pgp.exe");
+}
+
 bool RunPgp(ShellState& state, PgpRun run) {
   bool whole = BuildPgpTail(state, run, state.selection);
   Text<kTextMax> program;
-  Assign(program, View(state.config.pgp_directory));
-  whole = Append(program, "pgp.exe") && whole;
+  whole = BuildPgpProgram(state, program) && whole;
   if (!whole) return false;
   RunProgram(View(program), View(state.selection));
   return true;

@@ -15,6 +15,9 @@ bool BuildReplyDirectory(const ShellState& state, Text<kTextMax>& directory);
 // Gives false when the reply directory cannot be entered.
 bool EnterReplyDirectory(const ShellState& state);
 bool CanEnterReplyDirectory(const ShellState& state);
+// The program mailwax runs as PGP: "pgp.exe" in the PGP folder. False when
+// the folder's name leaves no room for it.
+bool BuildPgpProgram(const ShellState& state, Text<kTextMax>& program);
 // Builds the tail into the selection and runs PGP with it. Gives false, and
 // runs nothing, when the tail does not fit.
 bool RunPgp(ShellState& state, PgpRun run);

@@ -1,0 +1,255 @@
+#include "shell/setup_check.h"
+
+#include <charconv>
+#include <initializer_list>
+#include <string_view>
+
+#include "build_info.h"
+#include "config/shell_config.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/program_info.h"
+#include "platform/text_file.h"
+#include "shell/pgp_runner.h"
+#include "shell/shell_state.h"
+
+namespace mw {
+namespace {
+
+enum class Verdict : unsigned char { kOk, kWrong, kNotChecked };
+
+// What the items find, for the items after them.
+struct Check {
+  ShellState shell;
+  bool has_base = false;
+  bool has_config = false;
+  int wrong = 0;
+};
+
+constexpr std::string_view kIndent = "      ";
+
+void WritePieces(std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) WriteOutput(piece);
+  WriteOutput("\n");
+}
+
+void WriteItem(Check& check, Verdict verdict, std::initializer_list<std::string_view> pieces) {
+  switch (verdict) {
+    case Verdict::kOk:
+      WriteOutput("ok    ");
+      break;
+    case Verdict::kWrong:
+      WriteOutput("FIX   ");
+      ++check.wrong;
+      break;
+    case Verdict::kNotChecked:
+      WriteOutput("--    ");
+      break;
+  }
+  WritePieces(pieces);
+}
+
+// How to mend what the item above found wrong.
+void WriteHint(std::initializer_list<std::string_view> pieces) {
+  WriteOutput(kIndent);
+  WritePieces(pieces);
+}
+
+std::string_view Number(std::size_t value, char (&digits)[24]) {
+  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string_view(digits, static_cast<std::size_t>(end.ptr - digits));
+}
+
+void CheckBlueWaveConfig(Check& check) {
+  switch (ReadBlueWaveBaseDirectory(check.shell.blue_wave_base_directory)) {
+    case BlueWaveRead::kMissing:
+      WriteItem(check, Verdict::kWrong,
+                {"bwave200.cfg is not in this folder: mailwax would end at once, silently"});
+      WriteHint({"The mail reader keeps it where it starts mailwax. To make one here that"});
+      WriteHint({"names this folder as the Blue Wave folder, with its reply folder, run:"});
+      WriteHint({"  printf '%s\\0' \"$PWD/\" > bwave200.cfg && mkdir -p reply"});
+      WriteHint({"(another folder F: printf '%s\\0' F/ > bwave200.cfg && mkdir -p F/reply)"});
+      return;
+    case BlueWaveRead::kNoField:
+      WriteItem(check, Verdict::kWrong,
+                {"bwave200.cfg names no Blue Wave folder: no zero byte ends its first field"});
+      WriteHint({"within its first 31 bytes. The folder's path holds at most 30 bytes; for a"});
+      WriteHint({"shorter folder F make the file anew: printf '%s\\0' F/ > bwave200.cfg"});
+      return;
+    case BlueWaveRead::kRead:
+      break;
+  }
+  check.has_base = true;
+  char digits[24];
+  WriteItem(check, Verdict::kOk,
+            {"bwave200.cfg names the Blue Wave folder \"",
+             View(check.shell.blue_wave_base_directory), "\" (",
+             Number(check.shell.blue_wave_base_directory.length, digits), " bytes of at most 30)"});
+}
+
+void CheckReplyFolder(Check& check) {
+  if (!check.has_base) {
+    WriteItem(check, Verdict::kNotChecked, {"the reply folder: bwave200.cfg names none"});
+    return;
+  }
+  Text<kTextMax> folder;
+  Text<kTextMax> host;
+  BuildReplyDirectory(check.shell, folder);
+  if (!ToHostPath(View(folder), host)) Assign(host, View(folder));
+  if (!CanEnterReplyDirectory(check.shell)) {
+    WriteItem(check, Verdict::kWrong,
+              {"the reply folder \"", View(host), "\" does not exist or cannot be entered"});
+    WriteHint(
+        {"It is the Blue Wave folder followed by \"reply\"; make it: mkdir -p '", View(host), "'"});
+    return;
+  }
+  if (IsReadOnly(View(folder))) {
+    WriteItem(check, Verdict::kWrong,
+              {"the reply folder \"", View(host), "\" cannot be written: mailwax works there"});
+    WriteHint({"Give yourself write permission: chmod u+w '", View(host), "'"});
+    return;
+  }
+  WriteItem(check, Verdict::kOk,
+            {"the reply folder \"", View(host), "\" exists and can be written"});
+}
+
+// The line ends of mailwax.cfg as its bytes stand, up to a Ctrl-Z.
+struct LineEnds {
+  std::size_t crlf = 0;
+  std::size_t lone = 0;    // a LF or a CR alone
+  bool open_line = false;  // text after the last line end
+};
+
+void CountLineEnds(LineEnds& ends) {
+  FileHandle file;
+  if (!OpenFileForReading(kShellConfigName, file)) return;
+  unsigned char buffer[512];
+  bool after_cr = false;
+  bool ended = false;
+  long long got = 0;
+  while (!ended && (got = ReadBytes(file, buffer, sizeof buffer)) > 0) {
+    for (long long i = 0; i < got && !ended; ++i) {
+      unsigned char byte = buffer[i];
+      if (after_cr && byte == '\n') {
+        --ends.lone;
+        ++ends.crlf;
+        after_cr = false;
+        continue;
+      }
+      after_cr = byte == '\r';
+      ended = byte == kCtrlZ;
+      if (byte == '\r' || byte == '\n') {
+        ++ends.lone;
+        ends.open_line = false;
+      } else if (!ended) {
+        ends.open_line = true;
+      }
+    }
+  }
+  CloseFile(file);
+}
+
+void WriteValue(std::string_view name, const Text<kTextMax>& value) {
+  WriteHint({"  ", name, "\"", View(value), "\""});
+}
+
+void CheckShellConfig(Check& check) {
+  if (!ReadShellConfig(check.shell.config)) {
+    WriteItem(check, Verdict::kWrong,
+              {"mailwax.cfg is not in this folder: mailwax would stop at once"});
+    WriteHint({"Run mailwax-install here: it asks four questions and writes it."});
+    return;
+  }
+  check.has_config = true;
+  LineEnds ends;
+  CountLineEnds(ends);
+  std::size_t lines = ends.crlf + ends.lone + (ends.open_line ? 1 : 0);
+  if (lines < 4) {
+    char digits[24];
+    WriteItem(check, Verdict::kWrong,
+              {"mailwax.cfg holds ", Number(lines, digits), " of its four lines"});
+    WriteHint({"Run mailwax-install here to write it whole."});
+  } else if (ends.lone == 0) {
+    WriteItem(check, Verdict::kOk, {"mailwax.cfg is found; its lines end in CR LF"});
+  } else {
+    WriteItem(check, Verdict::kOk,
+              {"mailwax.cfg is found; its lines end in LF (not CR LF, as mailwax-install"});
+    WriteHint({"writes them): mailwax reads either"});
+  }
+  const ShellConfig& config = check.shell.config;
+  WriteValue("editor       ", config.editor_path);
+  WriteValue("Blue Wave    ", config.blue_wave_directory);
+  WriteValue("user ID      ", config.user_id);
+  WriteValue("PGP folder   ", config.pgp_directory);
+}
+
+void CheckEditor(Check& check) {
+  if (!check.has_config) {
+    WriteItem(check, Verdict::kNotChecked, {"the editor: mailwax.cfg names none"});
+    return;
+  }
+  std::string_view editor = View(check.shell.config.editor_path);
+  Text<kTextMax> found;
+  if (!editor.empty() && FindProgram(editor, found)) {
+    WriteItem(check, Verdict::kOk, {"the editor \"", editor, "\" is ", View(found)});
+    return;
+  }
+  if (editor.empty()) {
+    WriteItem(check, Verdict::kWrong, {"mailwax.cfg names no editor"});
+  } else {
+    WriteItem(check, Verdict::kWrong, {"the editor \"", editor, "\" is not found"});
+  }
+  if (editor.find_first_of(" \t") != std::string_view::npos) {
+    WriteHint({"mailwax runs the whole line as one program: name the program alone."});
+  } else if (editor.find_first_of("/\\") == std::string_view::npos) {
+    WriteHint({"A name without a folder is looked for on PATH; or give its whole path."});
+  } else {
+    WriteHint({"No program that can be run is there; give the editor's whole path."});
+  }
+  WriteHint({"Run mailwax-install again, e.g. with /usr/bin/nano."});
+}
+
+void CheckFront(Check& check) {
+  if (!check.has_config) {
+    WriteItem(check, Verdict::kNotChecked, {"the PGP front: mailwax.cfg names no PGP folder"});
+    return;
+  }
+  Text<kTextMax> program;
+  Text<kTextMax> found;
+  std::string_view folder = View(check.shell.config.pgp_directory);
+  if (BuildPgpProgram(check.shell, program) && FindProgram(View(program), found)) {
+    WriteItem(check, Verdict::kOk,
+              {"the PGP front \"pgp.exe\" in \"", folder, "\" is ", View(found)});
+    return;
+  }
+  WriteItem(check, Verdict::kWrong,
+            {"the PGP front \"pgp.exe\" (on this host pgp) is not in \"", folder, "\""});
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
+    WriteHint({"The folder must end in / or \\: mailwax puts pgp.exe right after it."});
+  }
+  WriteHint({"The install puts the front in ", kFrontDirectory,
+             "; run mailwax-install again with that folder."});
+}
+
+}  // namespace
+
+int CheckSetup() {
+  static Check check;
+  StartStandardOutput();
+  CheckBlueWaveConfig(check);
+  CheckReplyFolder(check);
+  CheckShellConfig(check);
+  CheckEditor(check);
+  CheckFront(check);
+  char digits[24];
+  if (check.wrong == 0) {
+    WritePieces({"Everything is ok."});
+  } else {
+    WritePieces({Number(static_cast<std::size_t>(check.wrong), digits),
+                 check.wrong == 1 ? " item to mend." : " items to mend."});
+  }
+  bool written = FinishStandardOutput();
+  return check.wrong == 0 && written ? 0 : 1;
+}
+
+}  // namespace mw

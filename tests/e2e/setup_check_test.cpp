@@ -1,0 +1,216 @@
+// mailwax --check: each broken setup gives its own line and exit 1, a good
+// one gives every item ok and exit 0, and the check changes nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/case_name.h"
+#include "tests/support/gpg_rings.h"
+#include "tests/support/shell_folder.h"
+
+namespace e2e {
+namespace {
+
+// The build folder holds the front, as an install's libexec folder does.
+std::string FrontFolder() {
+  return fs::path(PGP_BIN).parent_path().string() + "/";
+}
+
+// A folder set up as a new user sets it up: bwave200.cfg, the reply folder,
+// a CR LF mailwax.cfg naming a real editor and the front.
+struct CheckFolder : ShellFolder {
+  CheckFolder() {
+    config.pgp_dir = FrontFolder();
+    WriteConfig();
+  }
+  Result Check() const {
+    return RunProgram({MAILWAX_BIN, {"--check"}, path(), {{"PATH", "/usr/bin:/bin"}}, ""});
+  }
+};
+
+struct BrokenSetup {
+  const char* what;
+  std::function<void(CheckFolder&)> breaks;
+  const char* line;  // the whole line the check gives for it
+  int exit_code;
+};
+
+void WriteBlueWaveField(CheckFolder& folder, const std::string& field) {
+  WriteFile(folder.path() + "/bwave200.cfg", field + std::string(1, '\0') + "rest");
+}
+
+const BrokenSetup kBrokenSetups[] = {
+    {"no_bwave200_cfg", [](CheckFolder& f) { fs::remove(f.path() + "/bwave200.cfg"); },
+     "FIX   bwave200.cfg is not in this folder: mailwax would end at once, silently", 1},
+    {"base_folder_of_31_bytes",
+     [](CheckFolder& f) { WriteBlueWaveField(f, "/tmp/" + std::string(25, 'b') + "/"); },
+     "FIX   bwave200.cfg names no Blue Wave folder: no zero byte ends its first field", 1},
+    {"no_reply_folder", [](CheckFolder& f) { fs::remove_all(f.reply_dir()); },
+     "FIX   the reply folder \"{reply}\" does not exist or cannot be entered", 1},
+    {"read_only_reply_folder", [](CheckFolder& f) { chmod(f.reply_dir().c_str(), 0555); },
+     "FIX   the reply folder \"{reply}\" cannot be written: mailwax works there", 1},
+    {"no_mailwax_cfg", [](CheckFolder& f) { fs::remove(f.path() + "/mailwax.cfg"); },
+     "FIX   mailwax.cfg is not in this folder: mailwax would stop at once", 1},
+    {"mailwax_cfg_of_two_lines",
+     [](CheckFolder& f) { WriteFile(f.path() + "/mailwax.cfg", f.config.editor + "\r\nbw\r\n"); },
+     "FIX   mailwax.cfg holds 2 of its four lines", 1},
+    // mailwax reads LF line ends as well, so they are named but not wrong.
+    {"lf_line_ends",
+     [](CheckFolder& f) {
+       WriteFile(f.path() + "/mailwax.cfg", f.config.editor + "\n" + f.config.bluewave + "\n" +
+                                                 f.config.user_id + "\n" + f.config.pgp_dir + "\n");
+     },
+     "ok    mailwax.cfg is found; its lines end in LF (not CR LF, as mailwax-install", 0},
+    {"editor_not_found",
+     [](CheckFolder& f) {
+       f.config.editor = "/usr/bin/no-such-editor";
+       f.WriteConfig();
+     },
+     "FIX   the editor \"/usr/bin/no-such-editor\" is not found", 1},
+    {"editor_with_an_option",
+     [](CheckFolder& f) {
+       f.config.editor = "nano -w";
+       f.WriteConfig();
+     },
+     "      mailwax runs the whole line as one program: name the program alone.", 1},
+    {"pgp_folder_without_the_front",
+     [](CheckFolder& f) {
+       fs::create_directories(f.path() + "/pgp");
+       f.config.pgp_dir = f.path() + "/pgp/";
+       f.WriteConfig();
+     },
+     "FIX   the PGP front \"pgp.exe\" (on this host pgp) is not in \"{tmp}/pgp/\"", 1},
+    {"pgp_folder_without_its_slash",
+     [](CheckFolder& f) {
+       f.config.pgp_dir.pop_back();
+       f.WriteConfig();
+     },
+     "      The folder must end in / or \\: mailwax puts pgp.exe right after it.", 1},
+};
+
+std::string Expand(std::string line, const CheckFolder& folder) {
+  const std::map<std::string, std::string> names = {{"{reply}", folder.reply_dir()},
+                                                    {"{tmp}", folder.path()}};
+  for (const auto& [name, value] : names) {
+    for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name))
+      line.replace(at, name.size(), value);
+  }
+  return line;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  for (const std::string& got : Lines(text)) {
+    if (got == line) return true;
+  }
+  return false;
+}
+
+void PrintTo(const BrokenSetup& setup, std::ostream* out) {
+  *out << setup.what;
+}
+
+class BrokenSetups : public ::testing::TestWithParam<BrokenSetup> {};
+
+TEST_P(BrokenSetups, NameWhatIsWrong) {
+  const BrokenSetup& setup = GetParam();
+  CheckFolder folder;
+  setup.breaks(folder);
+  Result result = folder.Check();
+  EXPECT_EQ(result.exit_code, setup.exit_code) << result.out;
+  EXPECT_TRUE(HasLine(result.out, Expand(setup.line, folder))) << result.out;
+  EXPECT_EQ(result.out.find("Everything is ok.") == std::string::npos, setup.exit_code != 0)
+      << result.out;
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupCheck, BrokenSetups, ::testing::ValuesIn(kBrokenSetups),
+                         testing_support::NameFromWhat());
+
+// What the check's hint says to run makes a bwave200.cfg and a reply folder
+// that the check then finds in order.
+TEST(SetupCheck, TheHintForAMissingBwave200CfgMakesOne) {
+  CheckFolder folder;
+  fs::remove(folder.path() + "/bwave200.cfg");
+  Result before = folder.Check();
+  const std::string prefix = "        ";
+  std::string command;
+  for (const std::string& line : Lines(before.out)) {
+    if (line.rfind(prefix + "printf", 0) == 0) command = line.substr(prefix.size());
+  }
+  ASSERT_FALSE(command.empty()) << before.out;
+  ASSERT_EQ(RunProgram({"/bin/sh", {"-c", command}, folder.path(), {}, ""}).exit_code, 0);
+  Result after = folder.Check();
+  EXPECT_TRUE(HasLine(after.out,
+                      "ok    bwave200.cfg names the Blue Wave folder \"" + folder.path() + "/\" (" +
+                          std::to_string(folder.path().size() + 1) + " bytes of at most 30)"))
+      << after.out;
+  EXPECT_TRUE(HasLine(after.out, "ok    the reply folder \"" + folder.path() +
+                                     "/reply\" exists and can be written"))
+      << after.out;
+}
+
+// The longest base folder bwave200.cfg can hold is taken whole.
+TEST(SetupCheck, ABaseFolderOfThirtyBytesIsOk) {
+  CheckFolder folder;
+  std::string base = folder.path() + "/";
+  base += std::string(30 - base.size() - 1, 'b') + "/";
+  ASSERT_EQ(base.size(), 30u);
+  fs::create_directories(base + "reply");
+  WriteBlueWaveField(folder, base);
+  Result result = folder.Check();
+  EXPECT_TRUE(HasLine(result.out, "ok    bwave200.cfg names the Blue Wave folder \"" + base +
+                                      "\" (30 bytes of at most 30)"))
+      << result.out;
+  EXPECT_TRUE(
+      HasLine(result.out, "ok    the reply folder \"" + base + "reply\" exists and can be written"))
+      << result.out;
+}
+
+// Names, sizes, modes and times of everything under a folder.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    struct stat info {};
+    lstat(entry.path().c_str(), &info);
+    entries[entry.path().string()] =
+        std::to_string(info.st_size) + " " + std::to_string(info.st_mode) + " " +
+        std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+  }
+  return entries;
+}
+
+TEST(SetupCheck, AGoodSetupIsAllOkAndStaysAsItWas) {
+  CheckFolder folder;
+  const auto before = Snapshot(folder.path());
+  Result result = folder.Check();
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(Lines(result.out).back(), "Everything is ok.");
+  for (const std::string& line : Lines(result.out)) {
+    EXPECT_EQ(line.rfind("FIX", 0), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("--", 0), std::string::npos) << line;
+  }
+  EXPECT_TRUE(HasLine(result.out, "ok    mailwax.cfg is found; its lines end in CR LF"));
+  EXPECT_TRUE(HasLine(result.out, "        user ID      \"Test User\"")) << result.out;
+  EXPECT_TRUE(HasLine(result.out, "ok    the PGP front \"pgp.exe\" in \"" + FrontFolder() +
+                                      "\" is " + FrontFolder() + "pgp"))
+      << result.out;
+  EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+}  // namespace
+}  // namespace e2e
