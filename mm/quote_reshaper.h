@@ -1,0 +1,48 @@
+// Gives every line of a quoted PGP block the five-character quote prefix that
+// mailwax strips, whatever prefix MultiMail quoted it with.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace mw::mm {
+
+inline constexpr std::size_t kShapedPrefix = 5;
+// A longer run in front of "-----BEGIN PGP " is not taken for a quote prefix.
+inline constexpr std::size_t kQuotePrefixMax = 16;
+// No decision looks further into a line than this.
+inline constexpr std::size_t kLineHeadMax = kQuotePrefixMax + 32;
+
+// How the lines of a block were quoted, told by the prefix of its BEGIN line.
+enum class QuoteStyle : unsigned char {
+  kInitials,  // " AB> ", " ABC> ", " A> ": a BBS area
+  kInternet,  // "> ": an internet area
+  kOther,     // any other prefix, such as a quote of a quote
+};
+
+// What one line leaves for the next: whether a block is open, and its prefix.
+struct QuoteShape {
+  bool in_block = false;
+  QuoteStyle style = QuoteStyle::kOther;
+  Text<kQuotePrefixMax> prefix;
+};
+
+// The line as it is to be written: `prefix`, then the line from `keep_from` on.
+struct ShapedLine {
+  Text<kShapedPrefix> prefix;
+  std::size_t keep_from = 0;
+};
+
+// Lines outside quoted PGP blocks come back as they are. `line` is without
+// its line end; only its first kLineHeadMax bytes are looked at, so a longer
+// line may be handed over cut there.
+ShapedLine ReshapeLine(QuoteShape& shape, std::string_view line);
+
+// MultiMail's own test of a line it quotes: one with a ">" in its first five
+// columns, or a "|" or ":" (not of a smiley) at its start, is quoted already
+// and gets no initials in front.
+bool IsQuotedLine(std::string_view line);
+
+}  // namespace mw::mm

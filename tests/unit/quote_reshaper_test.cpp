@@ -1,0 +1,153 @@
+// Quoted PGP blocks of every MultiMail quoting, given the five-character
+// prefix that mailwax strips; everything else left as it is.
+#include "mm/quote_reshaper.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/case_name.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines Reshape(const Lines& lines) {
+  mw::mm::QuoteShape shape;
+  Lines out;
+  for (const std::string& line : lines) {
+    mw::mm::ShapedLine shaped = mw::mm::ReshapeLine(shape, line);
+    out.push_back(std::string(mw::View(shaped.prefix)) + line.substr(shaped.keep_from));
+  }
+  return out;
+}
+
+// What mailwax's staging makes of a line.
+std::string Strip(const std::string& line) {
+  return line.size() > 5 ? line.substr(5) : std::string();
+}
+
+struct Case {
+  const char* what;
+  Lines in;
+  Lines out;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class ReshapeTest : public testing::TestWithParam<Case> {};
+
+TEST_P(ReshapeTest, GivesEachLineItsShape) {
+  EXPECT_EQ(Reshape(GetParam().in), GetParam().out);
+}
+
+const Case kCases[] = {
+    {"text and quotes outside any block stay",
+     {"Hi Alice,", " AE> you wrote", "> -----END PGP MESSAGE-----", "",
+      "-----BEGIN PGP MESSAGE-----", "bye"},
+     {"Hi Alice,", " AE> you wrote", "> -----END PGP MESSAGE-----", "",
+      "-----BEGIN PGP MESSAGE-----", "bye"}},
+    {"two initials are five wide already",
+     {" AE> -----BEGIN PGP MESSAGE-----", "", " AE> hF4D", " AE> =NAqf",
+      " AE> -----END PGP MESSAGE-----"},
+     {" AE> -----BEGIN PGP MESSAGE-----", "", " AE> hF4D", " AE> =NAqf",
+      " AE> -----END PGP MESSAGE-----"}},
+    {"three initials lose their leading blank",
+     {" ABE> -----BEGIN PGP PUBLIC KEY BLOCK-----", "", " ABE> mDME",
+      " ABE> -----END PGP PUBLIC KEY BLOCK-----", " ABE> after"},
+     {"ABE> -----BEGIN PGP PUBLIC KEY BLOCK-----", "", "ABE> mDME",
+      "ABE> -----END PGP PUBLIC KEY BLOCK-----", " ABE> after"}},
+    {"a one-letter name and an empty one get blanks in front",
+     {" A> -----BEGIN PGP MESSAGE-----", " A> hF4D", " A> -----END PGP MESSAGE-----",
+      " > -----BEGIN PGP MESSAGE-----", " > hF4D", " > -----END PGP MESSAGE-----"},
+     {"  A> -----BEGIN PGP MESSAGE-----", "  A> hF4D", "  A> -----END PGP MESSAGE-----",
+      "   > -----BEGIN PGP MESSAGE-----", "   > hF4D", "   > -----END PGP MESSAGE-----"}},
+    {"an internet area's quotes: \"> \", a bare \">\" on empty and quoted lines",
+     {"> -----BEGIN PGP SIGNED MESSAGE-----", "> Hash: SHA512", ">", "> Bob,", ">> you wrote",
+      "> > indented quote", "> -----BEGIN PGP SIGNATURE-----", ">", "> iHUE",
+      "> -----END PGP SIGNATURE-----", "> after"},
+     {"   > -----BEGIN PGP SIGNED MESSAGE-----", "   > Hash: SHA512", ">", "   > Bob,",
+      "     > you wrote", "      > indented quote", "   > -----BEGIN PGP SIGNATURE-----", ">",
+      "   > iHUE", "   > -----END PGP SIGNATURE-----", "> after"}},
+    {"lines of signed text MultiMail saw as quoted: behind one blank or as they were",
+     {" AE> -----BEGIN PGP SIGNED MESSAGE-----", " AE> Hash: SHA512", "", " > you wrote",
+      " BO> Fidonet quote", " |piped", " :colon", " AE> :-) smiley", " AE> - -----dashed",
+      " AE> -----BEGIN PGP SIGNATURE-----", " AE> -----END PGP SIGNATURE-----"},
+     {" AE> -----BEGIN PGP SIGNED MESSAGE-----", " AE> Hash: SHA512", "", "     > you wrote",
+      "      BO> Fidonet quote", "     |piped", "     :colon", " AE> :-) smiley",
+      " AE> - -----dashed", " AE> -----BEGIN PGP SIGNATURE-----",
+      " AE> -----END PGP SIGNATURE-----"}},
+    {"a quote of a quote keeps its prefix as the one to strip",
+     {" BO> CA> -----BEGIN PGP MESSAGE-----", " BO> CA> hF4D", " BO> CA>",
+      " BO> CA> -----END PGP MESSAGE-----", ">> -----BEGIN PGP MESSAGE-----", ">> hF4D", ">>",
+      ">> -----END PGP MESSAGE-----"},
+     {" CA> -----BEGIN PGP MESSAGE-----", " CA> hF4D", " CA>", " CA> -----END PGP MESSAGE-----",
+      "  >> -----BEGIN PGP MESSAGE-----", "  >> hF4D", ">>", "  >> -----END PGP MESSAGE-----"}},
+    {"a block without an END runs to the letter's end",
+     {"> -----BEGIN PGP MESSAGE-----", "> hF4D", "> more"},
+     {"   > -----BEGIN PGP MESSAGE-----", "   > hF4D", "   > more"}},
+    {"a prefix longer than sixteen is not a quote",
+     {"this is no quote> -----BEGIN PGP MESSAGE-----", "> hF4D"},
+     {"this is no quote> -----BEGIN PGP MESSAGE-----", "> hF4D"}},
+    {"a line typed into a block gets blanks, so it strips to itself",
+     {" AE> -----BEGIN PGP MESSAGE-----", "typed", " AE> -----END PGP MESSAGE-----"},
+     {" AE> -----BEGIN PGP MESSAGE-----", "     typed", " AE> -----END PGP MESSAGE-----"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Quotings, ReshapeTest, testing::ValuesIn(kCases),
+                         testing_support::NameFromWhat());
+
+// What mailwax lifts out of the reshaped block is the armor itself.
+TEST(ReshapeStripTest, TheStripGivesBackTheArmor) {
+  const Lines armor = {"-----BEGIN PGP SIGNED MESSAGE-----",
+                       "Hash: SHA512",
+                       "",
+                       "> quoted in the signed text",
+                       " CA> a Fidonet quote in it",
+                       "- -----dash-escaped",
+                       "-----BEGIN PGP SIGNATURE-----",
+                       "",
+                       "iHUEARYKAB0WIQ",
+                       "=NAqf",
+                       "-----END PGP SIGNATURE-----"};
+  struct Quoting {
+    const char* prefix;
+    bool internet;
+  };
+  for (const Quoting& quoting : {Quoting{" AE> ", false}, Quoting{" ABE> ", false},
+                                 Quoting{" A> ", false}, Quoting{"> ", true}}) {
+    Lines quoted;
+    for (const std::string& line : armor) {
+      if (line.empty()) {
+        quoted.push_back(quoting.internet ? ">" : "");
+      } else if (mw::mm::IsQuotedLine(line)) {
+        quoted.push_back((quoting.internet ? ">" : line[0] == ' ' ? "" : " ") + line);
+      } else {
+        quoted.push_back(quoting.prefix + line);
+      }
+    }
+    Lines stripped;
+    for (const std::string& line : Reshape(quoted)) stripped.push_back(Strip(line));
+    EXPECT_EQ(stripped, armor) << "quoted with \"" << quoting.prefix << "\"";
+  }
+}
+
+TEST(QuotedLineTest, FollowsMultiMail) {
+  struct Check {
+    const char* line;
+    bool quoted;
+  };
+  const Check checks[] = {
+      {"> x", true},      {"abcd>", true}, {"abcde>", false}, {"|x", true},      {"x|", false},
+      {":x", true},       {":", true},     {":-)", false},    {":(", false},     {":)", false},
+      {"Hash: x", false}, {"", false},     {"    >", true},   {"     >", false},
+  };
+  for (const Check& check : checks) {
+    EXPECT_EQ(mw::mm::IsQuotedLine(check.line), check.quoted) << '"' << check.line << '"';
+  }
+}
+
+}  // namespace
