@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mm/quote_reshaper.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 
