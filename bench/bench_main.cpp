@@ -1,7 +1,15 @@
-// Times the staging and the rewrite of a reply against cut and cat on the same
-// files in the same run, and reads each run's peak resident memory.
-//   bench_reply [FOLDER] [SIZES_MB...]   (default /tmp/mailwax-bench, 1 100 1024)
-#include <sys/resource.h>
+// Times the staging and the rewrite of a reply against floors and common
+// tools, each command from the same state, in alternating rounds.
+//   bench_reply [--runs N] [FOLDER] [SIZES_MIB...]
+//   (default 5 runs, /tmp/mailwax-bench, 1 100 1024)
+//
+// Before every timed run, whatever any command of the comparison writes is
+// removed and the file system synced, outside the timing: every command
+// starts onto fresh outputs with no dirty data of an earlier run pending.
+// Within a round the commands run one after the other, the first moving on by
+// one each round. Each ratio is taken within one round; the median of the
+// rounds is given with their min and max.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,116 +27,216 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Measure {
-  double seconds = 0;
-  long peak_kib = 0;
+struct Command {
+  std::string label;
+  std::vector<std::string> argv;
+  std::string stdout_path;  // made anew for the command's output; empty: none
 };
 
-// Runs argv to its end; wall time and the child's peak resident set.
-Measure RunOnce(const std::vector<std::string>& words, const fs::path& cwd) {
+// Runs one command to its end and gives its wall time.
+double RunOnce(const Command& command, const fs::path& cwd) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (!command.stdout_path.empty()) {
+      int fd = open(command.stdout_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+      close(fd);
+    }
     std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    for (const std::string& w : command.argv) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   auto end = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "failed: %s\n", words[0].c_str());
+    std::fprintf(stderr, "failed: %s\n", command.label.c_str());
     std::exit(1);
   }
-  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+  return std::chrono::duration<double>(end - start).count();
 }
 
-Measure Best(int runs, const std::vector<std::string>& words, const fs::path& cwd,
-             const std::function<void()>& before = nullptr) {
-  Measure best{1e30, 0};
-  for (int i = 0; i < runs; ++i) {
-    if (before) before();
-    Measure m = RunOnce(words, cwd);
-    best.seconds = std::min(best.seconds, m.seconds);
-    best.peak_kib = std::max(best.peak_kib, m.peak_kib);
+void SyncFolder(const fs::path& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    syncfs(fd);
+    close(fd);
   }
-  return best;
 }
 
-// A reply quoting a long message: five-character prefixes, CR LF lines.
-void MakeQuotedMessage(const fs::path& path, long long bytes) {
-  std::ofstream out(path, std::ios::binary);
-  std::string line;
+// Runs each command `runs` times in alternation; times[c][r] is command c in round r.
+std::vector<std::vector<double>> Alternate(const std::vector<Command>& commands, int runs,
+                                           const fs::path& cwd,
+                                           const std::function<void()>& reset) {
+  std::vector<std::vector<double>> times(commands.size());
+  for (int round = 0; round < runs; ++round) {
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+      std::size_t c = (static_cast<std::size_t>(round) + k) % commands.size();
+      reset();
+      SyncFolder(cwd);
+      times[c].push_back(RunOnce(commands[c], cwd));
+    }
+  }
+  reset();
+  return times;
+}
+
+struct Spread {
+  double median, min, max;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {median, values.front(), values.back()};
+}
+
+Spread RatioOf(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i] / b[i]);
+  return SpreadOf(ratios);
+}
+
+enum class Kind { kTypical, kLongLines, kCrOnly, kLfOnly };
+struct KindInfo {
+  Kind kind;
+  const char* name;
+  int min_length, spread;  // bytes of text after the prefix
+  const char* line_end;
+};
+constexpr KindInfo kKinds[] = {
+    {Kind::kTypical, "typical", 20, 60, "\r\n"},
+    {Kind::kLongLines, "long", 1000, 8000, "\r\n"},
+    {Kind::kCrOnly, "cr-only", 20, 60, "\r"},
+    {Kind::kLfOnly, "lf-only", 20, 60, "\n"},
+};
+
+// A reply quoting a long message: five-character prefixes, printable text.
+void MakeQuotedMessage(const fs::path& path, long long bytes, const KindInfo& kind) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) std::exit(1);
+  static char line[16384];
   unsigned seed = 12345;
   long long written = 0;
+  std::size_t end_length = std::strlen(kind.line_end);
   while (written < bytes) {
-    line = " AB> ";
-    int length = 20 + static_cast<int>(seed % 60);
-    for (int i = 0; i < length; ++i) {
+    std::memcpy(line, " AB> ", 5);
+    seed = seed * 1103515245u + 12345u;
+    std::size_t length = 5 + static_cast<std::size_t>(kind.min_length) +
+                         (seed >> 8) % static_cast<unsigned>(kind.spread);
+    for (std::size_t i = 5; i < length; ++i) {
       seed = seed * 1103515245u + 12345u;
-      line += static_cast<char>('!' + (seed >> 16) % 90);
+      line[i] = static_cast<char>('!' + (seed >> 16) % 90);
     }
-    line += "\r\n";
-    out << line;
-    written += static_cast<long long>(line.size());
+    std::memcpy(line + length, kind.line_end, end_length);
+    length += end_length;
+    std::fwrite(line, 1, length, out);
+    written += static_cast<long long>(length);
+  }
+  std::fclose(out);
+}
+
+void PrintRow(long long mib, const char* kind, const char* step, const char* label,
+              const std::vector<double>& times, const std::vector<double>* base) {
+  std::printf("%-6lld %-8s %-8s %-15s", mib, kind, step, label);
+  if (base == nullptr) {
+    Spread s = SpreadOf(times);
+    std::printf(" %8.4f %8.4f %8.4f\n", s.median, s.min, s.max);
+  } else {
+    Spread r = RatioOf(times, *base);
+    std::printf(" %26s %5.2f (%4.2f-%4.2f)\n", "", r.median, r.min, r.max);
   }
 }
 
-std::vector<std::string> Shell(const std::string& command) {
-  return {"/bin/sh", "-c", command};
+void RemoveIfThere(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+void BenchStaging(const fs::path& folder, const fs::path& reply, long long mib, int runs) {
+  fs::path message = reply / "BENCH.001";
+  fs::path out = folder / "out.txt";
+  fs::path out_b = folder / "out-b.txt";
+  for (const KindInfo& kind : kKinds) {
+    MakeQuotedMessage(message, mib << 20, kind);
+    std::string m = message.string();
+    std::string base = folder.string() + "/";
+    std::vector<Command> commands = {
+        {"mailwax", {STAGE_REPLY_BIN, "strip", base, m}, ""},
+        {"two-writes", {YARDSTICK_BIN, "two-writes", m, out.string(), out_b.string()}, ""},
+        {"cut -c6-", {"cut", "-c6-", m}, out.string()},
+        {"cat", {"cat", m}, out.string()},
+    };
+    auto times = Alternate(commands, runs, reply, [&] {
+      for (const char* name : {"work.tmp", "tmp.fil"}) RemoveIfThere(reply / name);
+      RemoveIfThere(out);
+      RemoveIfThere(out_b);
+    });
+    PrintRow(mib, kind.name, "staging", "mailwax", times[0], nullptr);
+    PrintRow(mib, kind.name, "staging", "  /two-writes", times[0], &times[1]);
+    PrintRow(mib, kind.name, "staging", "  /cut -c6-", times[0], &times[2]);
+    PrintRow(mib, kind.name, "staging", "  /cat", times[0], &times[3]);
+    PrintRow(mib, kind.name, "staging", "two-writes", times[1], nullptr);
+    PrintRow(mib, kind.name, "staging", "cut -c6-", times[2], nullptr);
+    PrintRow(mib, kind.name, "staging", "cat", times[3], nullptr);
+    std::fflush(stdout);
+  }
+  RemoveIfThere(message);
+}
+
+void BenchRewrite(const fs::path& folder, const fs::path& reply, long long mib, int runs) {
+  fs::path message = reply / "BENCH.001";
+  fs::path armored = reply / "BENCH.asc";
+  fs::path source = folder / "armored.src";
+  MakeQuotedMessage(message, mib << 20, kKinds[0]);
+  fs::copy_file(message, source, fs::copy_options::overwrite_existing);
+  std::string base = folder.string() + "/";
+  std::vector<Command> commands = {
+      {"mailwax", {STAGE_REPLY_BIN, "assemble", base, message.string(), "BENCH.asc"}, ""},
+      {"durable-copy", {YARDSTICK_BIN, "durable-copy", armored.string(), message.string()}, ""},
+  };
+  // Both start from the same message and a fresh armored file, and both
+  // remove the armored file at the end, as the rewrite must.
+  auto times = Alternate(commands, runs, reply, [&] {
+    RemoveIfThere(armored);
+    fs::copy_file(source, armored);
+  });
+  PrintRow(mib, "typical", "rewrite", "mailwax", times[0], nullptr);
+  PrintRow(mib, "typical", "rewrite", "  /durable-copy", times[0], &times[1]);
+  PrintRow(mib, "typical", "rewrite", "durable-copy", times[1], nullptr);
+  std::fflush(stdout);
+  for (const fs::path& p : {message, armored, source}) RemoveIfThere(p);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path folder = argc > 1 ? argv[1] : "/tmp/mailwax-bench";
-  std::vector<long long> sizes_mb;
-  for (int i = 2; i < argc; ++i) sizes_mb.push_back(std::atoll(argv[i]));
-  if (sizes_mb.empty()) sizes_mb = {1, 100, 1024};
+  int runs = 5;
+  int first = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
+    runs = std::max(1, std::atoi(argv[2]));
+    first = 3;
+  }
+  fs::path folder = argc > first ? argv[first] : "/tmp/mailwax-bench";
+  std::vector<long long> sizes_mib;
+  for (int i = first + 1; i < argc; ++i) sizes_mib.push_back(std::atoll(argv[i]));
+  if (sizes_mib.empty()) sizes_mib = {1, 100, 1024};
+  folder = fs::absolute(folder);
   fs::path reply = folder / "reply";
   fs::create_directories(reply);
-  std::string base = folder.string() + "/";
-  const int runs = 3;
 
-  std::printf("%-8s %-10s %10s %10s %10s %8s %8s %10s\n", "size", "step", "mailwax s", "cut s",
-              "cat s", "/cut", "/cat", "peak KiB");
-  for (long long mb : sizes_mb) {
-    fs::path message = reply / "BENCH.001";
-    MakeQuotedMessage(message, mb << 20);
-    std::string m = message.string();
-    std::string out = (folder / "out.txt").string();
-
-    Measure cut = Best(runs, Shell("cut -c6- '" + m + "' > '" + out + "'"), reply);
-    Measure cat = Best(runs, Shell("cat '" + m + "' > '" + out + "'"), reply);
-    // The commands leave no working files behind, so each staging starts
-    // without them, as it does in use.
-    Measure strip = Best(runs, {STAGE_REPLY_BIN, "strip", base, m}, reply,
-                         [&] { fs::remove(reply / "work.tmp"); });
-    std::printf("%-8lld %-10s %10.3f %10.3f %10.3f %8.2f %8.2f %10ld\n", mb, "staging",
-                strip.seconds, cut.seconds, cat.seconds, strip.seconds / cut.seconds,
-                strip.seconds / cat.seconds, strip.peak_kib);
-
-    // The rewrite makes the new message durable, so its yardstick is a
-    // durable copy too.
-    fs::path armored = reply / "BENCH.asc";
-    Measure cat_sync =
-        Best(runs, Shell("cat '" + m + "' > '" + out + "' && sync '" + out + "'"), reply);
-    fs::path source = folder / "armored.src";
-    fs::copy_file(message, source, fs::copy_options::overwrite_existing);
-    Measure assemble = Best(runs, {STAGE_REPLY_BIN, "assemble", base, m, "BENCH.asc"}, reply, [&] {
-      fs::copy_file(source, armored, fs::copy_options::overwrite_existing);
-    });
-    std::printf("%-8lld %-10s %10.3f %10s %10.3f %8s %8.2f %10ld\n", mb, "rewrite",
-                assemble.seconds, "-", cat_sync.seconds, "-", assemble.seconds / cat_sync.seconds,
-                assemble.peak_kib);
-    std::fflush(stdout);
-    fs::remove(source);
-    fs::remove(out);
-    fs::remove(reply / "work.tmp");
+  std::printf("%d alternating runs; seconds: median min max; ratio: median (min-max) of rounds\n",
+              runs);
+  std::printf("%-6s %-8s %-8s %-15s %8s %8s %8s %s\n", "MiB", "reply", "step", "command", "median",
+              "min", "max", "ratio");
+  for (long long mib : sizes_mib) {
+    BenchStaging(folder, reply, mib, runs);
+    BenchRewrite(folder, reply, mib, runs);
   }
   fs::remove_all(folder);
   return 0;
