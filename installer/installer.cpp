@@ -40,7 +40,7 @@ bool AskQuestions(ShellConfig& config) {
     Text<kConsoleLineMax> line;
     if (!ReadLine(line)) return false;
     Text<kTextMax>& answer = config.*question.field;
-    Assign(answer, View(line).substr(0, question.field_max));
+    Assign(answer, Slice(View(line), 0, question.field_max));
     if (question.closed_by_backslash) CloseWithBackslash(answer, question.field_max);
     EndLine();
   }

@@ -56,7 +56,7 @@ std::string_view TakeField(std::string_view& rest) {
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   std::size_t end = rest.find(' ');
   if (end == std::string_view::npos) end = rest.size();
-  std::string_view field = rest.substr(0, end);
+  std::string_view field = Slice(rest, 0, end);
   rest.remove_prefix(end);
   return field;
 }
@@ -262,7 +262,7 @@ std::string_view TakeColonField(std::string_view record, std::size_t index) {
     if (colon == std::string_view::npos) return {};
     record.remove_prefix(colon + 1);
   }
-  return record.substr(0, record.find(':'));
+  return Slice(record, 0, record.find(':'));
 }
 
 void TakeKeyRecord(KeyListReader& reader) {

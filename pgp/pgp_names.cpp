@@ -30,17 +30,17 @@ std::size_t MeasureDosStem(std::string_view name) {
 }  // namespace
 
 std::string_view TakeFileName(std::string_view host_path) {
-  return host_path.substr(FindNameStart(host_path));
+  return Slice(host_path, FindNameStart(host_path));
 }
 
 NameResult MakeOutputName(std::string_view host_path, OutputKind kind, Text<kTextMax>& output) {
   Clear(output);
   const std::size_t name_start = FindNameStart(host_path);
-  const std::string_view name = host_path.substr(name_start);
+  const std::string_view name = Slice(host_path, name_start);
   if (name.empty() || name == "." || name == "..") return NameResult::kNoName;
   const std::size_t stem = kind == OutputKind::kArmored ? MeasureDosStem(name) : MeasureStem(name);
   if (kind == OutputKind::kPlain && stem == name.size()) return NameResult::kNoExtension;
-  bool whole = Assign(output, host_path.substr(0, name_start + stem));
+  bool whole = Assign(output, Slice(host_path, 0, name_start + stem));
   if (kind == OutputKind::kArmored) whole = Append(output, ".asc") && whole;
   return whole ? NameResult::kOk : NameResult::kTooLong;
 }

@@ -57,7 +57,7 @@ bool Exists(const char* host) {
 // depend on the order of the directory. Folding keeps the length, so the
 // replacement always fits.
 bool FindCaseless(Text<kTextMax>& host, std::size_t part_start) {
-  std::string_view part = View(host).substr(part_start);
+  std::string_view part = Slice(View(host), part_start);
   char part_bytes[kTextMax + 1];
   std::memcpy(part_bytes, part.data(), part.size());
   part = std::string_view(part_bytes, part.size());
@@ -146,7 +146,7 @@ bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
       return false;
     }
     std::size_t part_start = host.length;
-    if (!Append(host, path.substr(at, part_end - at))) return false;
+    if (!Append(host, Slice(path, at, part_end - at))) return false;
     if (!missing && !Exists(CString(host))) missing = !FindCaseless(host, part_start);
     at = part_end;
   }
@@ -182,7 +182,7 @@ bool RenameFile(std::string_view from, std::string_view to) {
   std::string_view host = View(host_to);
   std::size_t slash = host.rfind('/');
   Text<kTextMax> folder;
-  Assign(folder, slash == std::string_view::npos ? "." : host.substr(0, slash == 0 ? 1 : slash));
+  Assign(folder, slash == std::string_view::npos ? "." : Slice(host, 0, slash == 0 ? 1 : slash));
   int fd = open(CString(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
   fsync(fd);

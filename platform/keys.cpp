@@ -1,6 +1,7 @@
 #include "platform/keys.h"
 
 #include "platform/cp437.h"
+#include "platform/text.h"
 
 namespace mw {
 namespace {
@@ -76,11 +77,11 @@ KeyMatch MatchControlSequence(std::string_view bytes, unsigned char& scan) {
   if (!IsFinal(static_cast<unsigned char>(final_byte)) || at + 1 != bytes.size()) {
     return KeyMatch::kNone;
   }
-  std::string_view parameters = bytes.substr(2, parameters_end - 2);
+  std::string_view parameters = Slice(bytes, 2, parameters_end - 2);
   std::size_t separator = parameters.find(';');
   if (separator == std::string_view::npos) return KeyMatch::kNone;  // plain forms are in the table
   // Modifiers are 2-16; anything else (a late cursor report) names no key.
-  std::string_view modifier = parameters.substr(separator + 1);
+  std::string_view modifier = Slice(parameters, separator + 1);
   if (modifier.empty() || modifier.size() > 2 ||
       modifier.find_first_not_of("0123456789") != std::string_view::npos) {
     return KeyMatch::kNone;
@@ -88,7 +89,7 @@ KeyMatch MatchControlSequence(std::string_view bytes, unsigned char& scan) {
   int modifier_value =
       modifier.size() == 1 ? modifier[0] - '0' : (modifier[0] - '0') * 10 + modifier[1] - '0';
   if (modifier_value < 2 || modifier_value > 16) return KeyMatch::kNone;
-  parameters = parameters.substr(0, separator);
+  parameters = Slice(parameters, 0, separator);
   if (parameters == "1" && final_byte != '~') parameters = {};
   char plain[kKeySequenceMax];
   if (parameters.size() + 3 > sizeof plain) return KeyMatch::kNone;
@@ -121,7 +122,7 @@ bool TakeCursorReport(KeyDecoder& decoder) {
   if (bytes.size() < 6 || bytes[1] != '[' || bytes.back() != 'R') return false;
   int numbers[2] = {0, 0};
   int index = 0;
-  for (char c : bytes.substr(2, bytes.size() - 3)) {
+  for (char c : Slice(bytes, 2, bytes.size() - 3)) {
     if (c == ';' && index == 0) {
       index = 1;
     } else if (c >= '0' && c <= '9' && numbers[index] < 10000) {

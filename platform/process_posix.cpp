@@ -52,7 +52,7 @@ bool HasSeparator(std::string_view path) {
 
 bool EndsInExe(std::string_view path) {
   if (path.size() < kExeSuffix.size()) return false;
-  std::string_view end = path.substr(path.size() - kExeSuffix.size());
+  std::string_view end = Slice(path, path.size() - kExeSuffix.size());
   for (std::size_t i = 0; i < end.size(); ++i) {
     char c = end[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -91,7 +91,7 @@ bool FindOnPath(std::string_view name, Text<kTextMax>& found) {
   std::string_view search = path_variable ? path_variable : kDefaultSearchPath;
   for (;;) {
     std::size_t colon = search.find(':');
-    std::string_view directory = search.substr(0, colon);
+    std::string_view directory = Slice(search, 0, colon);
     Clear(found);
     // An empty entry is the current directory, as for the shell.
     bool fits = directory.empty() ||
@@ -131,7 +131,7 @@ void WaitForChild(pid_t child) {
 // DOS names the program "PGP.EXE"; on this host it is "pgp".
 bool FindProgram(std::string_view path, Text<kTextMax>& found) {
   if (FindAsGiven(path, found)) return true;
-  return EndsInExe(path) && FindAsGiven(path.substr(0, path.size() - kExeSuffix.size()), found);
+  return EndsInExe(path) && FindAsGiven(Slice(path, 0, path.size() - kExeSuffix.size()), found);
 }
 
 bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {

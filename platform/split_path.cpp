@@ -17,13 +17,13 @@ void SplitPath(std::string_view path, SplitPathParts& parts) {
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (EndsDirectory(path[i])) name_start = i + 1;
   }
-  std::string_view rest = path.substr(name_start);
+  std::string_view rest = Slice(path, name_start);
   std::size_t dot = rest.find('.');
   if (dot == std::string_view::npos) dot = rest.size();
   // The parts are DOS's fixed fields: cutting a longer part is the rule, not a loss.
-  Assign(parts.directory, path.substr(0, name_start));
-  Assign(parts.name, rest.substr(0, dot));
-  Assign(parts.extension, rest.substr(dot));
+  Assign(parts.directory, Slice(path, 0, name_start));
+  Assign(parts.name, Slice(rest, 0, dot));
+  Assign(parts.extension, Slice(rest, dot));
 }
 
 }  // namespace mw

@@ -19,6 +19,16 @@ struct Text {
   char bytes[N + 1] = {};
 };
 
+// The part of `text` from `from` on, at most `count` bytes: substr without its
+// throw, which would pull the C++ runtime library into the programs. A start
+// past the end gives an empty view.
+constexpr std::string_view Slice(std::string_view text, std::size_t from,
+                                 std::size_t count = std::string_view::npos) {
+  if (from > text.size()) from = text.size();
+  std::size_t rest = text.size() - from;
+  return std::string_view(text.data() + from, count < rest ? count : rest);
+}
+
 template <std::size_t N>
 std::string_view View(const Text<N>& text) {
   return std::string_view(text.bytes, text.length);

@@ -77,8 +77,8 @@ constexpr ScreenImage BuildMenuScreen() {
   }
 
   for (const MenuLabel& item : kLabels) {
-    PutText(image, item.column, item.row, item.label.substr(0, 1), kHotLetter);
-    PutText(image, item.column + 1, item.row, item.label.substr(1), kBoxLine);
+    PutText(image, item.column, item.row, Slice(item.label, 0, 1), kHotLetter);
+    PutText(image, item.column + 1, item.row, Slice(item.label, 1), kBoxLine);
   }
 
   PutText(image, 16, 15, "Your user_id:", kBoxLine);

@@ -15,7 +15,7 @@ TextFile g_reply;
 // folder of the old one for the rename to replace it in one step.
 std::string_view FolderOf(std::string_view path) {
   std::size_t cut = path.find_last_of("\\/:");
-  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+  return cut == std::string_view::npos ? std::string_view() : Slice(path, 0, cut + 1);
 }
 
 bool WriteNewReply(std::string_view message_path, std::string_view temp_path) {
