@@ -1,8 +1,8 @@
 #include "platform/text_file.h"
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
+
+#include "platform/line_scan.h"
 
 namespace mw {
 namespace {
@@ -44,7 +44,7 @@ void Fill(TextFile& file) {
   for (;;) {
     if (file.start == file.end && !file.ended) {
       ResetBuffer(file);
-      long long got = ReadBytes(file.handle, file.buffer, sizeof file.buffer);
+      long long got = ReadBytes(file.handle, file.buffer, kTextFileBuffer);
       if (got < 0) file.failed = true;
       if (got <= 0) {
         file.ended = true;
@@ -65,52 +65,117 @@ void Fill(TextFile& file) {
   }
 }
 
-// High bit set in each byte of `word` that equals `c`, and only there.
-std::uint64_t MarkBytes(std::uint64_t word, unsigned char c) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
-  std::uint64_t v = word ^ (kOnes * c);
-  return ~(((v & kLows) + kLows) | v | kLows);
-}
-
-// Position of the first CR, LF or Ctrl-Z at or after start, or end. Eight
-// bytes at a time: lines are short, so a call per line must be cheap.
+// Position of the first CR, LF or Ctrl-Z at or after start, or end.
 std::size_t NextStop(const TextFile& file) {
-  static_assert(std::endian::native == std::endian::little, "byte order of the word scan");
-  std::size_t at = file.start;
-  while (at + sizeof(std::uint64_t) <= file.end) {
-    std::uint64_t word;
-    std::memcpy(&word, file.buffer + at, sizeof word);
-    std::uint64_t marks = MarkBytes(word, kCr) | MarkBytes(word, kLf) | MarkBytes(word, kCtrlZ);
-    if (marks != 0) return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-    at += sizeof word;
-  }
-  while (at < file.end) {
-    unsigned char c = file.buffer[at];
-    if (c == kCr || c == kLf || c == kCtrlZ) break;
-    ++at;
-  }
-  return at;
+  return file.start + FindLineStop(file.buffer + file.start, file.end - file.start);
 }
 
-// How many bytes from the start form whole lines already ended by CR LF,
-// with no Ctrl-Z: those copy out unchanged in one piece. Word by word: every
-// LF must follow a CR and every CR come before a LF.
-std::size_t MeasureCanonicalLines(const TextFile& file) {
-  std::size_t at = file.start;
-  std::size_t run_end = at;
-  std::uint64_t carried_cr = 0;  // the last byte of the word before was a CR
-  while (at + sizeof(std::uint64_t) <= file.end) {
-    std::uint64_t word;
-    std::memcpy(&word, file.buffer + at, sizeof word);
-    std::uint64_t crs = MarkBytes(word, kCr);
-    std::uint64_t lfs = MarkBytes(word, kLf);
-    if (MarkBytes(word, kCtrlZ) != 0 || lfs != ((crs << 8) | (carried_cr << 7))) break;
-    carried_cr = crs >> 63;
-    if (lfs != 0) run_end = at + static_cast<std::size_t>(63 - std::countl_zero(lfs)) / 8 + 1;
-    at += sizeof word;
+// Copies a short piece in whole sixteen-byte moves, which may read and write
+// up to 15 bytes past its end: both sides are text-file buffers, whose slack
+// takes that.
+static_assert(kTextFileSlack >= 16, "the short copy runs over by up to 15 bytes");
+void CopyShort(unsigned char* to, const unsigned char* from, std::size_t size) {
+  for (std::size_t at = 0; at < size; at += 16) std::memcpy(to + at, from + at, 16);
+}
+
+// Writes `size` bytes from another text file's buffer and a CR LF.
+bool PutLine(TextFile& file, const unsigned char* bytes, std::size_t size) {
+  if (file.failed) return false;
+  if (size + 2 > kTextFileBuffer - file.end) {
+    if (!WriteOut(file)) return false;
+    if (size + 2 > kTextFileBuffer) {
+      return WriteTextTo(file, std::string_view(reinterpret_cast<const char*>(bytes), size)) &&
+             WriteLineEnd(file);
+    }
   }
-  return run_end - file.start;
+  unsigned char* to = file.buffer + file.end;
+  CopyShort(to, bytes, size);
+  to[size] = kCr;
+  to[size + 1] = kLf;
+  file.end += size + 2;
+  return true;
+}
+
+// Writes bytes as they are, past the buffer (after what it holds).
+bool WriteStraight(TextFile& file, const unsigned char* bytes, std::size_t size) {
+  if (!WriteOut(file)) return false;
+  if (WriteBytes(file.handle, bytes, size)) {
+    NoteWritten(file, size);
+  } else {
+    file.failed = true;
+  }
+  return !file.failed;
+}
+
+// A run of lines already ended by CR LF, with nothing skipped, goes out
+// straight from the input's buffer.
+bool CopyCrLfRuns(TextFile& in, TextFile& out) {
+  std::size_t run = MeasureCrLfLines(in.buffer + in.start, in.end - in.start);
+  if (run > 0 && !WriteStraight(out, in.buffer + in.start, run)) return false;
+  in.start += run;
+  return true;
+}
+
+// Writes the lines from `run_start` to the read position straight to `file`.
+bool WriteRun(TextFile& file, const TextFile& in, std::size_t run_start) {
+  return in.start == run_start || WriteStraight(file, in.buffer + run_start, in.start - run_start);
+}
+
+// Copies the lines that stand whole in the input's buffer: to `out` without
+// their first `skip` bytes, to `whole` as they are, all ended by CR LF. Stops
+// at a line the buffer does not hold to its end, at a CR that ends the buffer
+// (its LF may come next) and at a Ctrl-Z; the caller goes on from there.
+// Lines already ended by CR LF go to `whole` (or, when nothing is skipped and
+// there is no `whole`, to `out`) straight from the input's buffer, a run at a
+// time; the others, and every line that loses bytes, one at a time.
+bool CopyWholeLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whole) {
+  bool plain = skip == 0 && whole == nullptr;
+  std::size_t run_start = in.start;  // lines from here on are ended by CR LF
+  for (;;) {
+    if (plain && !CopyCrLfRuns(in, out)) return false;
+    const unsigned char* at = in.buffer + in.start;
+    std::size_t left = in.end - in.start;
+    std::size_t length = FindLineStop(at, left);
+    if (length == left || at[length] == kCtrlZ) break;
+    std::size_t next = length + 1;
+    bool cr_lf = false;
+    if (at[length] == kCr) {
+      if (next == left) break;
+      cr_lf = at[next] == kLf;
+      if (cr_lf) ++next;
+    }
+    if (plain) {
+      if (!PutLine(out, at, length)) return false;
+    } else {
+      if (whole != nullptr && !cr_lf &&
+          !(WriteRun(*whole, in, run_start) && PutLine(*whole, at, length))) {
+        return false;
+      }
+      std::size_t dropped = length < skip ? length : skip;
+      if (!PutLine(out, at + dropped, length - dropped)) return false;
+    }
+    in.start += next;
+    if (!cr_lf) run_start = in.start;
+  }
+  return whole == nullptr || WriteRun(*whole, in, run_start);
+}
+
+// Moves the unfinished line at the end of the buffer to its start and reads
+// more after it, so that a line is seldom split between two reads. Gives
+// false when nothing more came.
+bool TopUp(TextFile& in) {
+  std::size_t left = in.end - in.start;
+  std::memmove(in.buffer, in.buffer + in.start, left);
+  in.start = 0;
+  in.end = left;
+  long long got = ReadBytes(in.handle, in.buffer + left, kTextFileBuffer - left);
+  if (got < 0) in.failed = true;
+  if (got <= 0) {
+    in.ended = true;
+    return false;
+  }
+  in.end += static_cast<std::size_t>(got);
+  return true;
 }
 
 }  // namespace
@@ -206,18 +271,10 @@ std::size_t ReadLineInto(TextFile& file, char* out, std::size_t capacity) {
 
 bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whole) {
   while (!AtEndOfFile(in)) {
-    if (skip == 0 && whole == nullptr) {
-      // Most text is in the form it is written in: no need to go line by line.
-      std::size_t run = MeasureCanonicalLines(in);
-      if (run > 0) {
-        if (!WriteTextTo(
-                out, std::string_view(reinterpret_cast<const char*>(in.buffer + in.start), run))) {
-          return false;
-        }
-        in.start += run;
-        continue;
-      }
-    }
+    if (!CopyWholeLines(in, out, skip, whole)) return false;
+    if (AtEndOfFile(in)) break;
+    if (in.end - in.start < kTextFileBuffer && !in.ended && TopUp(in)) continue;
+    // The line the buffer does not hold whole, in pieces.
     std::size_t to_skip = skip;
     bool line_ended = false;
     while (!line_ended) {
@@ -238,7 +295,7 @@ bool WriteTextTo(TextFile& file, std::string_view text) {
   if (file.failed) return false;
   // An empty view may have no data at all, which memcpy must not be given.
   if (text.empty()) return true;
-  if (text.size() >= sizeof file.buffer) {
+  if (text.size() >= kTextFileBuffer) {
     if (!WriteOut(file)) return false;
     if (WriteBytes(file.handle, text.data(), text.size())) {
       NoteWritten(file, text.size());
@@ -247,7 +304,7 @@ bool WriteTextTo(TextFile& file, std::string_view text) {
     }
     return !file.failed;
   }
-  if (text.size() > sizeof file.buffer - file.end && !WriteOut(file)) return false;
+  if (text.size() > kTextFileBuffer - file.end && !WriteOut(file)) return false;
   std::memcpy(file.buffer + file.end, text.data(), text.size());
   file.end += text.size();
   return true;

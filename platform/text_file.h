@@ -12,6 +12,9 @@ namespace mw {
 
 inline constexpr unsigned char kCtrlZ = 26;
 inline constexpr std::size_t kTextFileBuffer = 256 * 1024;
+// Bytes past the buffer that short copies may touch: they move whole
+// sixteen-byte pieces and let the last one run over.
+inline constexpr std::size_t kTextFileSlack = 16;
 
 struct TextFile {
   FileHandle handle;
@@ -23,7 +26,7 @@ struct TextFile {
   std::size_t unsynced = 0;
   std::size_t start = 0;
   std::size_t end = 0;
-  unsigned char buffer[kTextFileBuffer];
+  unsigned char buffer[kTextFileBuffer + kTextFileSlack];
 };
 
 bool OpenTextForReading(TextFile& file, std::string_view name);

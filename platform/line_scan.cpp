@@ -1,0 +1,149 @@
+#include "platform/line_scan.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace mw {
+namespace {
+
+constexpr unsigned char kCr = 13;
+constexpr unsigned char kLf = 10;
+constexpr unsigned char kCtrlZ = 26;
+
+static_assert(std::endian::native == std::endian::little, "byte order of the word scan");
+
+// High bit set in each byte of `word` that equals `c`, and only there.
+std::uint64_t MarkBytes(std::uint64_t word, unsigned char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+  std::uint64_t v = word ^ (kOnes * c);
+  return ~(((v & kLows) + kLows) | v | kLows);
+}
+
+bool IsStop(unsigned char c) {
+  return c == kCr || c == kLf || c == kCtrlZ;
+}
+
+// The bytes the wide scans leave at the end, one at a time.
+std::size_t FindStopFrom(const unsigned char* bytes, std::size_t at, std::size_t size) {
+  while (at < size && !IsStop(bytes[at])) ++at;
+  return at;
+}
+
+// The run of CR LF lines from `at` on, one byte at a time; `run_end` is where
+// the run stood when the wide scan gave up.
+std::size_t MeasureFrom(const unsigned char* bytes, std::size_t at, std::size_t run_end,
+                        std::size_t size) {
+  while (at < size) {
+    unsigned char c = bytes[at];
+    if (c == kCtrlZ || c == kLf) break;
+    if (c == kCr) {
+      if (at + 1 == size || bytes[at + 1] != kLf) break;
+      at += 2;
+      run_end = at;
+      continue;
+    }
+    ++at;
+  }
+  return run_end;
+}
+
+}  // namespace
+
+std::size_t FindLineStopPortable(const unsigned char* bytes, std::size_t size) {
+  std::size_t at = 0;
+  while (at + sizeof(std::uint64_t) <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    std::uint64_t marks = MarkBytes(word, kCr) | MarkBytes(word, kLf) | MarkBytes(word, kCtrlZ);
+    if (marks != 0) return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    at += sizeof word;
+  }
+  return FindStopFrom(bytes, at, size);
+}
+
+// Word by word: every LF must follow a CR and every CR come before a LF. The
+// word scan stops at the first word that breaks this and leaves it to the
+// byte scan, which also takes a CR LF across the last two words.
+std::size_t MeasureCrLfLinesPortable(const unsigned char* bytes, std::size_t size) {
+  std::size_t at = 0;
+  std::size_t run_end = 0;
+  std::uint64_t carried_cr = 0;  // the last byte of the word before was a CR
+  while (at + sizeof(std::uint64_t) <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    std::uint64_t crs = MarkBytes(word, kCr);
+    std::uint64_t lfs = MarkBytes(word, kLf);
+    if (MarkBytes(word, kCtrlZ) != 0 || lfs != ((crs << 8) | (carried_cr << 7))) break;
+    carried_cr = crs >> 63;
+    if (lfs != 0) run_end = at + static_cast<std::size_t>(63 - std::countl_zero(lfs)) / 8 + 1;
+    at += sizeof word;
+  }
+  // A CR carried out of the last whole word belongs to a line the run has not
+  // taken yet: the byte scan starts at that line.
+  return MeasureFrom(bytes, carried_cr ? at - 1 : at, run_end, size);
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+constexpr std::size_t kVector = 16;
+
+unsigned MaskOf(__m128i chunk, unsigned char c) {
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(c)))));
+}
+
+}  // namespace
+
+std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  std::size_t at = 0;
+  while (at + kVector <= size) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
+                                _mm_cmpeq_epi8(chunk, ctrl_z));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
+    at += kVector;
+  }
+  return FindStopFrom(bytes, at, size);
+}
+
+std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
+  std::size_t at = 0;
+  std::size_t run_end = 0;
+  unsigned carried_cr = 0;
+  while (at + kVector <= size) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    unsigned crs = MaskOf(chunk, kCr);
+    unsigned lfs = MaskOf(chunk, kLf);
+    if (MaskOf(chunk, kCtrlZ) != 0 || lfs != (((crs << 1) | carried_cr) & 0xFFFFu)) break;
+    carried_cr = crs >> 15;
+    if (lfs != 0) run_end = at + static_cast<std::size_t>(31 - std::countl_zero(lfs)) + 1;
+    at += kVector;
+  }
+  return MeasureFrom(bytes, carried_cr ? at - 1 : at, run_end, size);
+}
+
+#else
+
+std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {
+  return FindLineStopPortable(bytes, size);
+}
+
+std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
+  return MeasureCrLfLinesPortable(bytes, size);
+}
+
+#endif
+
+}  // namespace mw
