@@ -5,13 +5,6 @@
 #include "platform/text_file.h"
 
 namespace mw {
-namespace {
-
-// mailwax.cfg is read or written whole, never both at once: one buffer serves
-// both. At file scope, as a quarter-megabyte buffer is too large a stack frame.
-TextFile g_config_file;
-
-}  // namespace
 
 BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory) {
   Clear(base_directory);
@@ -37,7 +30,7 @@ BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory) {
 }
 
 bool ReadShellConfig(ShellConfig& config) {
-  TextFile& file = g_config_file;
+  TextFile& file = SharedTextFile(TextSlot::kInput);
   if (!OpenTextForReading(file, kShellConfigName)) return false;
   Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory, &config.user_id,
                               &config.pgp_directory};
@@ -63,7 +56,7 @@ void ReportMissingConfig() {
 }
 
 ConfigWrite WriteShellConfig(const ShellConfig& config) {
-  TextFile& file = g_config_file;
+  TextFile& file = SharedTextFile(TextSlot::kOutput);
   if (!CreateTextForWriting(file, kShellConfigName)) return ConfigWrite::kNotCreated;
   const Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory,
                                     &config.user_id, &config.pgp_directory};

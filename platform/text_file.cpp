@@ -7,6 +7,8 @@
 namespace mw {
 namespace {
 
+TextFile g_shared_files[3];
+
 constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;
 
@@ -179,6 +181,10 @@ bool TopUp(TextFile& in) {
 }
 
 }  // namespace
+
+TextFile& SharedTextFile(TextSlot slot) {
+  return g_shared_files[static_cast<unsigned char>(slot)];
+}
 
 bool OpenTextForReading(TextFile& file, std::string_view name) {
   file.writing = false;

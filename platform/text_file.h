@@ -29,6 +29,13 @@ struct TextFile {
   unsigned char buffer[kTextFileBuffer + kTextFileSlack];
 };
 
+// The program's text files. No program holds more than three open at once,
+// and each use closes what it opened before the next one opens, so all share
+// these three: the staging all of them, the rewrite the first two, the
+// configuration one. The memory is the same whichever ran.
+enum class TextSlot : unsigned char { kInput, kOutput, kSecondOutput };
+TextFile& SharedTextFile(TextSlot slot);
+
 bool OpenTextForReading(TextFile& file, std::string_view name);
 bool CreateTextForWriting(TextFile& file, std::string_view name,
                           FileCreate mode = FileCreate::kShared);

@@ -7,30 +7,29 @@
 namespace mw {
 namespace {
 
-TextFile g_message;
-TextFile g_copy;
-TextFile g_staged;
-
 // One read of the message gives both working files: tmp.fil, the message
 // line for line, and work.tmp, the same lines without their quote prefixes.
 // A message that cannot be opened gives two empty files.
 bool WriteWorkingFiles(std::string_view message_path) {
+  TextFile& message = SharedTextFile(TextSlot::kInput);
+  TextFile& staged = SharedTextFile(TextSlot::kOutput);
+  TextFile& copy = SharedTextFile(TextSlot::kSecondOutput);
   // A create would reuse WORK.TMP left by a DOS program, but PGP is handed
   // the name as written and would not find it: make the names anew.
   DeleteFile(kCopyName);
   DeleteFile(kStagedName);
-  if (!CreateTextForWriting(g_copy, kCopyName, FileCreate::kPrivate)) return false;
-  if (!CreateTextForWriting(g_staged, kStagedName, FileCreate::kPrivate)) {
-    CloseTextFile(g_copy);
+  if (!CreateTextForWriting(copy, kCopyName, FileCreate::kPrivate)) return false;
+  if (!CreateTextForWriting(staged, kStagedName, FileCreate::kPrivate)) {
+    CloseTextFile(copy);
     return false;
   }
   bool copied = true;
-  if (OpenTextForReading(g_message, message_path)) {
-    copied = CopyTextLines(g_message, g_staged, kQuotePrefix, &g_copy);
-    copied = CloseTextFile(g_message) && copied;
+  if (OpenTextForReading(message, message_path)) {
+    copied = CopyTextLines(message, staged, kQuotePrefix, &copy);
+    copied = CloseTextFile(message) && copied;
   }
-  copied = CloseTextFile(g_copy) && copied;
-  return CloseTextFile(g_staged) && copied;
+  copied = CloseTextFile(copy) && copied;
+  return CloseTextFile(staged) && copied;
 }
 
 }  // namespace

@@ -6,11 +6,6 @@
 namespace mw {
 namespace {
 
-// The armored file being read and the new reply being written, open at once;
-// at file scope, as a quarter-megabyte buffer is too large a stack frame.
-TextFile g_armored;
-TextFile g_reply;
-
 // The folder part of a DOS path, whole: the new message must be made in the
 // folder of the old one for the rename to replace it in one step.
 std::string_view FolderOf(std::string_view path) {
@@ -18,16 +13,17 @@ std::string_view FolderOf(std::string_view path) {
   return cut == std::string_view::npos ? std::string_view() : Slice(path, 0, cut + 1);
 }
 
-bool WriteNewReply(std::string_view message_path, std::string_view temp_path) {
+bool WriteNewReply(TextFile& armored, std::string_view message_path, std::string_view temp_path) {
+  TextFile& reply = SharedTextFile(TextSlot::kOutput);
   FileHandle handle;
   DeleteFile(temp_path);  // left by a run that was killed
   // Private until it takes the old message's mode: it holds the reply.
   if (!CreateNewFile(temp_path, FileCreate::kPrivate, handle)) return false;
   if (FileExists(message_path)) CopyFileMode(message_path, handle);
-  AttachTextForWriting(g_reply, handle, true);
-  bool written = CopyTextLines(g_armored, g_reply, 0) && WriteLineEnd(g_reply) &&
-                 WriteTextTo(g_reply, kTagline) && WriteLineEnd(g_reply) && SyncTextFile(g_reply);
-  return CloseTextFile(g_reply) && written;
+  AttachTextForWriting(reply, handle, true);
+  bool written = CopyTextLines(armored, reply, 0) && WriteLineEnd(reply) &&
+                 WriteTextTo(reply, kTagline) && WriteLineEnd(reply) && SyncTextFile(reply);
+  return CloseTextFile(reply) && written;
 }
 
 }  // namespace
@@ -39,16 +35,17 @@ void BuildArmoredName(const ShellState& state, Text<kMessageNameMax + 4>& name) 
 
 Assembly AssembleReply(const ShellState& state, std::string_view armored_name) {
   std::string_view message_path = View(state.message_file_path);
-  if (!OpenTextForReading(g_armored, armored_name)) return Assembly::kNoArmoredFile;
+  TextFile& armored = SharedTextFile(TextSlot::kInput);
+  if (!OpenTextForReading(armored, armored_name)) return Assembly::kNoArmoredFile;
   if (IsReadOnly(message_path)) {
-    CloseTextFile(g_armored);
+    CloseTextFile(armored);
     return Assembly::kReadOnly;
   }
   Text<kTextMax> temp_path;
   Assign(temp_path, FolderOf(message_path));
   bool fits = Append(temp_path, kReplyTempName);
-  bool written = fits && WriteNewReply(message_path, View(temp_path));
-  bool read_whole = CloseTextFile(g_armored);
+  bool written = fits && WriteNewReply(armored, message_path, View(temp_path));
+  bool read_whole = CloseTextFile(armored);
   // The armored file may be the message file itself: it must not be deleted
   // once the new message stands under its name.
   bool armored_is_message = IsSameFile(armored_name, message_path);
