@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -45,12 +44,17 @@ int TwoWrites(const char* in, const char* a, const char* b) {
 }
 
 int DurableCopy(const char* in, const char* target) {
-  std::string folder = target;
-  std::size_t slash = folder.rfind('/');
-  folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
-  std::string temp = folder + "copy.tmp";
+  char folder[4096];
+  char temp[4096];
+  const char* slash = std::strrchr(target, '/');
+  std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - target) + 1;
+  if (length + 16 > sizeof folder) return 1;
+  std::memcpy(folder, target, length);
+  std::strcpy(folder + length, length == 0 ? "." : "");
+  std::memcpy(temp, target, length);
+  std::strcpy(temp + length, "copy.tmp");
   int from = open(in, O_RDONLY | O_CLOEXEC);
-  int to = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int to = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (from < 0 || to < 0) return 1;
   for (;;) {
     ssize_t got = read(from, g_buffer, kBuffer);
@@ -59,8 +63,8 @@ int DurableCopy(const char* in, const char* target) {
     if (!WriteAll(to, g_buffer, static_cast<std::size_t>(got))) return 1;
   }
   if (fsync(to) != 0 || close(to) != 0 || close(from) != 0) return 1;
-  if (rename(temp.c_str(), target) != 0) return 1;
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rename(temp, target) != 0) return 1;
+  int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || fsync(dir) != 0 || close(dir) != 0) return 1;
   return unlink(in) == 0 ? 0 : 1;
 }
