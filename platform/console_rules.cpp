@@ -37,7 +37,7 @@ TextPiece TakeTextPiece(std::string_view& text) {
   TextStep ignored = TextStep::kNothing;
   while (run < text.size() && !FindControlByte(text[run], ignored)) ++run;
   piece.step = TextStep::kGlyphs;
-  piece.glyphs = text.substr(0, run);
+  piece.glyphs = Slice(text, 0, run);
   text.remove_prefix(run);
   return piece;
 }

@@ -125,10 +125,12 @@ bool Create(std::string_view name, FileCreate mode, int extra_flags, FileHandle&
   return true;
 }
 
-}  // namespace
-
-bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
+// Turns separators and drops the drive. With `lookup`, each part that does
+// not exist as given is looked up without regard to case; `last_part` is where
+// the last part starts in `host`.
+bool ConvertPath(std::string_view path, bool lookup, Text<kTextMax>& host, std::size_t& last_part) {
   Clear(host);
+  last_part = 0;
   // The host would end the path at a zero byte and name another file.
   if (path.find('\0') != std::string_view::npos) return false;
   path = DropDrive(path);
@@ -145,9 +147,9 @@ bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
     if (host.length > 0 && host.bytes[host.length - 1] != '/' && !AppendChar(host, '/')) {
       return false;
     }
-    std::size_t part_start = host.length;
+    last_part = host.length;
     if (!Append(host, Slice(path, at, part_end - at))) return false;
-    if (!missing && !Exists(CString(host))) missing = !FindCaseless(host, part_start);
+    if (lookup && !missing && !Exists(CString(host))) missing = !FindCaseless(host, last_part);
     at = part_end;
   }
   // "DIR\" keeps saying that a directory is meant.
@@ -156,6 +158,34 @@ bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
     return AppendChar(host, '/');
   }
   return true;
+}
+
+// Whether the folder that holds the last part exists as given.
+bool FolderExists(Text<kTextMax>& host, std::size_t last_part) {
+  if (last_part == 0) return true;  // the current folder
+  if (last_part == 1) return true;  // the root
+  char saved = host.bytes[last_part - 1];
+  host.bytes[last_part - 1] = '\0';
+  bool exists = Exists(CString(host));
+  host.bytes[last_part - 1] = saved;
+  return exists;
+}
+
+}  // namespace
+
+// Most paths exist as given, or all but their last part does (a file about to
+// be made): one look settles those, and only the parts that differ in case
+// are looked for in their folders.
+bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
+  std::size_t last_part = 0;
+  if (!ConvertPath(path, false, host, last_part)) return false;
+  if (host.length == 0 || Exists(CString(host))) return true;
+  bool trailing = host.bytes[host.length - 1] == '/';
+  if (!trailing && FolderExists(host, last_part)) {
+    FindCaseless(host, last_part);  // a new name is kept as given
+    return true;
+  }
+  return ConvertPath(path, true, host, last_part);
 }
 
 bool ChangeDirectory(std::string_view path) {
