@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the unit and end-to-end
-# tests (the Windows build's under Wine among them), the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target for
-# a few seconds.
+# tests (the Windows build's under Wine and the DOS build's in DOSBox among
+# them), the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and every fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/need-packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-  gnupg clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64
+  gnupg clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 g++-multilib dosbox
 
 jobs=$(nproc)
 # The Wine tests look for the Windows build; without it they say they skip.
 scripts/build-windows.sh
+# The DOSBox tests look for the DOS build; without it they say they skip.
+scripts/build-dos.sh
 
 # The tests are asked for by name: ./demo.sh leaves them off in build/'s cache.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILWAX_TESTS=ON >/dev/null

@@ -139,9 +139,10 @@ bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
   return argc < 2 || argv[1] == nullptr || Assign(argument, argv[1]);
 }
 
-void RunProgram(std::string_view path, std::string_view tail) {
-  if (!FindProgram(path, child_program)) return;
-  if (!SplitWords(child_program.bytes, tail, child_arguments)) return;
+bool RunProgram(std::string_view path, std::string_view tail) {
+  if (!FindProgram(path, child_program)) return true;
+  // A tail longer than a text could only reach the child cut.
+  if (!SplitWords(child_program.bytes, tail, child_arguments)) return false;
 
   SuspendConsole();
   // As system(3) does: while the child runs, Ctrl-C and Ctrl-\ are its own.
@@ -160,6 +161,16 @@ void RunProgram(std::string_view path, std::string_view tail) {
   sigaction(SIGINT, &old_interrupt, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   ResumeConsole();
+  return true;
+}
+
+void WriteError(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t put = write(STDERR_FILENO, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
 }
 
 }  // namespace mw

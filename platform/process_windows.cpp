@@ -69,8 +69,9 @@ bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
   return argc < 2 || argv[1] == nullptr || Assign(argument, argv[1]);
 }
 
-void RunProgram(std::string_view path, std::string_view tail) {
-  if (!FindProgram(path, g_found_program) || !MakeCommandLine(path, tail)) return;
+bool RunProgram(std::string_view path, std::string_view tail) {
+  // A text's 255 bytes fit Windows' command line whole.
+  if (!FindProgram(path, g_found_program) || !MakeCommandLine(path, tail)) return true;
   STARTUPINFOA startup;
   std::memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
@@ -86,6 +87,13 @@ void RunProgram(std::string_view path, std::string_view tail) {
     CloseHandle(child.hProcess);
   }
   ResumeConsole();
+  return true;
+}
+
+void WriteError(std::string_view text) {
+  DWORD put = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &put,
+            nullptr);
 }
 
 }  // namespace mw

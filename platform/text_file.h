@@ -11,7 +11,13 @@
 namespace mw {
 
 inline constexpr unsigned char kCtrlZ = 26;
+// Each text file's buffer. On DOS all static data and the 32 KiB stack share
+// one 64 KiB segment, and mailwax keeps eight text files.
+#ifdef MAILWAX_DOS
+inline constexpr std::size_t kTextFileBuffer = 2 * 1024;
+#else
 inline constexpr std::size_t kTextFileBuffer = 256 * 1024;
+#endif
 // Bytes past the buffer that short copies may touch: they move whole
 // sixteen-byte pieces and let the last one run over.
 inline constexpr std::size_t kTextFileSlack = 16;

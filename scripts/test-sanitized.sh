@@ -14,8 +14,10 @@ jobs=$(nproc)
 # under test (mailwax, pgp, the fakes) report the same way.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The DOS programs are not built with the sanitizers: their DOSBox tests run
+# in the plain build only.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILWAX_SANITIZE=address,undefined \
-  -DMAILWAX_TESTS=ON >/dev/null
+  -DMAILWAX_TESTS=ON -DMAILWAX_DOS_BUILD_DIR= >/dev/null
 cmake --build "$build" -j"$jobs"
 # The fuzz targets run even when a test failed, so one run tells of both.
 failed=0

@@ -1,6 +1,4 @@
 // mailwax: the mail reader runs it as the editor of a reply.
-#include <cstdio>
-
 #include "build_info.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -39,7 +37,7 @@ int main(int argc, char** argv) {
   if (mw::IsOnlyArgument(argc, argv, "--check")) return mw::CheckSetup();
   mw::Text<mw::kTextMax> message_file_path;
   if (!mw::TakeProgramArgument(argc, argv, message_file_path)) {
-    std::fputs("mailwax: the message file's path is longer than 255 characters\n", stderr);
+    mw::WriteError("mailwax: the message file's path is longer than 255 characters\n");
     return 1;
   }
   if (mw::InitConsole() != mw::ConsoleStart::kReady) return 1;

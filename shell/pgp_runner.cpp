@@ -104,8 +104,7 @@ bool RunPgp(ShellState& state, PgpRun run) {
   Text<kTextMax> program;
   whole = BuildPgpProgram(state, program) && whole;
   if (!whole) return false;
-  RunProgram(View(program), View(state.selection));
-  return true;
+  return RunProgram(View(program), View(state.selection));
 }
 
 }  // namespace mw

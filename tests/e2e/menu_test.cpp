@@ -24,20 +24,9 @@ TEST(MenuScreen, MatchesTheLayoutCellByCell) {
     int columns = 80;
     int rows = 25;
   };
-  const Case cases[] = {
-      {"short", "Test User"},
-      {"empty", ""},
-      {"fills the field", std::string(34, 'a')},
-      {"onto the inner blank", std::string(34, 'a') + "b"},
-      {"onto the border", std::string(35, 'a') + "c"},
-      {"wraps to row 16", std::string(50, 'w') + "XYZ" + std::string(7, 'v')},
-      {"blanks kept", "  Jo  Blo  "},
-      {"CP437 letters",
-       "J\x81rgen Stra\xe1"
-       "e \x9c"},
-      {"255 characters over the box", std::string(200, 'L') + std::string(55, 'M')},
-      {"on a larger terminal", "Test User", 100, 30},
-  };
+  std::vector<Case> cases;
+  for (const MenuUserId& id : kMenuUserIds) cases.push_back({id.name, id.user_id});
+  cases.push_back({"on a larger terminal", "Test User", 100, 30});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ShellFolder folder;

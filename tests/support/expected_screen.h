@@ -183,6 +183,25 @@ inline const char* const kKeySequences[] = {
     "\x1b[1;3C", "\x1b[3;5~", "\x1b[1;2P", "\x1b[1;5S", "\x1b[Z",
 };
 
+// User IDs that the menu must lay out, on every host.
+struct MenuUserId {
+  const char* name;
+  std::string user_id;
+};
+inline const std::vector<MenuUserId> kMenuUserIds = {
+    {"short", "Test User"},
+    {"empty", ""},
+    {"fills the field", std::string(34, 'a')},
+    {"onto the inner blank", std::string(34, 'a') + "b"},
+    {"onto the border", std::string(35, 'a') + "c"},
+    {"wraps to row 16", std::string(50, 'w') + "XYZ" + std::string(7, 'v')},
+    {"blanks kept", "  Jo  Blo  "},
+    {"CP437 letters",
+     "J\x81rgen Stra\xe1"
+     "e \x9c"},
+    {"255 characters over the box", std::string(200, 'L') + std::string(55, 'M')},
+};
+
 // A CP437 user ID.
 inline ExpectedScreen MenuScreen(const std::string& user_id) {
   return MenuScreen(Glyphs(user_id));

@@ -138,6 +138,7 @@ TEST_F(RunProgramTest, SplitsTheTailAtBlanksAndTabsOnly) {
 
 TEST_F(RunProgramTest, RefusesATailLongerThanATextRatherThanCutIt) {
   EXPECT_FALSE(Run(RecorderPath(), std::string(256, 'x')));
+  EXPECT_FALSE(RunProgram(RecorderPath(), std::string(256, 'x')));
 }
 
 TEST_F(RunProgramTest, ChildSharesTheCurrentFolder) {

@@ -1,0 +1,304 @@
+// Files and directories on DOS through INT 21h; DOS paths are native here.
+// DOS takes file names of 79 bytes and directories of 127; a longer one
+// would reach DOS cut and could name another file, so it is refused.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos_machine.h"
+#include "platform/file_system.h"
+
+namespace mw {
+namespace {
+
+constexpr std::size_t kNameMax = 79;
+constexpr std::size_t kDirectoryMax = 127;
+constexpr std::size_t kChunkMax = 0xFE00;
+constexpr std::uint16_t kAttributeReadOnly = 0x01;
+constexpr std::uint16_t kAttributeDirectory = 0x10;
+constexpr std::uint16_t kDeviceBit = 0x80;
+constexpr std::uint16_t kInvalidFunction = 1;
+constexpr std::uint16_t kNoDrive = 0xFFFF;
+// What INT 21h 60h writes: a full path of up to 128 bytes.
+constexpr std::size_t kTrueNameBytes = 128;
+
+bool Call(DosRegisters& registers) {
+  dos_int21(&registers);
+  return (registers.flags & kCarryFlag) == 0;
+}
+
+// The name as DOS wants it, with its closing zero.
+bool DosName(std::string_view name, std::size_t most, Text<kTextMax>& dos) {
+  Clear(dos);
+  if (name.empty() || name.size() > most) return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  return Assign(dos, name);
+}
+
+bool Attributes(std::string_view name, std::size_t most, std::uint16_t& attributes) {
+  Text<kTextMax> dos;
+  if (!DosName(name, most, dos)) return false;
+  DosRegisters registers;
+  registers.ax = 0x4300;
+  registers.dx = DataOffset(dos.bytes);
+  if (!Call(registers)) return false;
+  attributes = registers.cx;
+  return true;
+}
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+std::uint8_t DriveNumber(char letter) {
+  return static_cast<std::uint8_t>((letter | 0x20) - 'a');
+}
+
+bool DriveExists(std::uint8_t drive) {
+  DosRegisters registers;
+  registers.ax = 0x3600;
+  registers.dx = static_cast<std::uint16_t>(drive + 1);
+  dos_int21(&registers);
+  return registers.ax != kNoDrive;
+}
+
+bool SelectDrive(std::uint8_t drive) {
+  DosRegisters registers;
+  registers.ax = 0x0E00;
+  registers.dx = drive;
+  dos_int21(&registers);
+  registers = DosRegisters{};
+  registers.ax = 0x1900;
+  dos_int21(&registers);
+  return (registers.ax & 0xFF) == drive;
+}
+
+// A character device (CON, AUX, PRN, NUL...) opens as a file on DOS under
+// any name; it is no file, and reading one could wait for ever.
+bool IsDevice(std::uint16_t handle) {
+  DosRegisters registers;
+  registers.ax = 0x4400;
+  registers.bx = handle;
+  return Call(registers) && (registers.dx & kDeviceBit) != 0;
+}
+
+void CloseHandle(std::uint16_t handle) {
+  DosRegisters registers;
+  registers.ax = 0x3E00;
+  registers.bx = handle;
+  dos_int21(&registers);
+}
+
+bool KeepFile(DosRegisters& registers, FileHandle& file) {
+  file.native = -1;
+  if (!Call(registers)) return false;
+  if (IsDevice(registers.ax)) {
+    CloseHandle(registers.ax);
+    return false;
+  }
+  file.native = registers.ax;
+  return true;
+}
+
+bool CreateWith(std::uint16_t function, std::string_view name, FileHandle& file) {
+  Text<kTextMax> dos;
+  file.native = -1;
+  if (!DosName(name, kNameMax, dos)) return false;
+  DosRegisters registers;
+  registers.ax = function;
+  registers.cx = 0;
+  registers.dx = DataOffset(dos.bytes);
+  return KeepFile(registers, file);
+}
+
+std::uint16_t HandleOf(const FileHandle& file) {
+  return static_cast<std::uint16_t>(file.native);
+}
+
+bool TrueName(std::string_view name, char (&full)[kTrueNameBytes]) {
+  Text<kTextMax> dos;
+  if (!DosName(name, kNameMax, dos)) return false;
+  DosRegisters registers;
+  registers.ax = 0x6000;
+  registers.si = DataOffset(dos.bytes);
+  registers.di = DataOffset(full);
+  return Call(registers);
+}
+
+// "C:\", "C:" and "\" name a root, which has no attributes of its own.
+bool IsRoot(std::string_view path) {
+  if (HasDrive(path)) path.remove_prefix(2);
+  return path.empty() || path == "\\" || path == "/";
+}
+
+// A folder as DOS's attribute call takes it: no trailing "\." or separator.
+std::string_view BareFolder(std::string_view path) {
+  if (path.size() >= 2 && Slice(path, path.size() - 2) == "\\.") path.remove_suffix(2);
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+         !(path.size() == 3 && HasDrive(path)))
+    path.remove_suffix(1);
+  return path;
+}
+
+}  // namespace
+
+bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
+  Clear(host);
+  if (path.find('\0') != std::string_view::npos) return false;
+  return Assign(host, path);
+}
+
+bool ChangeDirectory(std::string_view path) {
+  if (path.empty()) return true;
+  if (path.size() > kDirectoryMax) return false;
+  if (HasDrive(path)) {
+    if (!SelectDrive(DriveNumber(path[0]))) return false;
+    if (path.size() == 2) return true;
+  }
+  Text<kTextMax> dos;
+  if (!DosName(BareFolder(path), kDirectoryMax, dos)) return false;
+  DosRegisters registers;
+  registers.ax = 0x3B00;
+  registers.dx = DataOffset(dos.bytes);
+  return Call(registers);
+}
+
+bool DeleteFile(std::string_view name) {
+  Text<kTextMax> dos;
+  if (!DosName(name, kNameMax, dos)) return false;
+  DosRegisters registers;
+  registers.ax = 0x4100;
+  registers.dx = DataOffset(dos.bytes);
+  return Call(registers);
+}
+
+// DOS's rename will not replace a file: the old one goes first, and `from`
+// keeps everything until the rename has been done.
+bool RenameFile(std::string_view from, std::string_view to) {
+  Text<kTextMax> dos_from;
+  Text<kTextMax> dos_to;
+  if (!DosName(from, kNameMax, dos_from) || !DosName(to, kNameMax, dos_to)) return false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DosRegisters registers;
+    registers.ax = 0x5600;
+    registers.dx = DataOffset(dos_from.bytes);
+    registers.di = DataOffset(dos_to.bytes);
+    if (Call(registers)) return true;
+    if (attempt == 0 && (!FileExists(to) || !DeleteFile(to))) return false;
+  }
+  return false;
+}
+
+bool IsDirectory(std::string_view path) {
+  std::string_view folder = BareFolder(path);
+  if (IsRoot(folder)) {
+    if (!HasDrive(folder)) return true;
+    return DriveExists(DriveNumber(folder[0]));
+  }
+  std::uint16_t attributes = 0;
+  return Attributes(folder, kDirectoryMax, attributes) && (attributes & kAttributeDirectory) != 0;
+}
+
+bool OpenFileForReading(std::string_view name, FileHandle& file) {
+  Text<kTextMax> dos;
+  file.native = -1;
+  if (!DosName(name, kNameMax, dos)) return false;
+  DosRegisters registers;
+  registers.ax = 0x3D00;
+  registers.dx = DataOffset(dos.bytes);
+  return KeepFile(registers, file);
+}
+
+bool CreateFileForWriting(std::string_view name, FileCreate, FileHandle& file) {
+  return CreateWith(0x3C00, name, file);
+}
+
+// DOS has no owners: a working file is as private as the user's machine.
+bool CreateNewFile(std::string_view name, FileCreate, FileHandle& file) {
+  return CreateWith(0x5B00, name, file);
+}
+
+long long ReadBytes(FileHandle& file, void* buffer, std::size_t size) {
+  DosRegisters registers;
+  registers.ax = 0x3F00;
+  registers.bx = HandleOf(file);
+  registers.cx = static_cast<std::uint16_t>(size < kChunkMax ? size : kChunkMax);
+  registers.dx = DataOffset(buffer);
+  if (!Call(registers)) return -1;
+  return registers.ax;
+}
+
+bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size) {
+  const char* at = static_cast<const char*>(buffer);
+  // A write of no bytes would cut the file at the current position.
+  while (size > 0) {
+    DosRegisters registers;
+    registers.ax = 0x4000;
+    registers.bx = HandleOf(file);
+    registers.cx = static_cast<std::uint16_t>(size < kChunkMax ? size : kChunkMax);
+    registers.dx = DataOffset(at);
+    // Fewer bytes than asked: the disk is full.
+    if (!Call(registers) || registers.ax == 0) return false;
+    at += registers.ax;
+    size -= registers.ax;
+    if (registers.ax < registers.cx) return false;
+  }
+  return true;
+}
+
+// DOS 3.3's commit; before it, closing a duplicate of the handle writes the
+// buffers and the directory entry out as well.
+bool SyncFile(FileHandle& file) {
+  DosRegisters registers;
+  registers.ax = 0x6800;
+  registers.bx = HandleOf(file);
+  if (Call(registers)) return true;
+  if (registers.ax != kInvalidFunction) return false;
+  registers = DosRegisters{};
+  registers.ax = 0x4500;
+  registers.bx = HandleOf(file);
+  if (!Call(registers)) return false;
+  std::uint16_t duplicate = registers.ax;
+  registers = DosRegisters{};
+  registers.ax = 0x3E00;
+  registers.bx = duplicate;
+  return Call(registers);
+}
+
+// DOS writes when it writes; there is nothing to start early.
+void StartWriteBack(FileHandle&) {}
+
+bool CloseFile(FileHandle& file) {
+  if (file.native < 0) return false;
+  DosRegisters registers;
+  registers.ax = 0x3E00;
+  registers.bx = HandleOf(file);
+  file.native = -1;
+  return Call(registers);
+}
+
+// DOS files have no permission bits.
+bool CopyFileMode(std::string_view from, FileHandle&) {
+  return FileExists(from);
+}
+
+bool IsReadOnly(std::string_view name) {
+  std::uint16_t attributes = 0;
+  return Attributes(name, kNameMax, attributes) && (attributes & kAttributeReadOnly) != 0;
+}
+
+bool FileExists(std::string_view name) {
+  std::uint16_t attributes = 0;
+  return Attributes(name, kNameMax, attributes);
+}
+
+// Both names as DOS resolves them: drive, folders and name in full.
+bool IsSameFile(std::string_view a, std::string_view b) {
+  char full_a[kTrueNameBytes] = {};
+  char full_b[kTrueNameBytes] = {};
+  if (!FileExists(a) || !FileExists(b)) return false;
+  if (!TrueName(a, full_a) || !TrueName(b, full_b)) return false;
+  return std::string_view(full_a) == std::string_view(full_b);
+}
+
+}  // namespace mw

@@ -1,0 +1,95 @@
+// Child programs on DOS: INT 21h 4B00h runs a program and waits for it. The
+// program's memory block was shrunk at start to its image, data and stack,
+// so the child gets the rest of memory.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/dos_machine.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+
+namespace mw {
+namespace {
+
+// DOS's own limits: EXEC takes a path of 79 bytes and a tail of 126.
+constexpr std::size_t kProgramPathMax = 79;
+constexpr std::size_t kTailMax = 126;
+constexpr std::uint8_t kCr = 13;
+
+struct ExecBlock {
+  std::uint16_t environment;  // 0: the parent's
+  std::uint16_t tail_offset;
+  std::uint16_t tail_segment;
+  std::uint16_t fcb1_offset;
+  std::uint16_t fcb1_segment;
+  std::uint16_t fcb2_offset;
+  std::uint16_t fcb2_segment;
+} __attribute__((packed));
+static_assert(sizeof(ExecBlock) == 14, "DOS's EXEC parameter block");
+
+// A length byte, the tail and a CR, as a PSP holds it.
+unsigned char g_tail[1 + kTailMax + 1];
+// An empty file control block for each of the two that EXEC copies.
+unsigned char g_blank_fcb[16] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+Text<kTextMax> g_found_program;
+
+bool HasExtension(std::string_view path) {
+  SplitPathParts parts;
+  SplitPath(path, parts);
+  return parts.extension.length > 0;
+}
+
+bool IsProgramFile(std::string_view path) {
+  return path.size() <= kProgramPathMax && FileExists(path) && !IsDirectory(path);
+}
+
+void MakeTail(std::string_view tail) {
+  g_tail[0] = static_cast<unsigned char>(tail.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) g_tail[1 + i] = static_cast<unsigned char>(tail[i]);
+  g_tail[1 + tail.size()] = kCr;
+}
+
+}  // namespace
+
+bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
+  Clear(argument);
+  return argc < 2 || argv[1] == nullptr || Assign(argument, argv[1]);
+}
+
+// As COMMAND.COM finds a program named without its extension: .COM, then .EXE.
+// DOS's EXEC looks only where the path points, so no search path is taken.
+bool FindProgram(std::string_view path, Text<kTextMax>& found) {
+  if (IsProgramFile(path)) return Assign(found, path);
+  if (HasExtension(path)) return false;
+  for (std::string_view extension : {std::string_view(".COM"), std::string_view(".EXE")}) {
+    Assign(found, path);
+    if (Append(found, extension) && IsProgramFile(View(found))) return true;
+  }
+  Clear(found);
+  return false;
+}
+
+bool RunProgram(std::string_view path, std::string_view tail) {
+  if (path.size() > kProgramPathMax || tail.size() > kTailMax) return false;
+  if (!FindProgram(path, g_found_program)) return true;
+  MakeTail(tail);
+  std::uint16_t data = DataSegment();
+  ExecBlock block = {0,    DataOffset(g_tail),      data, DataOffset(g_blank_fcb),
+                     data, DataOffset(g_blank_fcb), data};
+  SuspendConsole();
+  dos_exec(CString(g_found_program), &block);
+  ResumeConsole();
+  return true;
+}
+
+void WriteError(std::string_view text) {
+  DosRegisters registers;
+  registers.ax = 0x4000;
+  registers.bx = 2;
+  registers.cx = static_cast<std::uint16_t>(text.size());
+  registers.dx = DataOffset(text.data());
+  dos_int21(&registers);
+}
+
+}  // namespace mw
