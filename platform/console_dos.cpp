@@ -5,13 +5,15 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/console_host.h"
+#include "platform/console_rules.h"
 #include "platform/dos_machine.h"
+#include "platform/keys.h"
 #include "platform/process.h"
 
 namespace mw {
 namespace {
 
-constexpr int kEndBreak = 255;
 constexpr std::uint16_t kBiosData = 0x40;
 constexpr std::uint16_t kBiosPageOffset = 0x4E;
 constexpr std::uint16_t kBiosRowsLessOne = 0x84;
@@ -44,9 +46,6 @@ struct ConsoleState {
   int column = 1;
   int row = 1;
   std::uint8_t attribute = 0x07;
-  bool scan_pending = false;
-  std::uint8_t pending_scan = 0;
-  int end_code = 0;
   Vector vectors[3] = {{kVectorBreak, dos_break_handler, 0, 0},
                        {kVectorCtrlC, dos_ctrl_c_handler, 0, 0},
                        {kVectorCritical, dos_critical_handler, 0, 0}};
@@ -177,16 +176,6 @@ void StepBack() {
   }
 }
 
-void EraseEcho() {
-  StepBack();
-  PokeCursorCell(' ');
-}
-
-bool EndRead(int code) {
-  if (g_console.end_code == 0) g_console.end_code = code;
-  return false;
-}
-
 bool KeyWaiting() {
   DosRegisters registers;
   registers.ax = 0x0100;
@@ -194,31 +183,14 @@ bool KeyWaiting() {
   return (registers.flags & kZeroFlag) == 0;
 }
 
-bool HandleBreak() {
+// Ctrl-Break: what the BIOS still holds is dropped with it.
+HostWait TakeBreak() {
   while (KeyWaiting()) {
     DosRegisters registers;
     dos_int16(&registers);
   }
-  g_console.scan_pending = false;
   ForgetBreak();
-  WriteText("^C");
-  EndLine();
-  return EndRead(kEndBreak);
-}
-
-// The next key word from the BIOS: the character low, the scan code high.
-bool NextKeyWord(std::uint16_t& word) {
-  if (!g_console.initialised || g_console.end_code != 0) return EndRead(kEndBreak);
-  for (;;) {
-    if (BreakPressed()) return HandleBreak();
-    DosRegisters registers;
-    registers.ax = 0x0000;
-    dos_int16(&registers);
-    word = registers.ax;
-    if (BreakPressed() || (word & 0xFF) == kCtrlC) return HandleBreak();
-    // The empty word that the BIOS leaves for a Ctrl-Break that was a child's.
-    if (word != 0) return true;
-  }
+  return HostWait::kBreak;
 }
 
 bool IsExtended(std::uint16_t word) {
@@ -238,8 +210,7 @@ ConsoleStart InitConsole() {
       PeekFarWord(g_console.screen_segment, CellOffset(g_console.column, g_console.row));
   g_console.attribute =
       static_cast<std::uint8_t>((cell >> 8) & (kBackgroundBits | kForegroundBits));
-  g_console.scan_pending = false;
-  g_console.end_code = 0;
+  ResetConsoleInput();
   TakeVectors();
   g_console.initialised = true;
   return ConsoleStart::kReady;
@@ -271,21 +242,26 @@ void SetForegroundColour(int colour) {
                                                   (colour & kForegroundBits));
 }
 
-// As the PC's text output: CR to column 1, LF to the next row, BS back one
-// column (not past 1), BEL not rung, every other byte a glyph; past column 80
-// at once to column 1 of the next row, past row 25 the screen scrolls.
+// As the PC's text output (console_rules.h); past column 80 at once to
+// column 1 of the next row, past row 25 the screen scrolls.
 void WriteText(std::string_view text) {
-  for (char c : text) {
-    std::uint8_t byte = static_cast<std::uint8_t>(c);
-    if (byte == 7) continue;
-    if (byte == 8) {
-      if (g_console.column > 1) --g_console.column;
-    } else if (byte == 10) {
-      NextRow();
-    } else if (byte == 13) {
-      g_console.column = 1;
-    } else {
-      PutGlyph(byte);
+  while (!text.empty()) {
+    TextPiece piece = TakeTextPiece(text);
+    switch (piece.step) {
+      case TextStep::kGlyphs:
+        for (char c : piece.glyphs) PutGlyph(static_cast<std::uint8_t>(c));
+        break;
+      case TextStep::kNothing:
+        break;
+      case TextStep::kStepBack:
+        if (g_console.column > 1) --g_console.column;
+        break;
+      case TextStep::kLineFeed:
+        NextRow();
+        break;
+      case TextStep::kCarriageReturn:
+        g_console.column = 1;
+        break;
     }
   }
   ShowCursor();
@@ -301,56 +277,34 @@ void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]) {
   CopyWordsToFar(g_console.screen_segment, g_console.page_offset, image, kCells);
 }
 
-bool ReadKey(unsigned char& key) {
-  if (g_console.scan_pending) {
-    g_console.scan_pending = false;
-    key = g_console.pending_scan;
-    return true;
-  }
-  std::uint16_t word = 0;
-  if (!NextKeyWord(word)) return false;
-  if (IsExtended(word)) {
-    key = 0;
-    g_console.scan_pending = true;
-    g_console.pending_scan = static_cast<std::uint8_t>(word >> 8);
-  } else {
-    key = static_cast<unsigned char>(word & 0xFF);
-  }
-  return true;
-}
-
-bool ReadLine(Text<kConsoleLineMax>& line) {
-  Clear(line);
-  g_console.scan_pending = false;
+HostWait WaitForHostKey() {
+  if (!g_console.initialised) return HostWait::kGone;
   for (;;) {
-    std::uint16_t word = 0;
-    if (!NextKeyWord(word)) return false;
-    if (IsExtended(word)) continue;
-    unsigned char key = static_cast<unsigned char>(word & 0xFF);
-    if (key == kKeyEnter) {
-      EndLine();
-      return true;
+    // A Ctrl-Break typed ahead has been noted at once, by INT 1Bh.
+    if (BreakPressed()) return TakeBreak();
+    if (ConsoleKeys().count > 0) return HostWait::kKey;
+    DosRegisters registers;
+    registers.ax = 0x0000;
+    dos_int16(&registers);
+    std::uint16_t word = registers.ax;
+    if (BreakPressed() || (word & 0xFF) == kCtrlC) return TakeBreak();
+    // The empty word that the BIOS leaves for a Ctrl-Break that was a child's.
+    if (word == 0) continue;
+    if (IsExtended(word)) {
+      PushExtendedKey(ConsoleKeys(), static_cast<unsigned char>(word >> 8));
+    } else {
+      PushKey(ConsoleKeys(), static_cast<unsigned char>(word & 0xFF));
     }
-    if (key == kKeyBackspace && line.length > 0) {
-      EraseEcho();
-      --line.length;
-      line.bytes[line.length] = '\0';
-    } else if (key == kKeyEscape) {
-      while (line.length > 0) {
-        EraseEcho();
-        --line.length;
-      }
-      Clear(line);
-    } else if (key >= 0x20 && line.length < kConsoleLineMax) {
-      AppendChar(line, static_cast<char>(key));
-      PutGlyph(key);
-    }
-    ShowCursor();
+    return HostWait::kKey;
   }
 }
 
-int ConsoleEndCode() {
-  return g_console.end_code;
+void EraseEcho(std::size_t count) {
+  for (; count > 0; --count) {
+    StepBack();
+    PokeCursorCell(' ');
+  }
+  ShowCursor();
 }
 
 // The child gets the system's vectors, so that its Ctrl-Break is its own.

@@ -1,7 +1,5 @@
 #include "platform/program_info.h"
 
-#include <cstdio>
-
 #include "build_info.h"
 
 namespace mw {
@@ -16,33 +14,14 @@ InfoRequest TakeInfoRequest(int argc, char** argv) {
   return InfoRequest::kNone;
 }
 
-void StartStandardOutput() {
-  // The C library would take its buffer from the heap at the first write.
-  static char buffer[4096];
-  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-}
-
-void WriteOutput(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-void WriteOutputLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-}
-
-bool FinishStandardOutput() {
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-}
-
 int AnswerInfoRequest(InfoRequest request, std::string_view program, std::string_view usage) {
   StartStandardOutput();
   if (request == InfoRequest::kHelp) {
-    std::fwrite(usage.data(), 1, usage.size(), stdout);
+    WriteOutput(usage);
   } else {
-    std::fwrite(program.data(), 1, program.size(), stdout);
-    if (program != "mailwax") std::fputs(" (mailwax)", stdout);
-    std::fputc(' ', stdout);
+    WriteOutput(program);
+    if (program != "mailwax") WriteOutput(" (mailwax)");
+    WriteOutput(" ");
     WriteOutputLine(kProgramVersion);
   }
   // A full disk or a closed pipe is a failure the caller should see.

@@ -17,7 +17,7 @@ InfoRequest TakeInfoRequest(int argc, char** argv);
 bool IsOnlyArgument(int argc, char** argv, std::string_view option);
 
 // Standard output for plain lines, buffered without the heap; call before the
-// first line.
+// first line. The host's own (standard_output*.cpp).
 void StartStandardOutput();
 void WriteOutput(std::string_view text);
 void WriteOutputLine(std::string_view text);

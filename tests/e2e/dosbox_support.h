@@ -271,7 +271,7 @@ class DosSession {
 
   void WriteConfig() {
     WriteFile(path() + "/mailwax.cfg", config.editor + "\r\n" + config.bluewave + "\r\n" +
-                                            config.user_id + "\r\n" + config.pgp_dir + "\r\n");
+                                           config.user_id + "\r\n" + config.pgp_dir + "\r\n");
   }
 
   void Key(std::uint16_t word) { keys_.push_back(word); }
