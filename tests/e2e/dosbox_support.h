@@ -38,6 +38,7 @@ inline constexpr int kDosStartAttribute = 0x07;
 
 // BIOS key words: the character low, the scan code high.
 inline constexpr std::uint16_t kDosEnter = 0x1C0D;
+inline constexpr std::uint16_t kDosCtrlC = 0x2E03;
 inline constexpr std::uint16_t kDosEscape = 0x011B;
 inline constexpr std::uint16_t kDosBackspace = 0x0E08;
 inline constexpr std::uint16_t kDosUp = 0x4800;
@@ -370,7 +371,10 @@ class DosSession {
   Config config;
 
  private:
-  static std::string DumpDigit(int n) { return std::string(1, static_cast<char>('0' + n)); }
+  // As KEYFEED.COM numbers its copies: 0-9, then A-Z.
+  static std::string DumpDigit(int n) {
+    return std::string(1, static_cast<char>(n < 10 ? '0' + n : 'A' + n - 10));
+  }
 
   TempFolder dir_;
   std::vector<std::uint16_t> keys_;

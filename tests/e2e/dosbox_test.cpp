@@ -3,10 +3,17 @@
 // says so.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/dosbox_support.h"
+#include "tests/support/fakes.h"
+#include "tests/support/pgp_folder.h"
 
 namespace e2e {
 namespace {
@@ -78,6 +85,510 @@ TEST(DosMenu, QuitAndAbortEndAtOnceLeavingTheMessageAlone) {
     EXPECT_EQ(screen.row, 1);
     EXPECT_TRUE(session.Log().empty());
   }
+}
+
+// Ctrl-Break ends the run with "^C" and 255 wherever a key or a line is
+// read; Ctrl-C typed as a key is the same.
+TEST(DosCtrlBreak, EndsWith255AfterCaretCWhereverItIsPressed) {
+  SKIP_WITHOUT_DOSBOX();
+  struct Case {
+    const char* name;
+    std::string before;  // keys typed first
+    std::uint16_t press;
+  };
+  const Case cases[] = {
+      {"at the menu", "", kDosCtrlBreak},
+      {"Ctrl-C at the menu", "", kDosCtrlC},
+      {"at the user ID prompt", "c", kDosCtrlBreak},
+      {"in a line typed at the recipient prompt", "eFri", kDosCtrlBreak},
+  };
+  std::vector<DosSession> sessions(std::size(cases));
+  std::vector<DosSession*> all;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    sessions[i].Type(cases[i].before);
+    sessions[i].Key(cases[i].press);
+    sessions[i].RunMailwax();
+    sessions[i].DumpScreenAfter();
+    all.push_back(&sessions[i]);
+  }
+  ASSERT_TRUE(RunSessions(all));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const DosSession& session = sessions[i];
+    EXPECT_FALSE(session.KeysRanOut());
+    EXPECT_EQ(session.ExitCode(0), 255);
+    DosScreen screen = session.Screen(0);
+    ASSERT_TRUE(screen.present);
+    // "^C" where the cursor stood, then the line ended.
+    ASSERT_GT(screen.row, 1);
+    std::string above = screen.RowText(screen.row - 1);
+    EXPECT_NE(above.find("^C"), std::string::npos) << screen.Text();
+    EXPECT_EQ(screen.column, 1);
+    EXPECT_EQ(ReadFile(session.message()), ShellFolder::kMessageText);
+  }
+}
+
+TEST(DosCtrlBreak, WhileTheEditorRunsBelongsToTheEditor) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  session.Set("FAKE_ASK", "Say something: ");
+  session.Type("r");
+  session.Key(kDosCtrlBreak);
+  int menu = session.DumpScreen();
+  session.Type("q");
+  session.RunMailwax();
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  EXPECT_EQ(session.ExitCode(0), 0);
+  EXPECT_TRUE(DosScreenMatches(session.Screen(menu), MenuScreen(session.config.user_id)));
+}
+
+// The words the editor is given: the message path as mailwax was started
+// with it. A DOS command line ends a word at a blank, so no path holds one;
+// the tail EXEC hands over is the path alone, with no blank before it.
+TEST(DosRunEditor, HandsTheEditorTheMessagePathAsItsWords) {
+  SKIP_WITHOUT_DOSBOX();
+  const char* const arguments[] = {
+      "C:\\BW\\REPLY\\ABCD.001",
+      "BW\\REPLY\\ABCD.001",
+      "c:\\bw\\reply\\abcd.001",
+      "D:\\ELSE\\X.001",
+  };
+  DosSession session;
+  session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+  std::vector<int> runs;
+  bool upper = false;
+  for (const char* argument : arguments) {
+    session.Type(upper ? "R" : "r");
+    upper = !upper;
+    session.Type("q");
+    runs.push_back(session.RunMailwax(argument));
+  }
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  std::vector<FakeRun> logged = ReadFakeLog(session.file("fake.log"));
+  ASSERT_EQ(logged.size(), std::size(arguments));
+  for (size_t i = 0; i < std::size(arguments); ++i) {
+    SCOPED_TRACE(arguments[i]);
+    EXPECT_EQ(session.ExitCode(runs[i]), 0);
+    EXPECT_EQ(Words(logged[i]), std::vector<std::string>{arguments[i]});
+    EXPECT_EQ(logged[i].facts["tail"], arguments[i]);
+    EXPECT_EQ(logged[i].cwd, "C:\\");
+  }
+  EXPECT_EQ(ReadFile(session.message()), ShellFolder::kMessageText);
+}
+
+TEST(DosRunEditor, TheEditorSeesTheMessageAndItsChangesStay) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+  session.Set("FAKE_EDITOR_COPY", "C:\\SEEN");
+  session.Set("FAKE_EDITOR_APPEND", "Added by the editor");
+  session.Type("rRq");
+  session.RunMailwax();
+  ASSERT_TRUE(session.Run());
+  EXPECT_EQ(session.ExitCode(0), 0);
+  EXPECT_EQ(ReadFakeLog(session.file("fake.log")).size(), 2u);
+  // The second run saw the first run's change.
+  EXPECT_EQ(ReadFile(session.file("seen")),
+            std::string(ShellFolder::kMessageText) + "Added by the editor\r\n");
+  EXPECT_EQ(ReadFile(session.message()), std::string(ShellFolder::kMessageText) +
+                                             "Added by the editor\r\nAdded by the editor\r\n");
+}
+
+TEST(DosChangeUserId, EditsTheLineAsTyped) {
+  SKIP_WITHOUT_DOSBOX();
+  const std::string prompt = " Enter new user_id: ";
+  struct Step {
+    std::vector<std::uint16_t> keys;
+    std::string shown;  // the echo after the step
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  auto typed = [](const std::string& text) {
+    std::vector<std::uint16_t> keys;
+    for (char c : text) keys.push_back(static_cast<unsigned char>(c));
+    return keys;
+  };
+  const Case cases[] = {
+      {"plain", {{typed("New Id"), "New Id"}}},
+      {"Enter alone", {}},
+      {"blanks kept", {{typed("  Jo  Blo  "), "  Jo  Blo  "}}},
+      {"Backspace", {{typed("abc"), "abc"}, {{kDosBackspace}, "ab"}, {typed("d"), "abd"}}},
+      {"Backspace on nothing", {{{kDosBackspace}, ""}, {typed("z"), "z"}}},
+      {"Esc clears", {{typed("abc"), "abc"}, {{kDosEscape}, ""}, {typed("xy"), "xy"}}},
+      {"cursor key ignored", {{typed("ab"), "ab"}, {{kDosUp}, "ab"}, {typed("c"), "abc"}}},
+      {"function key ignored", {{typed("ab"), "ab"}, {{kDosF1}, "ab"}, {typed("c"), "abc"}}},
+      {"Del key ignored", {{typed("ab"), "ab"}, {{kDosDelete}, "ab"}, {typed("c"), "abc"}}},
+      {"126 kept of 130", {{typed(std::string(130, 'k')), std::string(126, 'k')}}},
+  };
+  std::vector<DosSession> sessions(std::size(cases));
+  std::vector<DosSession*> all;
+  std::vector<std::vector<int>> shots(std::size(cases));
+  std::vector<int> menus;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    DosSession& session = sessions[i];
+    session.Type("c");
+    for (const Step& step : cases[i].steps) {
+      for (std::uint16_t key : step.keys) session.Key(key);
+      shots[i].push_back(session.DumpScreen());
+    }
+    session.Key(kDosEnter);
+    menus.push_back(session.DumpScreen());
+    session.Type("q");
+    session.RunMailwax();
+    all.push_back(&session);
+  }
+  ASSERT_TRUE(RunSessions(all));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const DosSession& session = sessions[i];
+    std::string shown;
+    for (size_t step = 0; step < cases[i].steps.size(); ++step) {
+      SCOPED_TRACE(step);
+      DosScreen screen = session.Screen(shots[i][step]);
+      shown = cases[i].steps[step].shown;
+      // A line past column 80 goes on in the rows below.
+      std::string want = prompt + shown;
+      std::string got;
+      for (int row = 5; row <= 7; ++row) got += screen.RowText(row);
+      EXPECT_EQ(got.substr(0, want.size()), want);
+      EXPECT_EQ(got.find_first_not_of(' ', want.size()), std::string::npos);
+      int position = static_cast<int>(want.size());
+      EXPECT_EQ(screen.column, position % 80 + 1);
+      EXPECT_EQ(screen.row, 5 + position / 80);
+    }
+    EXPECT_TRUE(DosScreenMatches(session.Screen(menus[i]), MenuScreen(shown)));
+    EXPECT_EQ(session.ExitCode(0), 0);
+    EXPECT_FALSE(session.KeysRanOut());
+  }
+}
+
+// The six commands from the menu with the DOS fake PGP: the words and the
+// tail it is given, the folder it runs in, the message as the outgoing
+// commands rewrite it, and no working file left.
+TEST(DosPgp, EachCommandHandsPgpItsWordsInTheRightFolder) {
+  SKIP_WITHOUT_DOSBOX();
+  const std::string armored =
+      "-----BEGIN PGP MESSAGE-----\r\nAAAA\r\n-----END PGP MESSAGE-----\r\n";
+  const std::string message = "C:\\BW\\REPLY\\ABCD.001";
+  struct Case {
+    const char* name;
+    char key;
+    std::string user_id;
+    std::string tail;        // "$" stands for the message path
+    std::string typed = {};  // at the recipient prompt, before Enter
+  };
+  const Case cases[] = {
+      {"sign", 's', "Sender", " -sta $ -u Sender"},
+      {"sign, upper-case key", 'S', "Sender", " -sta $ -u Sender"},
+      {"encrypt", 'e', "Sender", " -seaw $ Friend -u Sender", "Friend"},
+      {"encrypt, empty recipient", 'e', "Sender", " -seaw $  -u Sender", ""},
+      {"encrypt, recipient with blanks", 'e', "Sender", " -seaw $ Dear Old  Friend -u Sender",
+       "Dear Old  Friend"},
+      {"post", 'p', "Sender", " -kxa Sender $"},
+      {"sign, empty ID", 's', "", " -sta $ -u "},
+      {"post, ID with blanks", 'p', "Ann Smith <a@b>", " -kxa Ann Smith <a@b> $"},
+      {"decrypt", 'd', "Sender", " work.tmp"},
+      {"verify", 'v', "Sender", " work.tmp"},
+      {"get", 'g', "Sender", " -ka C:\\BW\\reply\\work.tmp"},
+  };
+  std::vector<DosSession> sessions(std::size(cases));
+  std::vector<DosSession*> all;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    DosSession& session = sessions[i];
+    session.config.user_id = c.user_id;
+    session.WriteConfig();
+    WriteFile(session.path() + "/armored", armored);
+    session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+    session.Set("FAKE_PGP_OUTPUT", "C:\\ARMORED");
+    session.Key(static_cast<unsigned char>(c.key));
+    if (c.key == 'e') {
+      session.Type(c.typed);
+      session.Key(kDosEnter);
+    }
+    if (c.key == 'v') session.Type(" ");
+    if (c.key == 'g') session.Key(kDosEnter);
+    session.Type("q");
+    session.RunMailwax(message);
+    all.push_back(&session);
+  }
+  ASSERT_TRUE(RunSessions(all));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const DosSession& session = sessions[i];
+    EXPECT_FALSE(session.KeysRanOut());
+    EXPECT_EQ(session.ExitCode(0), 0);
+    std::vector<FakeRun> runs = PgpRuns(session.file("fake.log"));
+    ASSERT_EQ(runs.size(), 1u);
+    std::string tail = c.tail;
+    if (size_t at = tail.find('$'); at != std::string::npos) tail.replace(at, 1, message);
+    EXPECT_EQ(runs[0].facts["tail"], tail);
+    std::vector<std::string> words;
+    std::istringstream split(tail);
+    for (std::string word; split >> word;) words.push_back(word);
+    EXPECT_EQ(Words(runs[0]), words);
+    bool outgoing = c.key == 's' || c.key == 'S' || c.key == 'e' || c.key == 'p';
+    // The outgoing commands run PGP where the shell was started; the
+    // incoming ones in the reply folder, which they enter first.
+    EXPECT_EQ(runs[0].cwd, outgoing ? "C:\\" : "C:\\BW\\REPLY");
+    if (outgoing) {
+      EXPECT_EQ(ReadFile(session.message()), RewrittenMessage(armored));
+    } else {
+      EXPECT_EQ(ReadFile(session.message()), ShellFolder::kMessageText);
+    }
+    // Decrypt shows PGP's output in the editor, on the file PGP wrote.
+    std::vector<FakeRun> editor = EditorRuns(session.file("fake.log"));
+    EXPECT_EQ(editor.size(), c.key == 'd' ? 1u : 0u);
+    if (!editor.empty()) {
+      EXPECT_EQ(Words(editor[0]), std::vector<std::string>{"work"});
+    }
+    std::set<std::string> left;
+    for (const std::string& name : Entries(session.reply_dir())) {
+      std::string upper = name;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      left.insert(upper);
+    }
+    EXPECT_EQ(left, std::set<std::string>{"ABCD.001"});
+    for (const char* name : {"tmp.fil", "work.tmp", "work", "mailwax.$$$"}) {
+      EXPECT_FALSE(Exists(session.file(name))) << name;
+    }
+  }
+}
+
+// DOS hands a child at most 126 bytes of tail. A tail that DOS would cut
+// could sign with another key or encrypt for another reader: it is refused
+// and PGP is not run, where the other hosts take 255.
+TEST(DosPgp, ATailLongerThanDosTakesRunsNothingAndSaysSo) {
+  SKIP_WITHOUT_DOSBOX();
+  const std::string message = "C:\\BW\\REPLY\\ABCD.001";
+  const std::string shortest_tail = " -sta " + message + " -u ";
+  std::vector<DosSession> sessions(2);
+  std::vector<DosSession*> all;
+  std::vector<int> screens;
+  for (size_t i = 0; i < 2; ++i) {
+    DosSession& session = sessions[i];
+    session.config.user_id = std::string(126 + i - shortest_tail.size(), 'L');
+    session.WriteConfig();
+    session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+    session.Type("s");
+    screens.push_back(session.DumpScreen());
+    session.Type(" q");
+    session.RunMailwax(message);
+    all.push_back(&session);
+  }
+  ASSERT_TRUE(RunSessions(all));
+  // 126: run, and back at the menu.
+  ASSERT_EQ(PgpRuns(sessions[0].file("fake.log")).size(), 1u);
+  EXPECT_EQ(PgpRuns(sessions[0].file("fake.log"))[0].facts["tail"].size(), 126u);
+  // 127: refused, said, and the message as it was.
+  EXPECT_TRUE(PgpRuns(sessions[1].file("fake.log")).empty());
+  std::string flat;
+  DosScreen screen = sessions[1].Screen(screens[1]);
+  for (int row = 1; row <= 25; ++row) flat += screen.RowText(row);
+  EXPECT_NE(flat.find("The PGP command line would be too long: the message is unchanged."),
+            std::string::npos)
+      << screen.Text();
+  EXPECT_EQ(ReadFile(sessions[1].message()), ShellFolder::kMessageText);
+  for (const DosSession& session : sessions) {
+    EXPECT_EQ(session.ExitCode(0), 0);
+    EXPECT_FALSE(session.KeysRanOut());
+  }
+}
+
+// A line of 5000 characters in a 64 KiB data segment with 2 KiB file
+// buffers: it reaches PGP whole when signed, and whole less its first five
+// characters when staged.
+TEST(DosLongLine, ALineOf5000CharactersIsSignedAndStagedWhole) {
+  SKIP_WITHOUT_DOSBOX();
+  std::string line;
+  for (int i = 0; i < 5000; ++i) line += static_cast<char>('a' + i % 26);
+  const std::string message = "> > short\r\n" + line + "\r\nend\r\n";
+  std::vector<DosSession> sessions(2);
+  const char keys[] = {'s', 'v'};
+  for (size_t i = 0; i < 2; ++i) {
+    DosSession& session = sessions[i];
+    WriteFile(session.message(), message);
+    session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+    session.Set("FAKE_PGP_INPUT_COPY", "C:\\SEEN");
+    session.Key(static_cast<unsigned char>(keys[i]));
+    if (keys[i] == 'v') session.Type(" ");
+    session.Type("q");
+    session.RunMailwax();
+  }
+  ASSERT_TRUE(RunSessions({&sessions[0], &sessions[1]}));
+  for (const DosSession& session : sessions) {
+    EXPECT_EQ(session.ExitCode(0), 0);
+    EXPECT_FALSE(session.KeysRanOut());
+  }
+  EXPECT_EQ(ReadFile(sessions[0].file("seen")), message);
+  EXPECT_EQ(ReadFile(sessions[0].message()),
+            RewrittenMessage("-----BEGIN PGP SIGNED MESSAGE-----\r\n\r\n" + message +
+                             "\r\n-----BEGIN PGP SIGNATURE-----\r\nFAKE SIGNATURE BY Test "
+                             "User\r\n-----END PGP SIGNATURE-----\r\n"));
+  EXPECT_EQ(ReadFile(sessions[1].file("seen")), "hort\r\n" + line.substr(5) + "\r\n\r\n");
+  EXPECT_EQ(ReadFile(sessions[1].message()), message);
+}
+
+const std::string kInstallTitle = " Mailwax 1.1 Installation";
+const std::string kInstallPrompts[] = {
+    " Enter the Name AND Path of Your Text Editor: ",
+    " Enter the Name AND Path of Your BLUE WAVE Directory: ",
+    " Enter the Name AND Path of Your PGP Directory: ",
+    " Enter Your Default USER_ID: ",
+};
+const std::string kInstallConfirm = " Is all of the above correct?  [Y/N] ";
+
+std::string Padded(const std::string& s) {
+  return s + std::string(80 - s.size(), ' ');
+}
+
+void AnswerInstaller(DosSession& session, const std::vector<std::string>& answers) {
+  for (const std::string& answer : answers) {
+    session.Type(answer);
+    session.Key(kDosEnter);
+  }
+}
+
+TEST(DosInstaller, ShowsTheDialogueInItsColoursAndWritesMailwaxCfg) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  std::filesystem::remove(session.path() + "/mailwax.cfg");
+  AnswerInstaller(session, {"ed", "bw", "pgp", "me"});
+  int shown = session.DumpScreen();
+  session.Type("Y");
+  int run = session.Command("d:\\install.exe");
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  EXPECT_EQ(session.ExitCode(run), 0);
+  DosScreen screen = session.Screen(shown);
+  ASSERT_TRUE(screen.present);
+  struct Row {
+    int row;
+    std::string text;
+    int dos_colour;
+  };
+  const Row rows[] = {
+      {1, kInstallTitle, 11},
+      {4, kInstallPrompts[0] + "ed", 14},
+      {6, kInstallPrompts[1] + "bw", 14},
+      {8, kInstallPrompts[2] + "pgp", 14},
+      {10, kInstallPrompts[3] + "me", 14},
+      {12, kInstallConfirm, 10},
+  };
+  std::set<int> described;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    described.insert(r.row);
+    EXPECT_EQ(screen.RowText(r.row), Padded(r.text));
+    for (int column = 1; column <= static_cast<int>(r.text.size()); ++column) {
+      if (screen.At(column, r.row).ch == ' ') continue;
+      EXPECT_EQ(screen.At(column, r.row).attribute, r.dos_colour) << column;
+    }
+  }
+  for (int row = 1; row <= 25; ++row) {
+    if (!described.count(row)) {
+      EXPECT_EQ(screen.RowText(row), Padded("")) << row;
+    }
+  }
+  EXPECT_EQ(screen.column, static_cast<int>(kInstallConfirm.size()) + 1);
+  EXPECT_EQ(screen.row, 12);
+  EXPECT_EQ(ReadFile(session.file("mailwax.cfg")), "ed\r\nbw\\\r\nme\r\npgp\\\r\n");
+}
+
+TEST(DosInstaller, WritesTheAnswersWithTheTrailingBackslashRule) {
+  SKIP_WITHOUT_DOSBOX();
+  struct Case {
+    const char* name;
+    std::string editor, bluewave, pgp, user_id;
+    std::string file;  // mailwax.cfg as it must come out
+  };
+  const std::string b29(29, 'b');
+  const std::string b30(30, 'b');
+  const std::string digits35 = "C:\\234567890123456789012345678901234";
+  const std::string e126(126, 'e');
+  const Case cases[] = {
+      {"all empty", "", "", "", "", "\r\n\\\r\n\r\n\\\r\n"},
+      {"usual", "C:\\UTIL\\Q.EXE", "C:\\BWAVE", "C:\\PGP", "Jo Blo",
+       "C:\\UTIL\\Q.EXE\r\nC:\\BWAVE\\\r\nJo Blo\r\nC:\\PGP\\\r\n"},
+      {"backslash already there", "e", "C:\\BW\\", "C:\\PGP\\", "u",
+       "e\r\nC:\\BW\\\r\nu\r\nC:\\PGP\\\r\n"},
+      {"Blue Wave 29", "e", b29, "p", "u", "e\r\n" + b29 + "\\\r\nu\r\np\\\r\n"},
+      {"Blue Wave 30 stays", "e", b30, "p", "u", "e\r\n" + b30 + "\r\nu\r\np\\\r\n"},
+      {"Blue Wave 35 cut to 30", "e", digits35, "p", "u",
+       "e\r\n" + digits35.substr(0, 30) + "\r\nu\r\np\\\r\n"},
+      {"blanks kept", "  ed it  ", " C:\\BW ", " C:\\PGP ", "  Jo  ",
+       "  ed it  \r\n C:\\BW \\\r\n  Jo  \r\n C:\\PGP \\\r\n"},
+      {"long answers", e126, "b", std::string(125, 'p'), e126,
+       e126 + "\r\nb\\\r\n" + e126 + "\r\n" + std::string(125, 'p') + "\\\r\n"},
+  };
+  DosSession session;
+  std::vector<int> runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    AnswerInstaller(session, {c.editor, c.bluewave, c.pgp, c.user_id});
+    session.Type("y");
+    runs.push_back(session.Command("d:\\install.exe"));
+    session.Line("copy c:\\mailwax.cfg c:\\cfg" + std::to_string(i) + ".txt > nul");
+  }
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(session.ExitCode(runs[i]), 0);
+    EXPECT_EQ(ReadFile(session.file("cfg" + std::to_string(i) + ".txt")), cases[i].file);
+  }
+}
+
+// The figures the README gives: how deep the stack went after every command
+// had run once, and how much memory DOS gave the editor and PGP.
+TEST(DosFigures, StackAndMemoryLeftForChildren) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+  session.Type("r");
+  session.Type("s");
+  session.Type("eFriend");
+  session.Key(kDosEnter);
+  session.Type("p");
+  session.Type("d");
+  session.Type("v ");
+  session.Type("g");
+  session.Key(kDosEnter);
+  session.Type("cNew Id");
+  session.Key(kDosEnter);
+  int stack = session.DumpStack();
+  session.Type("q");
+  session.RunMailwax();
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  EXPECT_EQ(session.ExitCode(0), 0);
+  std::string segment = session.Stack(stack);
+  ASSERT_EQ(segment.size(), 65536u);
+  // The start-up code filled the stack with A5 5A from its bottom; the
+  // header gives its top.
+  std::string exe = ReadFile(kDosBuildDir + "/MAILWAX.EXE");
+  ASSERT_GE(exe.size(), 32u);
+  size_t top = static_cast<unsigned char>(exe[16]) | static_cast<unsigned char>(exe[17]) << 8;
+  size_t bottom = top + 2 - 32768;
+  size_t untouched = 0;
+  while (bottom + untouched + 1 < top && segment[bottom + untouched] == '\xA5' &&
+         segment[bottom + untouched + 1] == '\x5A')
+    untouched += 2;
+  size_t used = 32768 - untouched;
+  std::cout << "stack used: " << used << " of 32768 bytes\n";
+  EXPECT_LT(used, 32768u / 2);
+  std::vector<FakeRun> runs = ReadFakeLog(session.file("fake.log"));
+  ASSERT_FALSE(runs.empty());
+  for (const FakeRun& run : runs) {
+    ASSERT_EQ(run.facts.count("own_bytes"), 1u);
+  }
+  std::cout << "memory DOS gave the child: own block " << runs[0].facts.at("own_bytes")
+            << " bytes, largest block still free " << runs[0].facts.at("free_bytes") << " bytes\n";
 }
 
 }  // namespace

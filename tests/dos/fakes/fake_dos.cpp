@@ -89,10 +89,9 @@ void AddFact(Record& record, std::string_view key, std::string_view value) {
 }
 
 void AddNumber(Record& record, std::string_view key, unsigned long value) {
-  Append(record, key);
-  Append(record, "=");
-  AppendNumber(record, value);
-  Append(record, "\n");
+  Record digits;
+  AppendNumber(digits, value);
+  AddFact(record, key, std::string_view(digits.bytes, digits.length));
 }
 
 void StartRecord(Record& record, int argc, char** argv) {
@@ -101,7 +100,9 @@ void StartRecord(Record& record, int argc, char** argv) {
   mw::Text<mw::kTextMax> folder;
   CurrentFolder(folder);
   AddFact(record, "cwd", mw::View(folder));
-  AddNumber(record, "argc", static_cast<unsigned long>(argc));
+  Append(record, "argc=");
+  AppendNumber(record, static_cast<unsigned long>(argc));
+  Append(record, "\n");
   for (int i = 0; i < argc; ++i) {
     char key[12] = "argv[";
     std::size_t put = 5;
@@ -114,7 +115,8 @@ void StartRecord(Record& record, int argc, char** argv) {
   std::uint8_t length = mw::PeekFarByte(dos_psp_segment, kTailLength);
   if (length > 127) length = 127;
   for (std::uint16_t i = 0; i < length; ++i) {
-    tail[i] = static_cast<char>(mw::PeekFarByte(dos_psp_segment, static_cast<std::uint16_t>(kTail + i)));
+    tail[i] =
+        static_cast<char>(mw::PeekFarByte(dos_psp_segment, static_cast<std::uint16_t>(kTail + i)));
   }
   AddFact(record, "tail", std::string_view(tail, length));
   Append(record, "tty=dos\n");

@@ -7,6 +7,7 @@
 // FAKE_PGP_SAY        a text written on the screen, as PGP talks to the user
 // FAKE_ASK            a prompt; a line is then read from the keyboard and logged
 // FAKE_PGP_INPUT_COPY file that receives the input file's bytes as PGP found them
+// FAKE_PGP_OUTPUT     a file whose bytes are written as the output instead
 //
 // Forms: -sta FILE -u ID...; -seaw FILE RCPT... -u ID...; -kxa ID... FILE;
 // -ka FILE; FILE (decrypt or verify).
@@ -111,9 +112,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   fake::Ask(g_record);
+  Words given;
+  mw::Assign(given, fake::GetEnv("FAKE_PGP_OUTPUT"));
   mw::FileHandle out;
-  if (mw::View(mode_text) != "none" && output.length > 0 &&
-      mw::CreateFileForWriting(mw::View(output), mw::FileCreate::kShared, out)) {
+  if (mw::View(mode_text) != "none" && output.length > 0 && given.length > 0) {
+    fake::CopyBytes(mw::View(given), mw::View(output));
+  } else if (mw::View(mode_text) != "none" && output.length > 0 &&
+             mw::CreateFileForWriting(mw::View(output), mw::FileCreate::kShared, out)) {
     if (form == "sign") {
       fake::Put(out, "-----BEGIN PGP SIGNED MESSAGE-----\r\n\r\n");
       fake::CopyLines(input, out);

@@ -6,7 +6,7 @@
 //   01  copy the screen (4000 bytes) and the cursor (column, row) to C:\SCRn.DMP
 //   02  Ctrl-Break: INT 1Bh as the BIOS raises it, then the empty key word
 //   03  copy the asking program's stack segment (64 KiB) to C:\STKn.DMP
-// n counts 0-9, then on through the ASCII letters. Once the keys have run
+// n counts 0-9, then A-Z. Once the keys have run
 // out, C:\KEYSOUT.TXT is made and every further read is a Ctrl-Break, so a
 // test that gave too few keys ends rather than hangs. "Is a key waiting?"
 // (01h, 11h) is always answered no.
@@ -135,7 +135,7 @@ dump_screen_file:
   pushw %ax
   movb dump_number, %al
   movb %al, screen_digit
-  incb dump_number
+  call count_dump
   pushw %es
   movw $0x40, %ax
   movw %ax, %es
@@ -171,7 +171,7 @@ dump_screen_done:
 dump_stack:
   movb dump_number, %al
   movb %al, stack_digit
-  incb dump_number
+  call count_dump
   movw $stack_name, %dx
   xorw %cx, %cx
   movb $0x3C, %ah
@@ -193,6 +193,14 @@ dump_stack:
   movb $0x3E, %ah
   int $0x21
   jmp next_word
+
+count_dump:
+  incb dump_number
+  cmpb $'9' + 1, dump_number
+  jne 1f
+  movb $'A', dump_number
+1:
+  ret
 
   .p2align 1
 keys:
