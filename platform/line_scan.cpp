@@ -17,11 +17,16 @@ constexpr unsigned char kCtrlZ = 26;
 
 static_assert(std::endian::native == std::endian::little, "byte order of the word scan");
 
+// The portable scans go a machine word at a time: eight bytes on a 64-bit
+// host, four on DOS, where a wider word would need run-time helpers.
+using Word = std::uintptr_t;
+constexpr int kWordBits = 8 * sizeof(Word);
+
 // High bit set in each byte of `word` that equals `c`, and only there.
-std::uint64_t MarkBytes(std::uint64_t word, unsigned char c) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
-  std::uint64_t v = word ^ (kOnes * c);
+Word MarkBytes(Word word, unsigned char c) {
+  constexpr Word kOnes = ~Word{0} / 0xFF;
+  constexpr Word kLows = kOnes * 0x7F;
+  Word v = word ^ (kOnes * c);
   return ~(((v & kLows) + kLows) | v | kLows);
 }
 
@@ -57,10 +62,10 @@ std::size_t MeasureFrom(const unsigned char* bytes, std::size_t at, std::size_t 
 
 std::size_t FindLineStopPortable(const unsigned char* bytes, std::size_t size) {
   std::size_t at = 0;
-  while (at + sizeof(std::uint64_t) <= size) {
-    std::uint64_t word;
+  while (at + sizeof(Word) <= size) {
+    Word word;
     std::memcpy(&word, bytes + at, sizeof word);
-    std::uint64_t marks = MarkBytes(word, kCr) | MarkBytes(word, kLf) | MarkBytes(word, kCtrlZ);
+    Word marks = MarkBytes(word, kCr) | MarkBytes(word, kLf) | MarkBytes(word, kCtrlZ);
     if (marks != 0) return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
     at += sizeof word;
   }
@@ -73,15 +78,17 @@ std::size_t FindLineStopPortable(const unsigned char* bytes, std::size_t size) {
 std::size_t MeasureCrLfLinesPortable(const unsigned char* bytes, std::size_t size) {
   std::size_t at = 0;
   std::size_t run_end = 0;
-  std::uint64_t carried_cr = 0;  // the last byte of the word before was a CR
-  while (at + sizeof(std::uint64_t) <= size) {
-    std::uint64_t word;
+  Word carried_cr = 0;  // the last byte of the word before was a CR
+  while (at + sizeof(Word) <= size) {
+    Word word;
     std::memcpy(&word, bytes + at, sizeof word);
-    std::uint64_t crs = MarkBytes(word, kCr);
-    std::uint64_t lfs = MarkBytes(word, kLf);
+    Word crs = MarkBytes(word, kCr);
+    Word lfs = MarkBytes(word, kLf);
     if (MarkBytes(word, kCtrlZ) != 0 || lfs != ((crs << 8) | (carried_cr << 7))) break;
-    carried_cr = crs >> 63;
-    if (lfs != 0) run_end = at + static_cast<std::size_t>(63 - std::countl_zero(lfs)) / 8 + 1;
+    carried_cr = crs >> (kWordBits - 1);
+    if (lfs != 0) {
+      run_end = at + static_cast<std::size_t>(kWordBits - 1 - std::countl_zero(lfs)) / 8 + 1;
+    }
     at += sizeof word;
   }
   // A CR carried out of the last whole word belongs to a line the run has not

@@ -1,7 +1,7 @@
 // Line ends found many bytes at a time: the scans under the text files. Each
-// has a portable form, a word (eight bytes) at a time, and the form this host
-// runs, sixteen bytes at a time where the processor has vector compares; both
-// give the same answers.
+// has a portable form, a machine word at a time (eight bytes, four on DOS),
+// and the form this host runs, sixteen bytes at a time where the processor
+// has vector compares; both give the same answers.
 #pragma once
 
 #include <cstddef>

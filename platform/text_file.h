@@ -12,9 +12,9 @@ namespace mw {
 
 inline constexpr unsigned char kCtrlZ = 26;
 // Each text file's buffer. On DOS all static data and the 32 KiB stack share
-// one 64 KiB segment, and mailwax keeps eight text files.
+// one 64 KiB segment with the program's three text files.
 #ifdef MAILWAX_DOS
-inline constexpr std::size_t kTextFileBuffer = 2 * 1024;
+inline constexpr std::size_t kTextFileBuffer = 4 * 1024;
 #else
 inline constexpr std::size_t kTextFileBuffer = 256 * 1024;
 #endif
