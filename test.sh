@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/need-packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-  gnupg clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 g++-multilib dosbox
+  gnupg clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 g++-multilib dosbox dosfstools
 
 jobs=$(nproc)
 # The Wine tests look for the Windows build; without it they say they skip.

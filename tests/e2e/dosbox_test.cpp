@@ -2,10 +2,13 @@
 // hosts, read from the DOS screen's own cells. Where DOS differs, the test
 // says so.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -564,6 +567,8 @@ TEST(DosFigures, StackAndMemoryLeftForChildren) {
   int stack = session.DumpStack();
   session.Type("q");
   session.RunMailwax();
+  // The same stand-in from the DOS prompt, for what mailwax itself holds.
+  session.Command("d:\\editor.exe");
   ASSERT_TRUE(session.Run());
   EXPECT_FALSE(session.KeysRanOut());
   EXPECT_EQ(session.ExitCode(0), 0);
@@ -583,12 +588,154 @@ TEST(DosFigures, StackAndMemoryLeftForChildren) {
   std::cout << "stack used: " << used << " of 32768 bytes\n";
   EXPECT_LT(used, 32768u / 2);
   std::vector<FakeRun> runs = ReadFakeLog(session.file("fake.log"));
-  ASSERT_FALSE(runs.empty());
-  for (const FakeRun& run : runs) {
-    ASSERT_EQ(run.facts.count("own_bytes"), 1u);
+  ASSERT_GE(runs.size(), 2u);
+  auto given = [](const FakeRun& run) {
+    return std::stoul(run.facts.at("own_bytes")) + std::stoul(run.facts.at("free_bytes"));
+  };
+  unsigned long under_mailwax = given(runs.front());
+  unsigned long from_prompt = given(runs.back());
+  std::cout << "memory DOS gives a child: " << under_mailwax << " bytes under mailwax, "
+            << from_prompt << " from the prompt; mailwax holds " << from_prompt - under_mailwax
+            << "\n";
+  // Every child of the run found the same room.
+  for (size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(given(runs[i]), under_mailwax) << i;
+  // What PGP and the editor get: at least 500 KB of the 640 KB.
+  EXPECT_GE(under_mailwax, 500ul * 1024);
+}
+
+// A disk that fills up: a 160 KB floppy image of DOSBox's own FAT drive,
+// which, unlike a mounted host folder, runs out of room. The Blue Wave
+// folder lies on it as E:\BW\.
+class DosFloppy {
+ public:
+  explicit DosFloppy(DosSession& session) : session_(session) {
+    std::string image = session.path() + "/disk.img";
+    for (const char* mkfs : {"/usr/sbin/mkfs.fat", "/sbin/mkfs.fat"}) {
+      if (access(mkfs, X_OK) != 0) continue;
+      std::string command = std::string(mkfs) + " -C " + image + " 160 >/dev/null 2>&1";
+      made_ = std::system(command.c_str()) == 0;
+      break;
+    }
+    std::string cfg = "E:\\BW\\";
+    cfg += '\0';
+    WriteFile(session.path() + "/bwave200.cfg", cfg);
+    session.config.bluewave = "E:\\BW\\";
+    session.WriteConfig();
+    session.Line("imgmount e c:\\disk.img -t floppy > nul");
+    session.Line("mkdir e:\\bw");
+    session.Line("mkdir e:\\bw\\reply");
   }
-  std::cout << "memory DOS gave the child: own block " << runs[0].facts.at("own_bytes")
-            << " bytes, largest block still free " << runs[0].facts.at("free_bytes") << " bytes\n";
+  bool made() const { return made_; }
+  // The reply folder copied out to C:\OUT after the run, and its listing.
+  void CopyOut() {
+    session_.Line("mkdir c:\\out");
+    session_.Line("copy e:\\bw\\reply\\*.* c:\\out > nul");
+  }
+  std::set<std::string> Left() const {
+    std::set<std::string> names;
+    for (const std::string& name : Entries(session_.path() + "/OUT")) {
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      names.insert(upper);
+    }
+    return names;
+  }
+  std::string Read(const std::string& name) const {
+    return ReadFile(FindNoCase(session_.path() + "/OUT", name));
+  }
+
+ private:
+  DosSession& session_;
+  bool made_ = false;
+};
+
+TEST(DosFullDisk, ARewriteThatDoesNotFitLeavesTheMessageAndTheArmoredFile) {
+  SKIP_WITHOUT_DOSBOX();
+  // 40 KB of message fits; PGP's 70 KB output fits beside it; a second copy
+  // of that output, the new message, does not.
+  std::string message;
+  while (message.size() < 40000) message += "> a line of the reply that fills the disk a bit\r\n";
+  std::string armored;
+  while (armored.size() < 70000) {
+    armored += "Zm9vYmFyYmF6cXV4Zm9vYmFyYmF6cXV4Zm9vYmFyYmF6cXV4Zm9v\r\n";
+  }
+  const char keys[] = {'s', 'p'};
+  std::vector<DosSession> sessions(2);
+  std::vector<std::unique_ptr<DosFloppy>> floppies;
+  std::vector<int> screens;
+  for (size_t i = 0; i < 2; ++i) {
+    DosSession& session = sessions[i];
+    floppies.push_back(std::make_unique<DosFloppy>(session));
+    if (!floppies.back()->made()) GTEST_SKIP() << "mkfs.fat (Debian package dosfstools) is missing";
+    WriteFile(session.path() + "/message", message);
+    WriteFile(session.path() + "/armored", armored);
+    session.Line("copy c:\\message e:\\bw\\reply\\abcd.001 > nul");
+    session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+    session.Set("FAKE_PGP_OUTPUT", "C:\\ARMORED");
+    session.Key(static_cast<unsigned char>(keys[i]));
+    screens.push_back(session.DumpScreen());
+    session.Type(" q");
+    session.RunMailwax("E:\\BW\\REPLY\\ABCD.001");
+    floppies.back()->CopyOut();
+  }
+  ASSERT_TRUE(RunSessions({&sessions[0], &sessions[1]}));
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(std::string(1, keys[i]));
+    const DosSession& session = sessions[i];
+    EXPECT_FALSE(session.KeysRanOut());
+    EXPECT_EQ(session.ExitCode(0), 0);
+    ASSERT_EQ(PgpRuns(session.file("fake.log")).size(), 1u);
+    // The test's own premise: PGP's output did fit.
+    ASSERT_EQ(floppies[i]->Read("ABCD.ASC"), armored);
+    EXPECT_EQ(floppies[i]->Read("ABCD.001"), message);
+    EXPECT_EQ(floppies[i]->Left(), (std::set<std::string>{"ABCD.001", "ABCD.ASC"}));
+    std::string flat;
+    DosScreen screen = session.Screen(screens[i]);
+    for (int row = 1; row <= 25; ++row) flat += screen.RowText(row);
+    EXPECT_NE(flat.find("The new message could not be written: the message is unchanged. Press "
+                        "any key."),
+              std::string::npos)
+        << screen.Text();
+  }
+}
+
+TEST(DosFullDisk, StagingThatDoesNotFitEndsMailwaxAndLeavesNothing) {
+  SKIP_WITHOUT_DOSBOX();
+  // 60 KB of message fits; it and its two working copies do not.
+  std::string message;
+  while (message.size() < 60000) message += "> -----a quoted line of a PGP block, quoted-----\r\n";
+  const char keys[] = {'d', 'v', 'g'};
+  std::vector<DosSession> sessions(3);
+  std::vector<std::unique_ptr<DosFloppy>> floppies;
+  std::vector<DosSession*> all;
+  for (size_t i = 0; i < 3; ++i) {
+    DosSession& session = sessions[i];
+    floppies.push_back(std::make_unique<DosFloppy>(session));
+    if (!floppies.back()->made()) GTEST_SKIP() << "mkfs.fat (Debian package dosfstools) is missing";
+    WriteFile(session.path() + "/message", message);
+    session.Line("copy c:\\message e:\\bw\\reply\\abcd.001 > nul");
+    session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+    session.Key(static_cast<unsigned char>(keys[i]));
+    session.RunMailwax("E:\\BW\\REPLY\\ABCD.001");
+    session.DumpScreenAfter();
+    floppies.back()->CopyOut();
+    all.push_back(&session);
+  }
+  ASSERT_TRUE(RunSessions(all));
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(std::string(1, keys[i]));
+    const DosSession& session = sessions[i];
+    EXPECT_FALSE(session.KeysRanOut());
+    EXPECT_TRUE(ReadFakeLog(session.file("fake.log")).empty());
+    EXPECT_EQ(floppies[i]->Read("ABCD.001"), message);
+    EXPECT_EQ(floppies[i]->Left(), std::set<std::string>{"ABCD.001"});
+    std::string flat;
+    DosScreen screen = session.Screen(0);
+    for (int row = 1; row <= 25; ++row) flat += screen.RowText(row);
+    EXPECT_NE(flat.find("Cannot make the working files in the reply folder: mailwax ends."),
+              std::string::npos)
+        << screen.Text();
+  }
 }
 
 }  // namespace
