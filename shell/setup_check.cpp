@@ -64,7 +64,7 @@ void CheckBlueWaveConfig(Check& check) {
   switch (ReadBlueWaveBaseDirectory(check.shell.blue_wave_base_directory)) {
     case BlueWaveRead::kMissing:
       WriteItem(check, Verdict::kWrong,
-                {"bwave200.cfg is not in this folder: mailwax would end at once, silently"});
+                {"bwave200.cfg is not here: mailwax would end at once, without a word"});
       WriteHint({"The mail reader keeps it where it starts mailwax. To make one here that"});
       WriteHint({"names this folder as the Blue Wave folder, with its reply folder, run:"});
       WriteHint({"  printf '%s\\0' \"$PWD/\" > bwave200.cfg && mkdir -p reply"});
@@ -72,9 +72,9 @@ void CheckBlueWaveConfig(Check& check) {
       return;
     case BlueWaveRead::kNoField:
       WriteItem(check, Verdict::kWrong,
-                {"bwave200.cfg names no Blue Wave folder: no zero byte ends its first field"});
-      WriteHint({"within its first 31 bytes. The folder's path holds at most 30 bytes; for a"});
-      WriteHint({"shorter folder F make the file anew: printf '%s\\0' F/ > bwave200.cfg"});
+                {"bwave200.cfg names no Blue Wave folder: no zero byte in its first 31 bytes"});
+      WriteHint({"The folder's path holds at most 30 bytes; for a shorter folder F, write"});
+      WriteHint({"the file anew:  printf '%s\\0' F/ > bwave200.cfg"});
       return;
     case BlueWaveRead::kRead:
       break;
@@ -82,14 +82,14 @@ void CheckBlueWaveConfig(Check& check) {
   check.has_base = true;
   char digits[24];
   WriteItem(check, Verdict::kOk,
-            {"bwave200.cfg names the Blue Wave folder \"",
-             View(check.shell.blue_wave_base_directory), "\" (",
-             Number(check.shell.blue_wave_base_directory.length, digits), " bytes of at most 30)"});
+            {"bwave200.cfg: the Blue Wave folder is \"", View(check.shell.blue_wave_base_directory),
+             "\" (", Number(check.shell.blue_wave_base_directory.length, digits),
+             " of at most 30 bytes)"});
 }
 
 void CheckReplyFolder(Check& check) {
   if (!check.has_base) {
-    WriteItem(check, Verdict::kNotChecked, {"the reply folder: bwave200.cfg names none"});
+    WriteItem(check, Verdict::kNotChecked, {"reply folder: bwave200.cfg names none"});
     return;
   }
   Text<kTextMax> folder;
@@ -98,19 +98,18 @@ void CheckReplyFolder(Check& check) {
   if (!ToHostPath(View(folder), host)) Assign(host, View(folder));
   if (!CanEnterReplyDirectory(check.shell)) {
     WriteItem(check, Verdict::kWrong,
-              {"the reply folder \"", View(host), "\" does not exist or cannot be entered"});
+              {"reply folder \"", View(host), "\": not there, or cannot be entered"});
     WriteHint(
         {"It is the Blue Wave folder followed by \"reply\"; make it: mkdir -p '", View(host), "'"});
     return;
   }
   if (IsReadOnly(View(folder))) {
     WriteItem(check, Verdict::kWrong,
-              {"the reply folder \"", View(host), "\" cannot be written: mailwax works there"});
+              {"reply folder \"", View(host), "\": cannot be written, and mailwax works there"});
     WriteHint({"Give yourself write permission: chmod u+w '", View(host), "'"});
     return;
   }
-  WriteItem(check, Verdict::kOk,
-            {"the reply folder \"", View(host), "\" exists and can be written"});
+  WriteItem(check, Verdict::kOk, {"reply folder \"", View(host), "\": there, and can be written"});
 }
 
 // The line ends of mailwax.cfg as its bytes stand, up to a Ctrl-Z.
@@ -155,8 +154,7 @@ void WriteValue(std::string_view name, const Text<kTextMax>& value) {
 
 void CheckShellConfig(Check& check) {
   if (!ReadShellConfig(check.shell.config)) {
-    WriteItem(check, Verdict::kWrong,
-              {"mailwax.cfg is not in this folder: mailwax would stop at once"});
+    WriteItem(check, Verdict::kWrong, {"mailwax.cfg is not here: mailwax would stop at once"});
     WriteHint({"Run mailwax-install here: it asks four questions and writes it."});
     return;
   }
@@ -170,11 +168,10 @@ void CheckShellConfig(Check& check) {
               {"mailwax.cfg holds ", Number(lines, digits), " of its four lines"});
     WriteHint({"Run mailwax-install here to write it whole."});
   } else if (ends.lone == 0) {
-    WriteItem(check, Verdict::kOk, {"mailwax.cfg is found; its lines end in CR LF"});
+    WriteItem(check, Verdict::kOk, {"mailwax.cfg: found, its lines end in CR LF"});
   } else {
     WriteItem(check, Verdict::kOk,
-              {"mailwax.cfg is found; its lines end in LF (not CR LF, as mailwax-install"});
-    WriteHint({"writes them): mailwax reads either"});
+              {"mailwax.cfg: found, its lines end in LF alone, which mailwax reads too"});
   }
   const ShellConfig& config = check.shell.config;
   WriteValue("editor       ", config.editor_path);
@@ -185,19 +182,19 @@ void CheckShellConfig(Check& check) {
 
 void CheckEditor(Check& check) {
   if (!check.has_config) {
-    WriteItem(check, Verdict::kNotChecked, {"the editor: mailwax.cfg names none"});
+    WriteItem(check, Verdict::kNotChecked, {"editor: no mailwax.cfg names one"});
     return;
   }
   std::string_view editor = View(check.shell.config.editor_path);
   Text<kTextMax> found;
   if (!editor.empty() && FindProgram(editor, found)) {
-    WriteItem(check, Verdict::kOk, {"the editor \"", editor, "\" is ", View(found)});
+    WriteItem(check, Verdict::kOk, {"editor \"", editor, "\" is ", View(found)});
     return;
   }
   if (editor.empty()) {
     WriteItem(check, Verdict::kWrong, {"mailwax.cfg names no editor"});
   } else {
-    WriteItem(check, Verdict::kWrong, {"the editor \"", editor, "\" is not found"});
+    WriteItem(check, Verdict::kWrong, {"editor \"", editor, "\" is not found"});
   }
   if (editor.find_first_of(" \t") != std::string_view::npos) {
     WriteHint({"mailwax runs the whole line as one program: name the program alone."});
@@ -211,19 +208,18 @@ void CheckEditor(Check& check) {
 
 void CheckFront(Check& check) {
   if (!check.has_config) {
-    WriteItem(check, Verdict::kNotChecked, {"the PGP front: mailwax.cfg names no PGP folder"});
+    WriteItem(check, Verdict::kNotChecked, {"PGP front: no mailwax.cfg names its folder"});
     return;
   }
   Text<kTextMax> program;
   Text<kTextMax> found;
   std::string_view folder = View(check.shell.config.pgp_directory);
   if (BuildPgpProgram(check.shell, program) && FindProgram(View(program), found)) {
-    WriteItem(check, Verdict::kOk,
-              {"the PGP front \"pgp.exe\" in \"", folder, "\" is ", View(found)});
+    WriteItem(check, Verdict::kOk, {"PGP front \"pgp.exe\" in \"", folder, "\" is ", View(found)});
     return;
   }
   WriteItem(check, Verdict::kWrong,
-            {"the PGP front \"pgp.exe\" (on this host pgp) is not in \"", folder, "\""});
+            {"PGP front \"pgp.exe\" (on this host pgp) is not in \"", folder, "\""});
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
     WriteHint({"The folder must end in / or \\: mailwax puts pgp.exe right after it."});
   }

@@ -46,16 +46,16 @@ void WriteBlueWaveField(CheckFolder& folder, const std::string& field) {
 
 const BrokenSetup kBrokenSetups[] = {
     {"no_bwave200_cfg", [](CheckFolder& f) { fs::remove(f.path() + "/bwave200.cfg"); },
-     "FIX   bwave200.cfg is not in this folder: mailwax would end at once, silently", 1},
+     "FIX   bwave200.cfg is not here: mailwax would end at once, without a word", 1},
     {"base_folder_of_31_bytes",
      [](CheckFolder& f) { WriteBlueWaveField(f, "/tmp/" + std::string(25, 'b') + "/"); },
-     "FIX   bwave200.cfg names no Blue Wave folder: no zero byte ends its first field", 1},
+     "FIX   bwave200.cfg names no Blue Wave folder: no zero byte in its first 31 bytes", 1},
     {"no_reply_folder", [](CheckFolder& f) { fs::remove_all(f.reply_dir()); },
-     "FIX   the reply folder \"{reply}\" does not exist or cannot be entered", 1},
+     "FIX   reply folder \"{reply}\": not there, or cannot be entered", 1},
     {"read_only_reply_folder", [](CheckFolder& f) { chmod(f.reply_dir().c_str(), 0555); },
-     "FIX   the reply folder \"{reply}\" cannot be written: mailwax works there", 1},
+     "FIX   reply folder \"{reply}\": cannot be written, and mailwax works there", 1},
     {"no_mailwax_cfg", [](CheckFolder& f) { fs::remove(f.path() + "/mailwax.cfg"); },
-     "FIX   mailwax.cfg is not in this folder: mailwax would stop at once", 1},
+     "FIX   mailwax.cfg is not here: mailwax would stop at once", 1},
     {"mailwax_cfg_of_two_lines",
      [](CheckFolder& f) { WriteFile(f.path() + "/mailwax.cfg", f.config.editor + "\r\nbw\r\n"); },
      "FIX   mailwax.cfg holds 2 of its four lines", 1},
@@ -63,15 +63,15 @@ const BrokenSetup kBrokenSetups[] = {
     {"lf_line_ends",
      [](CheckFolder& f) {
        WriteFile(f.path() + "/mailwax.cfg", f.config.editor + "\n" + f.config.bluewave + "\n" +
-                                                 f.config.user_id + "\n" + f.config.pgp_dir + "\n");
+                                                f.config.user_id + "\n" + f.config.pgp_dir + "\n");
      },
-     "ok    mailwax.cfg is found; its lines end in LF (not CR LF, as mailwax-install", 0},
+     "ok    mailwax.cfg: found, its lines end in LF alone, which mailwax reads too", 0},
     {"editor_not_found",
      [](CheckFolder& f) {
        f.config.editor = "/usr/bin/no-such-editor";
        f.WriteConfig();
      },
-     "FIX   the editor \"/usr/bin/no-such-editor\" is not found", 1},
+     "FIX   editor \"/usr/bin/no-such-editor\" is not found", 1},
     {"editor_with_an_option",
      [](CheckFolder& f) {
        f.config.editor = "nano -w";
@@ -84,7 +84,7 @@ const BrokenSetup kBrokenSetups[] = {
        f.config.pgp_dir = f.path() + "/pgp/";
        f.WriteConfig();
      },
-     "FIX   the PGP front \"pgp.exe\" (on this host pgp) is not in \"{tmp}/pgp/\"", 1},
+     "FIX   PGP front \"pgp.exe\" (on this host pgp) is not in \"{tmp}/pgp/\"", 1},
     {"pgp_folder_without_its_slash",
      [](CheckFolder& f) {
        f.config.pgp_dir.pop_back();
@@ -155,12 +155,12 @@ TEST(SetupCheck, TheHintForAMissingBwave200CfgMakesOne) {
   ASSERT_FALSE(command.empty()) << before.out;
   ASSERT_EQ(RunProgram({"/bin/sh", {"-c", command}, folder.path(), {}, ""}).exit_code, 0);
   Result after = folder.Check();
-  EXPECT_TRUE(HasLine(after.out,
-                      "ok    bwave200.cfg names the Blue Wave folder \"" + folder.path() + "/\" (" +
-                          std::to_string(folder.path().size() + 1) + " bytes of at most 30)"))
+  EXPECT_TRUE(HasLine(after.out, "ok    bwave200.cfg: the Blue Wave folder is \"" + folder.path() +
+                                     "/\" (" + std::to_string(folder.path().size() + 1) +
+                                     " of at most 30 bytes)"))
       << after.out;
-  EXPECT_TRUE(HasLine(after.out, "ok    the reply folder \"" + folder.path() +
-                                     "/reply\" exists and can be written"))
+  EXPECT_TRUE(HasLine(
+      after.out, "ok    reply folder \"" + folder.path() + "/reply\": there, and can be written"))
       << after.out;
 }
 
@@ -173,11 +173,11 @@ TEST(SetupCheck, ABaseFolderOfThirtyBytesIsOk) {
   fs::create_directories(base + "reply");
   WriteBlueWaveField(folder, base);
   Result result = folder.Check();
-  EXPECT_TRUE(HasLine(result.out, "ok    bwave200.cfg names the Blue Wave folder \"" + base +
-                                      "\" (30 bytes of at most 30)"))
+  EXPECT_TRUE(HasLine(result.out, "ok    bwave200.cfg: the Blue Wave folder is \"" + base +
+                                      "\" (30 of at most 30 bytes)"))
       << result.out;
   EXPECT_TRUE(
-      HasLine(result.out, "ok    the reply folder \"" + base + "reply\" exists and can be written"))
+      HasLine(result.out, "ok    reply folder \"" + base + "reply\": there, and can be written"))
       << result.out;
 }
 
@@ -204,10 +204,10 @@ TEST(SetupCheck, AGoodSetupIsAllOkAndStaysAsItWas) {
     EXPECT_EQ(line.rfind("FIX", 0), std::string::npos) << line;
     EXPECT_EQ(line.rfind("--", 0), std::string::npos) << line;
   }
-  EXPECT_TRUE(HasLine(result.out, "ok    mailwax.cfg is found; its lines end in CR LF"));
+  EXPECT_TRUE(HasLine(result.out, "ok    mailwax.cfg: found, its lines end in CR LF"));
   EXPECT_TRUE(HasLine(result.out, "        user ID      \"Test User\"")) << result.out;
-  EXPECT_TRUE(HasLine(result.out, "ok    the PGP front \"pgp.exe\" in \"" + FrontFolder() +
-                                      "\" is " + FrontFolder() + "pgp"))
+  EXPECT_TRUE(HasLine(result.out, "ok    PGP front \"pgp.exe\" in \"" + FrontFolder() + "\" is " +
+                                      FrontFolder() + "pgp"))
       << result.out;
   EXPECT_EQ(Snapshot(folder.path()), before);
 }

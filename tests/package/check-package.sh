@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# check-package.sh FOLDER: builds the Debian package the documented way into
+# FOLDER, has lintian find no error in it, unpacks it into a throw-away root
+# and runs the installed programs from there: --version, and --check on a
+# folder set up for them, with a key ring of its own.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+work=$1
+rm -rf "$work"
+mkdir -p "$work"
+failed=0
+fail() {
+  echo "FAILED: $1" >&2
+  failed=1
+}
+
+deb=$("$repo/scripts/build-deb.sh" "$work/build" | tail -1)
+[ -f "$deb" ] || { echo "no package was built" >&2; exit 1; }
+echo "built $deb"
+
+# Errors fail; the warnings left are listed in the README.
+lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v "root privileges" || true
+lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -qw gnupg <<<"$depends" || fail "Depends lacks gnupg: $depends"
+! grep -qw nano <<<"$depends" || fail "an editor is a dependency: $depends"
+grep -qw editor <<<"$(dpkg-deb -f "$deb" Suggests)" || fail "no editor is suggested"
+
+root=$work/root
+dpkg -x "$deb" "$root"
+for path in usr/bin/mailwax usr/bin/mailwax-install usr/libexec/mailwax/pgp \
+  usr/share/man/man1/mailwax.1.gz usr/share/man/man1/mailwax-install.1.gz \
+  usr/share/man/man1/mailwax-pgp.1.gz usr/share/doc/mailwax/copyright \
+  usr/share/doc/mailwax/changelog.Debian.gz; do
+  [ -e "$root/$path" ] || fail "the package has no /$path"
+done
+zcat "$root/usr/share/man/man1/mailwax.1.gz" | grep -q '^\.I /usr/libexec/mailwax/pgp$' ||
+  fail "mailwax.1 does not name /usr/libexec/mailwax/pgp"
+
+expect_version() {
+  local got
+  got=$("$root/$1" --version) || fail "$1 --version failed"
+  [ "$got" = "$2" ] || fail "$1 --version gave '$got', not '$2'"
+}
+expect_version usr/bin/mailwax "mailwax 1.2"
+expect_version usr/bin/mailwax-install "mailwax-install (mailwax) 1.2"
+expect_version usr/libexec/mailwax/pgp "pgp (mailwax) 1.2"
+
+# A new user's folder, as the README's setup makes it, with the installed
+# front as the PGP folder.
+user=$(mktemp -d /tmp/mwpkgXXXXXX)
+trap 'GNUPGHOME=$user/gnupg gpgconf --kill gpg-agent 2>/dev/null || true; rm -rf "$user"' EXIT
+mkdir -m 700 "$user/gnupg"
+export GNUPGHOME=$user/gnupg
+gpg --batch --pinentry-mode loopback --passphrase '' \
+  --quick-generate-key "Package Test <package@example.org>" future-default default never 2>/dev/null
+cd "$user"
+printf '%s\0' "$PWD/" >bwave200.cfg && mkdir -p reply
+printf '%s\r\n' /bin/cat "$user/" "Package Test <package@example.org>" \
+  "$root/usr/libexec/mailwax/" >mailwax.cfg
+status=0
+check=$("$root/usr/bin/mailwax" --check) || status=$?
+echo "$check"
+[ "$status" -eq 0 ] || fail "mailwax --check from the package exited $status"
+grep -qx "ok    PGP front \"pgp.exe\" in \"$root/usr/libexec/mailwax/\" is $root/usr/libexec/mailwax/pgp" <<<"$check" ||
+  fail "the check did not find the installed front"
+exit "$failed"
