@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/text_file.h"
+
 namespace mw::pgp {
 
 std::size_t ConvertToCrLf(CrLfState& state, const char* in, std::size_t size, char* out) {
@@ -17,7 +19,7 @@ std::size_t ConvertToCrLf(CrLfState& state, const char* in, std::size_t size, ch
 
 std::size_t MeasureDosText(const char* bytes, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
-    if (bytes[i] == kCtrlZ) return i;
+    if (static_cast<unsigned char>(bytes[i]) == kCtrlZ) return i;
   }
   return size;
 }

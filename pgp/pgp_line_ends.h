@@ -22,6 +22,4 @@ std::size_t ConvertToCrLf(CrLfState& state, const char* in, std::size_t size, ch
 // The length of a DOS text: everything before its first Ctrl-Z.
 std::size_t MeasureDosText(const char* bytes, std::size_t size);
 
-inline constexpr char kCtrlZ = '\x1a';
-
 }  // namespace mw::pgp

@@ -1,9 +1,9 @@
 // pgp: a stand-in for PGP 2.x's pgp.exe that mailwax runs, done with GnuPG.
 #include <cstddef>
 
-#include "pgp/gpg_host.h"
 #include "pgp/pgp_command.h"
 #include "pgp/pgp_front.h"
+#include "pgp/pgp_job.h"
 #include "platform/program_info.h"
 
 namespace {

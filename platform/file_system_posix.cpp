@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -19,6 +20,8 @@ constexpr mode_t kSharedMode = 0666;  // the umask decides what others get
 constexpr mode_t kPrivateMode = 0600;
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kWriteBits = 0222;
+// What makes a temporary's name its own; mkstemp fills in the X's.
+constexpr std::string_view kTemporaryEnding = "-XXXXXX";
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -123,6 +126,26 @@ bool Create(std::string_view name, FileCreate mode, int extra_flags, FileHandle&
   }
   file.native = fd;
   return true;
+}
+
+mode_t ReadUmask() {
+  const mode_t mask = umask(077);
+  umask(mask);
+  return mask;
+}
+
+// Zeros over every byte the file holds, made durable.
+bool Overwrite(FileHandle& file) {
+  struct stat info {};
+  if (fstat(Descriptor(file), &info) != 0) return false;
+  static const char zeros[4096] = {};
+  for (off_t left = info.st_size; left > 0;) {
+    const std::size_t chunk =
+        left < static_cast<off_t>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
+    if (!WriteBytes(file, zeros, chunk)) return false;
+    left -= static_cast<off_t>(chunk);
+  }
+  return SyncFile(file);
 }
 
 // Turns separators and drops the drive. With `lookup`, each part that does
@@ -318,6 +341,29 @@ bool IsSameFile(std::string_view a, std::string_view b) {
   if (!ToHostPath(a, host_a) || !ToHostPath(b, host_b)) return false;
   if (stat(CString(host_a), &info_a) != 0 || stat(CString(host_b), &info_b) != 0) return false;
   return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+}
+
+bool CreateTemporaryBeside(std::string_view beside, FileCreate mode, FileHandle& file,
+                           Text<kTextMax>& name) {
+  file.native = -1;
+  if (!ToHostPath(beside, name) || !Append(name, kTemporaryEnding)) return false;
+  int fd = mkostemp(name.bytes, O_CLOEXEC);
+  if (fd < 0) return false;
+  // mkstemp makes every file private; a shared one gets the usual bits.
+  if (mode == FileCreate::kShared) fchmod(fd, kSharedMode & ~ReadUmask());
+  file.native = fd;
+  return true;
+}
+
+bool WipeFile(std::string_view name) {
+  Text<kTextMax> host;
+  if (!ToHostPath(name, host)) return false;
+  FileHandle file;
+  file.native = open(CString(host), O_WRONLY | O_CLOEXEC);
+  if (file.native < 0) return false;
+  bool overwritten = Overwrite(file);
+  CloseFile(file);
+  return unlink(CString(host)) == 0 && overwritten;
 }
 
 }  // namespace mw

@@ -5,6 +5,8 @@
 // The system's macro would rename this module's DeleteFile.
 #undef DeleteFile
 
+#include <io.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +19,8 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // ReadFile and WriteFile count in DWORDs.
 constexpr std::size_t kChunkMax = 1u << 30;
+// What makes a temporary's name its own; _mktemp_s fills in the X's.
+constexpr std::string_view kTemporaryEnding = "-XXXXXX";
 
 HANDLE HandleOf(const FileHandle& file) {
   return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(file.native));
@@ -57,6 +61,20 @@ bool IdentifyFile(std::string_view name, BY_HANDLE_FILE_INFORMATION& info) {
   bool known = GetFileInformationByHandle(handle, &info) != 0;
   CloseHandle(handle);
   return known;
+}
+
+// Zeros over every byte the file holds, made durable.
+bool Overwrite(FileHandle& file) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(HandleOf(file), &size)) return false;
+  static const char zeros[4096] = {};
+  for (long long left = size.QuadPart; left > 0;) {
+    const std::size_t chunk =
+        left < static_cast<long long>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
+    if (!WriteBytes(file, zeros, chunk)) return false;
+    left -= static_cast<long long>(chunk);
+  }
+  return SyncFile(file);
 }
 
 }  // namespace
@@ -175,6 +193,24 @@ bool IsSameFile(std::string_view a, std::string_view b) {
   return info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
          info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
          info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
+
+bool CreateTemporaryBeside(std::string_view beside, FileCreate, FileHandle& file,
+                           Text<kTextMax>& name) {
+  file.native = -1;
+  if (!ToHostPath(beside, name) || !Append(name, kTemporaryEnding)) return false;
+  if (_mktemp_s(name.bytes, name.length + 1) != 0) return false;
+  return Create(View(name), CREATE_NEW, file);
+}
+
+bool WipeFile(std::string_view name) {
+  FileHandle file;
+  HANDLE handle = OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  Keep(handle, file);
+  bool overwritten = Overwrite(file);
+  CloseFile(file);
+  return DeleteFile(name) && overwritten;
 }
 
 }  // namespace mw

@@ -1,6 +1,8 @@
-// Child programs and the command line.
+// Child programs and the command line. A child shares the terminal; handing
+// the console over to it and taking it back is the caller's part.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/text.h"
@@ -15,15 +17,55 @@ bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument);
 // host's search path, a DOS name such as PGP.EXE as the host names it.
 bool FindProgram(std::string_view path, Text<kTextMax>& found);
 
+// How a child program ended.
+struct ChildEnd {
+  bool started = false;  // false: not found, or it could not be started
+  bool exited = false;   // false: ended by a signal
+  int exit_code = -1;
+  bool whole = true;  // false: the path or the tail would have reached it cut, so nothing ran
+};
+
 // Runs the program with the tail split into words at blanks and tabs, never
-// through a shell, and waits for it; the console is suspended meanwhile. A
-// program that cannot be started is passed over. False only when the host
-// cannot hand over the path or the tail whole (DOS takes 79 and 126 bytes):
-// a cut path would start another program, a cut tail would tell it another
-// thing, so nothing is run.
-bool RunProgram(std::string_view path, std::string_view tail);
+// through a shell, and waits for it; Ctrl-C and Ctrl-\ are the child's
+// meanwhile. Nothing runs when the host cannot hand over the path or the
+// tail whole (DOS takes 79 and 126 bytes, POSIX and Windows 255): a cut path
+// would start another program, a cut tail would tell it another thing.
+ChildEnd RunProgram(std::string_view path, std::string_view tail);
 
 // Writes to standard error, where a program tells why it cannot start.
 void WriteError(std::string_view text);
+
+// Receives a child's output chunk by chunk as it comes.
+struct ByteSink {
+  void* context = nullptr;
+  void (*take)(void* context, const char* bytes, std::size_t size) = nullptr;
+};
+
+// The most arguments a piped child takes, its own name included.
+inline constexpr std::size_t kPipedArgumentsMax = 32;
+
+// A child whose output comes back through pipes, e.g. a tool that reports
+// what it did on a channel of its own besides its standard output.
+struct PipedChild {
+  const char* program = nullptr;           // a path FindProgram gave
+  const char* const* arguments = nullptr;  // null-terminated, the child's own name first
+  ByteSink output;                         // its standard output; no `take`: the terminal
+  ByteSink status;                         // the status channel; no `take`: none
+  // The child learns where the status channel is from this option and the
+  // channel's number (a descriptor, or a handle on Windows), put right after
+  // its own name.
+  const char* status_option = nullptr;
+};
+
+// Runs the child with its standard input and error on the terminal, reads
+// both pipes until the child has closed them, and waits for it; Ctrl-C and
+// Ctrl-\ are the child's meanwhile.
+ChildEnd RunPipedChild(const PipedChild& child);
+
+// Tells the children to come which terminal they share, through the
+// environment variable `variable`, unless it is set already (a program that
+// asks for a pass phrase opens that terminal itself). Nothing where the host
+// does not name terminals.
+void NameTerminalFor(const char* variable);
 
 }  // namespace mw

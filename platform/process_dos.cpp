@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/dos_machine.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
@@ -44,6 +43,15 @@ bool IsProgramFile(std::string_view path) {
   return path.size() <= kProgramPathMax && FileExists(path) && !IsDirectory(path);
 }
 
+// INT 21h 4Dh: the child's return code, and how it ended (0: normally).
+ChildEnd TakeChildEnd() {
+  DosRegisters registers;
+  registers.ax = 0x4D00;
+  dos_int21(&registers);
+  const bool normal = (registers.ax >> 8) == 0;
+  return {true, normal, normal ? (registers.ax & 0xFF) : -1};
+}
+
 void MakeTail(std::string_view tail) {
   g_tail[0] = static_cast<unsigned char>(tail.size());
   for (std::size_t i = 0; i < tail.size(); ++i) g_tail[1 + i] = static_cast<unsigned char>(tail[i]);
@@ -70,17 +78,15 @@ bool FindProgram(std::string_view path, Text<kTextMax>& found) {
   return false;
 }
 
-bool RunProgram(std::string_view path, std::string_view tail) {
-  if (path.size() > kProgramPathMax || tail.size() > kTailMax) return false;
-  if (!FindProgram(path, g_found_program)) return true;
+ChildEnd RunProgram(std::string_view path, std::string_view tail) {
+  if (path.size() > kProgramPathMax || tail.size() > kTailMax) return {false, false, -1, false};
+  if (!FindProgram(path, g_found_program)) return {};
   MakeTail(tail);
   std::uint16_t data = DataSegment();
   ExecBlock block = {0,    DataOffset(g_tail),      data, DataOffset(g_blank_fcb),
                      data, DataOffset(g_blank_fcb), data};
-  SuspendConsole();
-  dos_exec(CString(g_found_program), &block);
-  ResumeConsole();
-  return true;
+  if (dos_exec(CString(g_found_program), &block) != 0) return {};
+  return TakeChildEnd();
 }
 
 void WriteError(std::string_view text) {

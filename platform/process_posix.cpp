@@ -1,5 +1,7 @@
 // Child programs on a POSIX host: found and started directly, never through a
 // shell, with the tail split into words the way DOS start-up code splits it.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 
@@ -22,6 +23,8 @@ constexpr std::size_t kWordsMax = (kTextMax + 1) / 2;
 static_assert(kWordsMax == 128, "a 255-byte tail has at most 128 words");
 // The program, the words, and the null pointer that ends the list.
 constexpr std::size_t kArgumentsMax = 1 + kWordsMax + 1;
+static_assert(kArgumentsMax >= kPipedArgumentsMax + 2 + 1,
+              "a piped child's arguments, the status option and its number, and the null");
 // The words with a zero after each: at most one byte more than the tail.
 constexpr std::size_t kWordBytes = kTextMax + 1;
 
@@ -29,6 +32,9 @@ constexpr std::string_view kExeSuffix = ".exe";
 // What the C library searches when PATH is not set at all.
 constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
 constexpr int kCannotStart = 127;
+// The descriptor a piped child finds its status channel on, named to it.
+constexpr int kStatusDescriptor = 3;
+constexpr const char* kStatusDescriptorName = "3";
 
 // Signals whose dispositions the child gets back as the system's defaults.
 constexpr int kChildDefaultSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
@@ -38,9 +44,18 @@ struct ChildArguments {
   char* list[kArgumentsMax];
 };
 
-// Kept out of the 32 KiB stack.
-ChildArguments child_arguments;
-Text<kTextMax> child_program;
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+
+// The pipes between this process and a child: what the child writes on its
+// standard output and status channel, and the reason its exec failed.
+struct ChildPipes {
+  Pipe output;
+  Pipe status;
+  Pipe start;
+};
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -86,6 +101,25 @@ bool SplitWords(char* program, std::string_view tail, ChildArguments& arguments)
   return true;
 }
 
+// The list a piped child is started with: its own arguments, with the status
+// option and the channel's number after its name.
+bool ListArguments(const PipedChild& child, ChildArguments& arguments) {
+  const char* const* given = child.arguments;
+  if (given == nullptr || given[0] == nullptr) return false;
+  std::size_t count = 0;
+  arguments.list[count++] = const_cast<char*>(given[0]);
+  if (child.status_option != nullptr) {
+    arguments.list[count++] = const_cast<char*>(child.status_option);
+    arguments.list[count++] = const_cast<char*>(kStatusDescriptorName);
+  }
+  for (std::size_t i = 1; given[i] != nullptr; ++i) {
+    if (i >= kPipedArgumentsMax) return false;
+    arguments.list[count++] = const_cast<char*>(given[i]);
+  }
+  arguments.list[count] = nullptr;
+  return true;
+}
+
 bool FindOnPath(std::string_view name, Text<kTextMax>& found) {
   const char* path_variable = std::getenv("PATH");
   std::string_view search = path_variable ? path_variable : kDefaultSearchPath;
@@ -107,7 +141,37 @@ bool FindAsGiven(std::string_view path, Text<kTextMax>& found) {
   return ToHostPath(path, found) && IsRunnable(CString(found));
 }
 
-[[noreturn]] void StartChild(const ChildArguments& arguments) {
+void CloseEnd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+void ClosePipes(ChildPipes& pipes) {
+  for (Pipe* pipe : {&pipes.output, &pipes.status, &pipes.start}) {
+    CloseEnd(pipe->read);
+    CloseEnd(pipe->write);
+  }
+}
+
+bool OpenPipe(Pipe& pipe) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  pipe.read = ends[0];
+  pipe.write = ends[1];
+  return true;
+}
+
+// Moves `from` onto `to` in the child, the close-on-exec flag cleared.
+void PlaceEnd(int from, int to) {
+  if (from == to) {
+    fcntl(to, F_SETFD, 0);
+  } else {
+    dup2(from, to);
+  }
+}
+
+// Only what is safe between fork and exec.
+[[noreturn]] void StartChild(const char* path, char* const* list, const ChildPipes& pipes) {
   struct sigaction system_default = {};
   system_default.sa_handler = SIG_DFL;
   sigemptyset(&system_default.sa_mask);
@@ -115,15 +179,118 @@ bool FindAsGiven(std::string_view path, Text<kTextMax>& found) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execv(arguments.list[0], arguments.list);
-  // Nothing is said: a program that cannot start is passed over.
+  // Above every descriptor placed below, so that no placing closes it.
+  const int report = fcntl(pipes.start.write, F_DUPFD_CLOEXEC, kStatusDescriptor + 1);
+  if (pipes.output.write >= 0) PlaceEnd(pipes.output.write, STDOUT_FILENO);
+  if (pipes.status.write >= 0) PlaceEnd(pipes.status.write, kStatusDescriptor);
+  execv(path, list);
+  // Nothing is said here: the parent learns from the pipe that this failed.
+  const int error = errno;
+  while (write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
   _exit(kCannotStart);
 }
 
-void WaitForChild(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+// True once the child's exec has closed the pipe without a word through it.
+bool TakeStartReport(int& fd) {
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(fd, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  CloseEnd(fd);
+  return got == 0;
+}
+
+struct Drain {
+  int& fd;
+  ByteSink sink;
+};
+
+// Reads both pipes until both are closed, so that neither can fill and stall
+// the child.
+void DrainPipes(Drain (&drains)[2]) {
+  static char buffer[4096];
+  for (;;) {
+    pollfd polls[2];
+    Drain* polled[2];
+    nfds_t open = 0;
+    for (Drain& drain : drains) {
+      if (drain.fd < 0) continue;
+      polls[open] = {drain.fd, POLLIN, 0};
+      polled[open++] = &drain;
+    }
+    if (open == 0) return;
+    if (poll(polls, open, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (nfds_t p = 0; p < open; ++p) {
+      if (polls[p].revents == 0) continue;
+      const ssize_t got = read(polled[p]->fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        CloseEnd(polled[p]->fd);
+      } else {
+        polled[p]->sink.take(polled[p]->sink.context, buffer, static_cast<std::size_t>(got));
+      }
+    }
   }
+}
+
+ChildEnd WaitForChild(pid_t child, bool started) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return {started, false, -1};
+  }
+  if (!started) return {};
+  if (WIFEXITED(status)) return {true, true, WEXITSTATUS(status)};
+  return {true, false, -1};
+}
+
+struct SavedSignals {
+  struct sigaction interrupt {};
+  struct sigaction quit {};
+};
+
+// As system(3) does: while the child runs, Ctrl-C and Ctrl-\ are its own.
+void IgnoreKeyboardSignals(SavedSignals& saved) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &saved.interrupt);
+  sigaction(SIGQUIT, &ignore, &saved.quit);
+}
+
+void RestoreKeyboardSignals(const SavedSignals& saved) {
+  sigaction(SIGINT, &saved.interrupt, nullptr);
+  sigaction(SIGQUIT, &saved.quit, nullptr);
+}
+
+// Starts the child, takes what it writes to the pipes, and waits for it.
+ChildEnd RunChild(const char* path, char* const* list, ChildPipes& pipes, ByteSink output,
+                  ByteSink status) {
+  if (!OpenPipe(pipes.start)) {
+    ClosePipes(pipes);
+    return {};
+  }
+  SavedSignals saved;
+  IgnoreKeyboardSignals(saved);
+  const pid_t child = fork();
+  if (child == 0) StartChild(path, list, pipes);
+  CloseEnd(pipes.output.write);
+  CloseEnd(pipes.status.write);
+  CloseEnd(pipes.start.write);
+  ChildEnd end;
+  if (child > 0) {
+    const bool started = TakeStartReport(pipes.start.read);
+    Drain drains[] = {{pipes.output.read, output}, {pipes.status.read, status}};
+    DrainPipes(drains);
+    end = WaitForChild(child, started);
+  }
+  ClosePipes(pipes);
+  RestoreKeyboardSignals(saved);
+  return end;
 }
 
 }  // namespace
@@ -139,29 +306,32 @@ bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
   return argc < 2 || argv[1] == nullptr || Assign(argument, argv[1]);
 }
 
-bool RunProgram(std::string_view path, std::string_view tail) {
-  if (!FindProgram(path, child_program)) return true;
+ChildEnd RunProgram(std::string_view path, std::string_view tail) {
+  Text<kTextMax> program;
+  ChildArguments arguments;
+  if (!FindProgram(path, program)) return {};
   // A tail longer than a text could only reach the child cut.
-  if (!SplitWords(child_program.bytes, tail, child_arguments)) return false;
+  if (!SplitWords(program.bytes, tail, arguments)) return {false, false, -1, false};
+  ChildPipes pipes;
+  return RunChild(program.bytes, arguments.list, pipes, {}, {});
+}
 
-  SuspendConsole();
-  // As system(3) does: while the child runs, Ctrl-C and Ctrl-\ are its own.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction old_interrupt;
-  struct sigaction old_quit;
-  sigaction(SIGINT, &ignore, &old_interrupt);
-  sigaction(SIGQUIT, &ignore, &old_quit);
+ChildEnd RunPipedChild(const PipedChild& child) {
+  ChildArguments arguments;
+  if (child.program == nullptr || !ListArguments(child, arguments)) return {};
+  ChildPipes pipes;
+  if ((child.output.take != nullptr && !OpenPipe(pipes.output)) ||
+      (child.status.take != nullptr && !OpenPipe(pipes.status))) {
+    ClosePipes(pipes);
+    return {};
+  }
+  return RunChild(child.program, arguments.list, pipes, child.output, child.status);
+}
 
-  pid_t child = fork();
-  if (child == 0) StartChild(child_arguments);
-  if (child > 0) WaitForChild(child);
-
-  sigaction(SIGINT, &old_interrupt, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  ResumeConsole();
-  return true;
+void NameTerminalFor(const char* variable) {
+  if (std::getenv(variable) != nullptr || !isatty(STDIN_FILENO)) return;
+  const char* name = ttyname(STDIN_FILENO);
+  if (name != nullptr) setenv(variable, name, 0);
 }
 
 void WriteError(std::string_view text) {

@@ -1,12 +1,14 @@
 // Child programs on Windows: as on DOS, a child is handed its command line as
-// one string and splits it into words itself, so the tail goes over exactly
-// as it stands, never through a shell.
+// one string and splits it into words itself, so a tail goes over exactly
+// as it stands, never through a shell. A piped child's arguments are quoted
+// so that its C run-time gives each back whole.
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 
@@ -16,13 +18,15 @@ namespace {
 // The program path in quotes, a blank, and the tail.
 constexpr std::size_t kCommandLineMax = 1 + kTextMax + 1 + 1 + kTextMax + 1;
 static_assert(kCommandLineMax == 514, "quotes, blank and zero around a path and a tail");
+// Room for every argument of a piped child quoted, each backslash doubled,
+// and a blank between.
+constexpr std::size_t kQuotedLineMax = 8192;
 // A found program's full path.
 constexpr DWORD kFoundMax = MAX_PATH;
 static_assert(kFoundMax > kTextMax, "a found path that fits a text fits the search's buffer");
-
-// Kept out of the 32 KiB stack.
-char g_command_line[kCommandLineMax];
-Text<kTextMax> g_found_program;
+constexpr std::size_t kReadChunk = 4096;
+// How often the pipes are looked at while a piped child runs.
+constexpr DWORD kDrainIntervalMs = 10;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -30,24 +34,159 @@ bool IsBlank(char c) {
 
 // A DOS program's tail is kept apart from its name; here both share one
 // string, so a tail that starts with a word needs a blank before it.
-bool MakeCommandLine(std::string_view path, std::string_view tail) {
+bool MakeCommandLine(std::string_view path, std::string_view tail,
+                     char (&command_line)[kCommandLineMax]) {
   if (path.size() > kTextMax || tail.size() > kTextMax) return false;
   std::size_t put = 0;
-  g_command_line[put++] = '"';
-  std::memcpy(g_command_line + put, path.data(), path.size());
+  command_line[put++] = '"';
+  std::memcpy(command_line + put, path.data(), path.size());
   put += path.size();
-  g_command_line[put++] = '"';
-  if (!tail.empty() && !IsBlank(tail.front())) g_command_line[put++] = ' ';
-  if (!tail.empty()) std::memcpy(g_command_line + put, tail.data(), tail.size());
+  command_line[put++] = '"';
+  if (!tail.empty() && !IsBlank(tail.front())) command_line[put++] = ' ';
+  if (!tail.empty()) std::memcpy(command_line + put, tail.data(), tail.size());
   put += tail.size();
-  g_command_line[put] = '\0';
+  command_line[put] = '\0';
   return true;
+}
+
+struct QuotedLine {
+  char bytes[kQuotedLineMax] = {};
+  std::size_t length = 0;
+  bool whole = true;
+};
+
+void Put(QuotedLine& line, char c) {
+  if (line.length + 1 >= kQuotedLineMax) {
+    line.whole = false;
+    return;
+  }
+  line.bytes[line.length++] = c;
+  line.bytes[line.length] = '\0';
+}
+
+void PutRepeated(QuotedLine& line, char c, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) Put(line, c);
+}
+
+// Quoted so that the child's C run-time gives back exactly `argument`: a
+// backslash is doubled only where a quote follows it.
+void PutArgument(QuotedLine& line, std::string_view argument) {
+  if (line.length > 0) Put(line, ' ');
+  Put(line, '"');
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    PutRepeated(line, '\\', c == '"' ? 2 * backslashes + 1 : backslashes);
+    backslashes = 0;
+    Put(line, c);
+  }
+  PutRepeated(line, '\\', 2 * backslashes);
+  Put(line, '"');
+}
+
+// The status channel is named by its handle's number: a child's C run-time
+// has no descriptor for an inherited pipe.
+bool MakeQuotedLine(const PipedChild& child, HANDLE status, QuotedLine& line) {
+  const char* const* arguments = child.arguments;
+  if (arguments == nullptr || arguments[0] == nullptr) return false;
+  PutArgument(line, arguments[0]);
+  if (child.status_option != nullptr) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%llu",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(status)));
+    PutArgument(line, child.status_option);
+    PutArgument(line, number);
+  }
+  for (std::size_t i = 1; arguments[i] != nullptr; ++i) {
+    if (i >= kPipedArgumentsMax) return false;
+    PutArgument(line, arguments[i]);
+  }
+  return line.whole;
+}
+
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+// The child inherits the writing end only.
+bool OpenPipe(Pipe& pipe) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  if (!CreatePipe(&pipe.read, &pipe.write, &inherit, 0)) return false;
+  SetHandleInformation(pipe.read, HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+void CloseEnd(HANDLE& handle) {
+  if (handle != nullptr) CloseHandle(handle);
+  handle = nullptr;
+}
+
+void ClosePipe(Pipe& pipe) {
+  CloseEnd(pipe.read);
+  CloseEnd(pipe.write);
+}
+
+struct Drain {
+  HANDLE& pipe;
+  ByteSink sink;
+};
+
+// Takes what waits in the pipe; closes it once its writer has gone.
+void DrainSome(Drain& drain) {
+  static char buffer[kReadChunk];
+  for (;;) {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(drain.pipe, nullptr, 0, nullptr, &waiting, nullptr)) {
+      CloseEnd(drain.pipe);
+      return;
+    }
+    if (waiting == 0) return;
+    DWORD got = 0;
+    if (!ReadFile(drain.pipe, buffer, sizeof buffer, &got, nullptr) || got == 0) {
+      CloseEnd(drain.pipe);
+      return;
+    }
+    drain.sink.take(drain.sink.context, buffer, got);
+  }
+}
+
+// Reads both pipes until both are closed, so that neither can fill and stall
+// the child.
+void DrainPipes(Drain (&drains)[2], HANDLE process) {
+  for (;;) {
+    bool open = false;
+    for (Drain& drain : drains) {
+      if (drain.pipe == nullptr) continue;
+      DrainSome(drain);
+      open = open || drain.pipe != nullptr;
+    }
+    if (!open) return;
+    WaitForSingleObject(process, kDrainIntervalMs);
+  }
+}
+
+// While a piped child runs, Ctrl-C is its own; this process only survives
+// it. (A null handler would be inherited by the child and make it deaf to
+// Ctrl-C.)
+BOOL WINAPI SurviveBreak(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+ChildEnd WaitForChild(const PROCESS_INFORMATION& child) {
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return {true, true, static_cast<int>(code)};
 }
 
 }  // namespace
 
-// The C run-time has already split the command line by Windows' rules
-// (quotes group words, backslashes before a quote escape it).
 // As CreateProcess would: the path as given, else the folders of the search
 // (the program's own, the current one, the system's, PATH), ".exe" added to a
 // name without an extension.
@@ -64,30 +203,30 @@ bool FindProgram(std::string_view path, Text<kTextMax>& found) {
   return Assign(found, std::string_view(full, length));
 }
 
+// The C run-time has already split the command line by Windows' rules
+// (quotes group words, backslashes before a quote escape it).
 bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
   Clear(argument);
   return argc < 2 || argv[1] == nullptr || Assign(argument, argv[1]);
 }
 
-bool RunProgram(std::string_view path, std::string_view tail) {
-  // A text's 255 bytes fit Windows' command line whole.
-  if (!FindProgram(path, g_found_program) || !MakeCommandLine(path, tail)) return true;
+ChildEnd RunProgram(std::string_view path, std::string_view tail) {
+  Text<kTextMax> found;
+  char command_line[kCommandLineMax];
+  // A text's 255 bytes fit Windows' command line whole; more would not.
+  if (!MakeCommandLine(path, tail, command_line)) return {false, false, -1, false};
+  if (!FindProgram(path, found)) return {};
   STARTUPINFOA startup;
   std::memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child;
   std::memset(&child, 0, sizeof child);
-
-  SuspendConsole();
   // The child shares the console, the environment and the current folder.
-  if (CreateProcessA(CString(g_found_program), g_command_line, nullptr, nullptr, TRUE, 0, nullptr,
-                     nullptr, &startup, &child)) {
-    WaitForSingleObject(child.hProcess, INFINITE);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+  if (!CreateProcessA(CString(found), command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &child)) {
+    return {};
   }
-  ResumeConsole();
-  return true;
+  return WaitForChild(child);
 }
 
 void WriteError(std::string_view text) {
@@ -95,5 +234,46 @@ void WriteError(std::string_view text) {
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &put,
             nullptr);
 }
+
+ChildEnd RunPipedChild(const PipedChild& child) {
+  Pipe output;
+  Pipe status;
+  if ((child.output.take != nullptr && !OpenPipe(output)) ||
+      (child.status.take != nullptr && !OpenPipe(status))) {
+    ClosePipe(output);
+    ClosePipe(status);
+    return {};
+  }
+  ChildEnd end;
+  QuotedLine line;
+  if (child.program != nullptr && MakeQuotedLine(child, status.write, line)) {
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output.write != nullptr ? output.write : GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process;
+    std::memset(&process, 0, sizeof process);
+    SetConsoleCtrlHandler(SurviveBreak, TRUE);
+    if (CreateProcessA(child.program, line.bytes, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+      // Only the child's ends stay open for writing, so the pipes close with it.
+      CloseEnd(output.write);
+      CloseEnd(status.write);
+      Drain drains[] = {{output.read, child.output}, {status.read, child.status}};
+      DrainPipes(drains, process.hProcess);
+      end = WaitForChild(process);
+    }
+    SetConsoleCtrlHandler(SurviveBreak, FALSE);
+  }
+  ClosePipe(output);
+  ClosePipe(status);
+  return end;
+}
+
+// A Windows child finds the console without being told.
+void NameTerminalFor(const char*) {}
 
 }  // namespace mw

@@ -1,5 +1,5 @@
 #include "platform/console.h"
-#include "platform/process.h"
+#include "shell/child_program.h"
 #include "shell/commands.h"
 
 namespace mw {
@@ -7,7 +7,7 @@ namespace mw {
 Next RunEditor(ShellState& state) {
   Next next = Next::kMenu;
   if (!HasMessageFile(state, next)) return next;
-  RunProgram(View(state.config.editor_path), View(state.message_file_path));
+  RunChildProgram(View(state.config.editor_path), View(state.message_file_path));
   return Next::kMenu;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/process.h"
+#include "shell/child_program.h"
 #include "shell/commands.h"
 #include "shell/pgp_runner.h"
 #include "shell/quote_stripper.h"
@@ -49,7 +49,7 @@ Next EndAfterInput(bool with_output) {
 Next DecryptMessage(ShellState& state) {
   Next next = Next::kMenu;
   if (!StageAndRunPgp(state, PgpRun::kDecrypt, next)) return next;
-  RunProgram(View(state.config.editor_path), " work");
+  RunChildProgram(View(state.config.editor_path), " work");
   EndLine();
   RemoveWorkingFiles(true);
   return Next::kMenu;

@@ -1,7 +1,7 @@
 #include "shell/pgp_runner.h"
 
 #include "platform/file_system.h"
-#include "platform/process.h"
+#include "shell/child_program.h"
 
 namespace mw {
 namespace {
@@ -104,7 +104,7 @@ bool RunPgp(ShellState& state, PgpRun run) {
   Text<kTextMax> program;
   whole = BuildPgpProgram(state, program) && whole;
   if (!whole) return false;
-  return RunProgram(View(program), View(state.selection));
+  return RunChildProgram(View(program), View(state.selection)).whole;
 }
 
 }  // namespace mw

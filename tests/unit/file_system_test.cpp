@@ -253,6 +253,65 @@ TEST(FileSystem, TellsReadOnlyFiles) {
   EXPECT_FALSE(IsReadOnly(folder / "missing"));
 }
 
+// A temporary is made where a rename can put it in place of the file it is
+// beside, never over an existing file, private or shared as asked.
+TEST(FileSystem, TemporariesAreNewFilesBesideTheirFile) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "Reply");
+  WriteWholeFile(folder / "Reply/ABCD.asc", "old");
+  struct Case {
+    FileCreate mode;
+    unsigned permissions;
+  };
+  const Case cases[] = {{FileCreate::kPrivate, 0600u},
+                        {FileCreate::kShared, 0666u & ~CurrentUmask()}};
+  std::vector<std::string> made;
+  for (const Case& c : cases) {
+    for (int i = 0; i < 2; ++i) {
+      FileHandle file;
+      Text<kTextMax> name;
+      ASSERT_TRUE(
+          CreateTemporaryBeside(Dos(folder.path()) + "\\reply\\ABCD.asc", c.mode, file, name));
+      EXPECT_TRUE(WriteBytes(file, "new", 3));
+      EXPECT_TRUE(CloseFile(file));
+      const std::string path(View(name));
+      EXPECT_EQ(path.rfind(folder / "Reply/ABCD.asc-", 0), 0u) << path;
+      EXPECT_EQ(PermissionsOf(path), c.permissions) << path;
+      made.push_back(path);
+    }
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(std::unique(made.begin(), made.end()), made.end());
+  EXPECT_EQ(ReadWholeFile(folder / "Reply/ABCD.asc"), "old");
+
+  FileHandle file;
+  Text<kTextMax> name;
+  EXPECT_FALSE(
+      CreateTemporaryBeside(folder / "missing/ABCD.asc", FileCreate::kPrivate, file, name));
+  EXPECT_FALSE(
+      CreateTemporaryBeside("/" + std::string(250, 'n'), FileCreate::kPrivate, file, name));
+}
+
+// What the file held is overwritten on the disk before its name goes: a
+// reader that had it open sees zeros of the same length.
+TEST(FileSystem, WipeOverwritesThenRemoves) {
+  TempFolder folder;
+  const std::string secret(10000, 's');
+  WriteWholeFile(folder / "plain.txt", secret);
+  int reader = open((folder / "plain.txt").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+
+  EXPECT_TRUE(WipeFile(Dos(folder.path()) + "\\PLAIN.TXT"));
+  EXPECT_TRUE(Entries(folder.path()).empty());
+  std::string left(secret.size() + 1, 'x');
+  EXPECT_EQ(pread(reader, left.data(), left.size(), 0), static_cast<ssize_t>(secret.size()));
+  left.resize(secret.size());
+  EXPECT_EQ(left, std::string(secret.size(), '\0'));
+  close(reader);
+
+  EXPECT_FALSE(WipeFile(folder / "plain.txt"));
+}
+
 TEST(FileSystem, ChangesDirectoryByDosPath) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "Reply");

@@ -84,7 +84,7 @@ class RunProgramTest : public ::testing::Test {
 
   std::optional<Started> Run(const std::string& path, const std::string& tail) {
     std::filesystem::remove(record_);
-    RunProgram(path, tail);
+    end_ = RunProgram(path, tail);
     if (!std::filesystem::exists(record_)) return std::nullopt;
     std::string bytes = ReadFile(record_);
     Words fields;
@@ -102,6 +102,7 @@ class RunProgramTest : public ::testing::Test {
 
   TempFolder folder_;
   std::string record_;
+  ChildEnd end_;
 };
 
 struct WordsCase {
@@ -133,12 +134,14 @@ TEST_F(RunProgramTest, SplitsTheTailAtBlanksAndTabsOnly) {
     ASSERT_TRUE(started) << c.tail;
     EXPECT_EQ(started->program, RecorderPath());
     EXPECT_EQ(started->words, c.words) << c.tail;
+    EXPECT_TRUE(end_.started && end_.exited && end_.exit_code == 0) << c.tail;
   }
 }
 
 TEST_F(RunProgramTest, RefusesATailLongerThanATextRatherThanCutIt) {
   EXPECT_FALSE(Run(RecorderPath(), std::string(256, 'x')));
-  EXPECT_FALSE(RunProgram(RecorderPath(), std::string(256, 'x')));
+  EXPECT_FALSE(end_.started);
+  EXPECT_FALSE(end_.whole);
 }
 
 TEST_F(RunProgramTest, ChildSharesTheCurrentFolder) {
@@ -218,6 +221,7 @@ TEST_F(RunProgramTest, PassesOverWhatCannotBeStarted) {
           std::string("no-such-program-mw"), std::string(""), folder_ / "folder.exe",
           folder_ / "plain", folder_ / "script", std::string("script")}) {
       EXPECT_FALSE(Run(program, "x")) << program;
+      EXPECT_FALSE(end_.started) << program;
     }
   });
   EXPECT_EQ(output, "");
@@ -260,6 +264,110 @@ TEST_F(RunProgramTest, CtrlCBelongsToTheChild) {
 
   ASSERT_TRUE(started);
   EXPECT_EQ(started->signals, "ignored: blocked: ");
+}
+
+// A piped child: fake_gpg writes a clear-signed text to its stdout and a
+// status line to the channel named after --status-fd.
+class RunPipedChildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(FakeGpg())) << "build fake_gpg next to the tests";
+    WriteWholeFile(folder_ / "text", "signed words\n");
+    setenv("FAKE_LOG", (folder_ / "log").c_str(), 1);
+  }
+  void TearDown() override { unsetenv("FAKE_LOG"); }
+
+  static std::string FakeGpg() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "fake_gpg").string();
+  }
+
+  static void Take(void* context, const char* bytes, std::size_t size) {
+    static_cast<std::string*>(context)->append(bytes, size);
+  }
+
+  ChildEnd Run(const std::vector<std::string>& words, bool with_output, bool with_status) {
+    std::vector<const char*> arguments;
+    for (const std::string& word : words) arguments.push_back(word.c_str());
+    arguments.push_back(nullptr);
+    const std::string program = FakeGpg();
+    PipedChild child;
+    child.program = program.c_str();
+    child.arguments = arguments.data();
+    if (with_output) child.output = {&output_, Take};
+    if (with_status) {
+      child.status = {&status_, Take};
+      child.status_option = "--status-fd";
+    }
+    return RunPipedChild(child);
+  }
+
+  std::string Log() const { return ReadWholeFile(folder_ / "log"); }
+
+  TempFolder folder_;
+  std::string output_;
+  std::string status_;
+};
+
+const std::string kSignedText =
+    "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\nsigned words\n"
+    "-----BEGIN PGP SIGNATURE-----\n\nFAKE GPG SIGNATURE BY Tester\n"
+    "-----END PGP SIGNATURE-----\n";
+
+TEST_F(RunPipedChildTest, BringsBackOutputAndStatusAndNamesTheChannelAfterTheName) {
+  const ChildEnd end =
+      Run({"gpg", "--local-user", "Tester", "--clearsign", folder_ / "text"}, true, true);
+  EXPECT_TRUE(end.started && end.exited && end.exit_code == 0);
+  EXPECT_EQ(output_, kSignedText);
+  EXPECT_EQ(status_, "[GNUPG:] SIG_CREATED C 1 8 01 1700000000 0123456789ABCDEF\n");
+  const std::string log = Log();
+  EXPECT_NE(log.find("argc=7\nargv[0]=3:gpg\nargv[1]=11:--status-fd\nargv[2]=1:3\n"
+                     "argv[3]=12:--local-user\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("status_fd_open=3:yes"), std::string::npos) << log;
+}
+
+// Without sinks the child's stdout stays where this process's goes, and the
+// child is told of no status channel.
+TEST_F(RunPipedChildTest, LeavesOutUnaskedPipes) {
+  std::string terminal = OutputOf(folder_ / "stdout", [&] {
+    const ChildEnd end =
+        Run({"gpg", "--local-user", "Tester", "--clearsign", folder_ / "text"}, false, false);
+    EXPECT_TRUE(end.started && end.exited && end.exit_code == 0);
+  });
+  EXPECT_EQ(terminal, kSignedText);
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(status_, "");
+  const std::string log = Log();
+  EXPECT_NE(log.find("argc=5\nargv[0]=3:gpg\nargv[1]=12:--local-user\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("status_fd_open=2:no"), std::string::npos) << log;
+}
+
+TEST_F(RunPipedChildTest, TellsTheExitCodeAndWhatCouldNotStart) {
+  ChildEnd end = Run({"gpg", "--unknown"}, true, true);
+  EXPECT_TRUE(end.started && end.exited);
+  EXPECT_EQ(end.exit_code, 2);
+
+  // More arguments than a piped child takes start nothing rather than some.
+  std::vector<std::string> many(kPipedArgumentsMax + 1, "--clearsign");
+  many[0] = "gpg";
+  const std::string before = Log();
+  EXPECT_FALSE(Run(many, true, true).started);
+  EXPECT_EQ(Log(), before);
+
+  std::string script = folder_ / "script";
+  WriteWholeFile(script, "echo ran\n");
+  MakeExecutable(script);
+  for (const std::string& program : {folder_ / "missing", script, folder_.path()}) {
+    const char* const arguments[] = {"gpg", nullptr};
+    PipedChild child;
+    child.program = program.c_str();
+    child.arguments = arguments;
+    child.output = {&output_, Take};
+    end = RunPipedChild(child);
+    EXPECT_FALSE(end.started) << program;
+  }
+  EXPECT_EQ(output_, "");
 }
 
 struct ArgumentCase {

@@ -1,0 +1,111 @@
+#include "pgp/file_pieces.h"
+
+#include "pgp/pgp_line_ends.h"
+
+namespace mw::pgp {
+namespace {
+
+// What a piece is copied into.
+struct FileWriter {
+  FileHandle* file = nullptr;
+  bool failed = false;
+  char last = '\n';
+  bool any = false;
+};
+
+bool Write(FileWriter& writer, const char* bytes, std::size_t size) {
+  if (size == 0) return true;
+  writer.failed = !WriteBytes(*writer.file, bytes, size) || writer.failed;
+  writer.last = bytes[size - 1];
+  writer.any = true;
+  return !writer.failed;
+}
+
+bool TakeIntoFile(void* context, const char* bytes, std::size_t size) {
+  return Write(*static_cast<FileWriter*>(context), bytes, size);
+}
+
+// Stops at the first Ctrl-Z, which is no part of the text.
+bool TakeDosText(void* context, const char* bytes, std::size_t size) {
+  const std::size_t text = MeasureDosText(bytes, size);
+  return Write(*static_cast<FileWriter*>(context), bytes, text) && text == size;
+}
+
+bool TakeArmor(void* context, const char* bytes, std::size_t size) {
+  FeedArmor(*static_cast<ArmorSplitter*>(context), bytes, size);
+  return true;
+}
+
+// Copies a piece of `reader` into a new private file beside `beside`; the
+// copy is wiped again if it is not whole.
+bool CopyBeside(std::string_view beside, Text<kTextMax>& copy, FileReader& reader,
+                std::uint64_t begin, std::uint64_t end,
+                bool (*take)(void*, const char*, std::size_t)) {
+  FileHandle to;
+  if (!CreateTemporaryBeside(beside, FileCreate::kPrivate, to, copy)) return false;
+  FileWriter writer{&to};
+  bool copied = ReadPiece(reader, begin, end, {&writer, take}) && !writer.failed;
+  copied = CloseFile(to) && copied;
+  if (!copied) WipeFile(View(copy));
+  return copied;
+}
+
+}  // namespace
+
+bool ReadPiece(FileReader& reader, std::uint64_t begin, std::uint64_t end, PieceSink sink) {
+  static char buffer[4096];
+  while (reader.at < end) {
+    const std::uint64_t want = end - reader.at;
+    const std::size_t size = want < sizeof buffer ? static_cast<std::size_t>(want) : sizeof buffer;
+    const long long got = ReadBytes(reader.file, buffer, size);
+    if (got < 0) return false;
+    if (got == 0) return end == kToTheEnd;
+    const auto count = static_cast<std::uint64_t>(got);
+    const std::uint64_t from = begin > reader.at ? begin - reader.at : 0;
+    reader.at += count;
+    if (from >= count) continue;
+    const auto skip = static_cast<std::size_t>(from);
+    if (!sink.take(sink.context, buffer + skip, static_cast<std::size_t>(got) - skip)) return true;
+  }
+  return true;
+}
+
+bool CopyDosText(std::string_view from, std::string_view beside, Text<kTextMax>& copy) {
+  FileReader reader;
+  if (!OpenFileForReading(from, reader.file)) return false;
+  const bool copied = CopyBeside(beside, copy, reader, 0, kToTheEnd, TakeDosText);
+  CloseFile(reader.file);
+  return copied;
+}
+
+bool SplitArmor(std::string_view path, ArmorSplitter& splitter) {
+  splitter = ArmorSplitter{};
+  FileReader reader;
+  if (!OpenFileForReading(path, reader.file)) return false;
+  const bool read = ReadPiece(reader, 0, kToTheEnd, {&splitter, TakeArmor});
+  FinishArmor(splitter);
+  CloseFile(reader.file);
+  return read;
+}
+
+bool CopyBlock(FileReader& reader, const ArmorBlock& block, std::string_view beside,
+               Text<kTextMax>& copy) {
+  return CopyBeside(beside, copy, reader, block.begin, block.end, TakeIntoFile);
+}
+
+void AppendFile(JoinedFile& joined, std::string_view path) {
+  FileReader reader;
+  if (!OpenFileForReading(path, reader.file)) {
+    joined.failed = true;
+    return;
+  }
+  FileWriter writer{&joined.file, joined.failed, joined.last, joined.any};
+  if (writer.last != '\n') Write(writer, "\r\n", 2);
+  const bool read = ReadPiece(reader, 0, kToTheEnd, {&writer, TakeIntoFile});
+  CloseFile(reader.file);
+  joined.failed = writer.failed || !read;
+  joined.last = writer.last;
+  joined.any = writer.any;
+}
+
+}  // namespace mw::pgp

@@ -1,0 +1,57 @@
+// Pieces of files copied for gpg and back: FILE's text without what follows
+// a Ctrl-Z, one armored block at a time, a block's output onto the others.
+// One read loop lies under every copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "pgp/pgp_armor.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+
+namespace mw::pgp {
+
+// A file read front to back, one piece after the other.
+struct FileReader {
+  FileHandle file;
+  std::uint64_t at = 0;  // the offset of the next byte read
+};
+
+// Takes the bytes of a piece as they are read; false stops the reading.
+struct PieceSink {
+  void* context = nullptr;
+  bool (*take)(void* context, const char* bytes, std::size_t size) = nullptr;
+};
+
+inline constexpr std::uint64_t kToTheEnd = UINT64_MAX;
+
+// Reads on from where `reader` stands to `end` (or the file's end, with
+// kToTheEnd) and hands `sink` what lies from `begin` on. False when the
+// file could not be read, or ended before `end`.
+bool ReadPiece(FileReader& reader, std::uint64_t begin, std::uint64_t end, PieceSink sink);
+
+// A DOS text ends at its first Ctrl-Z, which is no part of what is signed:
+// the text of `from` into a private copy beside `beside`, named in `copy`.
+bool CopyDosText(std::string_view from, std::string_view beside, Text<kTextMax>& copy);
+
+// Finds the armored blocks of a file; false when it cannot be read.
+bool SplitArmor(std::string_view path, ArmorSplitter& splitter);
+
+// One block, read on from `reader`, into a private file of its own beside
+// `beside`, for gpg to read.
+bool CopyBlock(FileReader& reader, const ArmorBlock& block, std::string_view beside,
+               Text<kTextMax>& copy);
+
+// Outputs joined one after the other into one file, never two on a line.
+struct JoinedFile {
+  FileHandle file;
+  bool any = false;  // a byte was added
+  char last = '\n';  // the last byte added
+  bool failed = false;
+};
+// Appends the whole of the file `path`.
+void AppendFile(JoinedFile& joined, std::string_view path);
+
+}  // namespace mw::pgp

@@ -1,0 +1,72 @@
+// -ka: the keys of FILE added to the key ring, each key block on its own.
+#include <cstdint>
+
+#include "pgp/file_pieces.h"
+#include "pgp/gpg_run.h"
+#include "pgp/pgp_forms.h"
+
+namespace mw::pgp {
+namespace {
+
+// gpg's count of the keys it processed, added or already known.
+std::uint32_t ImportKeys(const Job& job, const char* path) {
+  const char* const arguments[] = {CString(job.gpg), "--import", "--", path, nullptr};
+  GpgStatus status;
+  if (!ReportStart(RunGpg(job, arguments, &status))) return 0;
+  return status.key_count;
+}
+
+// A key block among other blocks: gpg --import of the whole file loses
+// every key once one block has no END line, so each goes on its own.
+bool ImportKeyBlock(const Job& job, const ArmorBlock& block, FileReader& reader) {
+  Text<kTextMax> copy;
+  if (!CopyBlock(reader, block, View(job.input), copy)) {
+    ReportFailure("cannot copy a block of ", View(job.input));
+    return false;
+  }
+  const std::uint32_t keys = ImportKeys(job, CString(copy));
+  WipeFile(View(copy));
+  if (keys > 0) return true;
+  Text<64> line;
+  Assign(line, "no key could be added from the key block at line ");
+  AppendNumber(line, block.line);
+  ReportFailure(View(line));
+  return false;
+}
+
+int AddKeyBlocks(const Job& job, const ArmorSplitter& splitter) {
+  FileReader reader;
+  if (!OpenFileForReading(View(job.input), reader.file)) {
+    return ReportFailure("cannot read ", View(job.input));
+  }
+  bool done = true;
+  for (std::size_t i = 0; i < splitter.count; ++i) {
+    if (splitter.blocks[i].kind != ArmorKind::kPublicKey) continue;
+    done = ImportKeyBlock(job, splitter.blocks[i], reader) && done;
+  }
+  CloseFile(reader.file);
+  done = ReportOverflow(splitter) && done;
+  return done ? kExitDone : kExitFailed;
+}
+
+bool HoldsKeyBlock(const ArmorSplitter& splitter) {
+  for (std::size_t i = 0; i < splitter.count; ++i) {
+    if (splitter.blocks[i].kind == ArmorKind::kPublicKey) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int AddKeys(const PgpCommand& command) {
+  Job job;
+  if (!PrepareJob(job, command, true)) return kExitFailed;
+  static ArmorSplitter splitter;
+  if (!SplitArmor(View(job.input), splitter)) return ReportFailure("cannot read ", View(job.input));
+  if (HoldsKeyBlock(splitter)) return AddKeyBlocks(job, splitter);
+  // No armored key: a binary key file, or nothing gpg can take.
+  const std::uint32_t keys = ImportKeys(job, CString(job.input));
+  return ReportOutcome(keys > 0 ? Outcome::kDone : Outcome::kNoKeysFound, job);
+}
+
+}  // namespace mw::pgp

@@ -1,0 +1,112 @@
+// FILE alone: each armored block decrypted or its signature verified, the
+// kept outputs joined into FILE without its extension.
+#include "pgp/file_pieces.h"
+#include "pgp/gpg_run.h"
+#include "pgp/pgp_forms.h"
+
+namespace mw::pgp {
+namespace {
+
+// PGP offered to add a key handed to it as a message; here the key is shown
+// and the user pointed to the command that adds it. A key is no failure.
+int ShowKeys(const Job& job, const char* path) {
+  const char* const arguments[] = {CString(job.gpg), "--show-keys", "--", path, nullptr};
+  if (!ReportStart(RunGpg(job, arguments, nullptr))) return kExitFailed;
+  ReportLine("pgp: this is a public key, not a message: add it with Get a Public Key");
+  return kExitDone;
+}
+
+// What the blocks' outputs add up to: the output, in the order of the blocks.
+struct JoinedOutput {
+  JoinedFile joined;
+  Text<kTextMax> temporary;
+};
+
+// One message or signed message: its output beside the joined one first,
+// since a failed run's output must not reach the joined output.
+int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined) {
+  GpgCommand gpg;
+  StartCommand(gpg, job);
+  AddArguments(gpg, {"--output", "-", "--decrypt", "--", path});
+  TriedOutput output;
+  GpgRun run;
+  if (!RunWithTries(job, gpg, FileCreate::kPrivate, output, run)) return kExitFailed;
+  const bool closed = CloseFile(output.file);
+  int result = kExitFailed;
+  if (KeepRun(job, run, result) && closed) {
+    AppendFile(joined.joined, View(output.name));
+    result = ReportOutcome(run.judgement.outcome, job);
+  }
+  WipeFile(View(output.name));
+  return closed ? result : ReportFailure("cannot write ", View(job.output));
+}
+
+// False when FILE could not be read on; `done` turns false on any failure.
+bool TakeBlock(const Job& job, const ArmorBlock& block, FileReader& reader, JoinedOutput& joined,
+               bool& done) {
+  Text<kTextMax> copy;
+  if (!CopyBlock(reader, block, View(job.output), copy)) {
+    done = false;
+    ReportFailure("cannot copy a block of ", View(job.input));
+    return false;
+  }
+  const int result = block.kind == ArmorKind::kPublicKey ? ShowKeys(job, CString(copy))
+                                                         : DecryptBlock(job, CString(copy), joined);
+  WipeFile(View(copy));
+  done = result == kExitDone && done;
+  return true;
+}
+
+// Each block on its own, as PGP took them one after the other; the output
+// gets every block output that was kept, and exists only if one was.
+int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
+  JoinedOutput joined;
+  if (!CreateTemporaryBeside(View(job.output), FileCreate::kPrivate, joined.joined.file,
+                             joined.temporary)) {
+    return ReportFailure("cannot create a file beside ", View(job.output));
+  }
+  FileReader reader;
+  bool done = OpenFileForReading(View(job.input), reader.file);
+  if (!done) ReportFailure("cannot read ", View(job.input));
+  // A failed block does not keep the later ones from their turn.
+  bool readable = done;
+  for (std::size_t i = 0; readable && i < splitter.count; ++i) {
+    ReportBlock(splitter, i);
+    readable = TakeBlock(job, splitter.blocks[i], reader, joined, done);
+  }
+  if (reader.file.native >= 0) CloseFile(reader.file);
+  done = ReportOverflow(splitter) && done;
+  JoinedFile& file = joined.joined;
+  // On the disk before it takes the old one's place, as every output.
+  const bool synced = !file.any || file.failed || SyncFile(file.file);
+  file.failed = !CloseFile(file.file) || !synced || file.failed;
+  if (!file.any || file.failed) {
+    WipeFile(View(joined.temporary));
+    if (file.failed) return ReportFailure("cannot write ", View(job.output));
+    return done ? kExitDone : kExitFailed;
+  }
+  if (!RenameFile(View(joined.temporary), View(job.output))) {
+    WipeFile(View(joined.temporary));
+    return ReportFailure("cannot replace ", View(job.output));
+  }
+  return done ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+int DecryptOrVerify(const PgpCommand& command) {
+  Job job;
+  if (!PrepareJob(job, command, true) || !TakeOutputName(job, OutputKind::kPlain)) {
+    return kExitFailed;
+  }
+  static ArmorSplitter splitter;
+  if (!SplitArmor(View(job.input), splitter)) return ReportFailure("cannot read ", View(job.input));
+  if (splitter.count > 0) return DecryptBlocks(job, splitter);
+  // Nothing armored: binary PGP data, or no PGP at all, which gpg tells.
+  GpgCommand gpg;
+  StartCommand(gpg, job);
+  AddArguments(gpg, {"--output", "-", "--decrypt", "--", CString(job.input)});
+  return RunIntoOutput(job, gpg, FileCreate::kPrivate);
+}
+
+}  // namespace mw::pgp

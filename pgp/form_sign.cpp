@@ -1,0 +1,61 @@
+// -sta and -seaw: FILE's text clear-signed, or signed and encrypted, into
+// FILE's ".asc".
+#include "pgp/file_pieces.h"
+#include "pgp/gpg_run.h"
+#include "pgp/pgp_forms.h"
+
+namespace mw::pgp {
+namespace {
+
+// The private copy of FILE's text beside the output is what gpg reads.
+bool PrepareSigning(Job& job, const PgpCommand& command, Text<kTextMax>& copy) {
+  if (!PrepareJob(job, command, true) || !TakeOutputName(job, OutputKind::kArmored)) return false;
+  if (CopyDosText(View(job.input), View(job.output), copy)) return true;
+  ReportFailure("cannot copy the text of ", View(job.input));
+  return false;
+}
+
+// The signing key, then the copy to read; a name may begin with a dash.
+void FinishCommand(GpgCommand& gpg, const Job& job, const Text<kTextMax>& copy) {
+  AddLocalUser(gpg, job);
+  AddArguments(gpg, {"--output", "-", "--", CString(copy)});
+}
+
+}  // namespace
+
+int SignText(const PgpCommand& command) {
+  Job job;
+  Text<kTextMax> copy;
+  if (!PrepareSigning(job, command, copy)) return kExitFailed;
+  GpgCommand gpg;
+  StartCommand(gpg, job);
+  AddArguments(gpg, {"--armor", "--textmode", "--clearsign"});
+  FinishCommand(gpg, job, copy);
+  const int result = RunIntoOutput(job, gpg, FileCreate::kShared);
+  WipeFile(View(copy));
+  return result;
+}
+
+int SignAndEncrypt(const PgpCommand& command) {
+  Job job;
+  Text<kTextMax> copy;
+  if (!PrepareSigning(job, command, copy)) return kExitFailed;
+  // The message records FILE's own name, not the copy's.
+  Text<kTextMax> name;
+  Assign(name, TakeFileName(View(job.input)));
+  GpgCommand gpg;
+  StartCommand(gpg, job);
+  AddArguments(gpg, {"--armor", "--sign", "--encrypt", "--set-filename", CString(name),
+                     "--recipient", job.recipient.bytes});
+  FinishCommand(gpg, job, copy);
+  const int result = RunIntoOutput(job, gpg, FileCreate::kShared);
+  WipeFile(View(copy));
+  // The plain text goes only once its armored form is durably in place; an
+  // output named as the input has already replaced it.
+  if (result == kExitDone && View(job.input) != View(job.output) && !WipeFile(View(job.input))) {
+    return ReportFailure("encrypted, but could not wipe ", View(job.input));
+  }
+  return result;
+}
+
+}  // namespace mw::pgp

@@ -1,0 +1,152 @@
+#include "pgp/gpg_run.h"
+
+#include "pgp/pgp_line_ends.h"
+
+namespace mw::pgp {
+namespace {
+
+// gpg writes its status lines to the channel this option names.
+constexpr const char* kStatusOption = "--status-fd";
+// gpg asking by itself gives one try; PGP gave three.
+constexpr int kPassPhraseTries = 3;
+
+// gpg's stdout on its way through the line-end conversion into the
+// temporary file that becomes the output.
+struct OutputFile {
+  FileHandle* file = nullptr;
+  CrLfState line_ends;
+  std::size_t bytes = 0;
+  bool failed = false;
+};
+
+void TakeOutput(void* context, const char* bytes, std::size_t size) {
+  auto& output = *static_cast<OutputFile*>(context);
+  constexpr std::size_t kSlice = 2048;
+  static char converted[MaxCrLfOutput(kSlice)];
+  for (std::size_t done = 0; done < size; done += kSlice) {
+    const std::size_t slice = size - done < kSlice ? size - done : kSlice;
+    const std::size_t count = ConvertToCrLf(output.line_ends, bytes + done, slice, converted);
+    output.failed = !WriteBytes(*output.file, converted, count) || output.failed;
+  }
+  output.bytes += size;
+}
+
+struct StatusSink {
+  StatusReader reader;
+  GpgStatus* status = nullptr;
+};
+
+void TakeStatus(void* context, const char* bytes, std::size_t size) {
+  auto& sink = *static_cast<StatusSink*>(context);
+  FeedStatus(sink.reader, bytes, size, *sink.status);
+}
+
+// Runs gpg with its stdout through the CR LF conversion into `file`.
+GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file) {
+  GpgRun run;
+  // A command run again for another try is already closed.
+  if (command.count == 0 || command.items[command.count - 1] != nullptr) {
+    AddArgument(command, nullptr);
+  }
+  if (command.overflow) {
+    ReportFailure("internal error: too many gpg arguments");
+    return run;
+  }
+  OutputFile output;
+  output.file = &file;
+  GpgStatus status;
+  run.end = RunGpg(job, command.items, &status, {&output, TakeOutput});
+  run.written = !output.failed;
+  run.judgement =
+      JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});
+  return run;
+}
+
+}  // namespace
+
+void AddArgument(GpgCommand& command, const char* item) {
+  if (command.count < kMaxArguments + 1) {
+    command.items[command.count++] = item;
+  } else {
+    command.overflow = true;
+  }
+}
+
+// Besides the status lines, which every run sends to their pipe: no
+// question whether to overwrite, which gpg would otherwise ask of a file it
+// writes, and the pass phrase asked by gpg itself on the terminal. The
+// agent's pinentry outlives a gpg ended by Ctrl-C: it stays on the
+// terminal, taking keys from mailwax, and spins once the terminal is gone.
+void StartCommand(GpgCommand& command, const Job& job) {
+  AddArguments(command, {CString(job.gpg), "--yes", "--pinentry-mode", "loopback"});
+}
+
+void AddLocalUser(GpgCommand& command, const Job& job) {
+  if (job.user_id.length == 0) return;  // gpg's default key
+  AddArgument(command, "--local-user");
+  AddArgument(command, job.user_id.bytes);
+}
+
+ChildEnd RunGpg(const Job& job, const char* const* arguments, GpgStatus* status, ByteSink output) {
+  StatusSink sink{{}, status};
+  PipedChild child;
+  child.program = CString(job.gpg);
+  child.arguments = arguments;
+  child.output = output;
+  if (status != nullptr) {
+    child.status = {&sink, TakeStatus};
+    child.status_option = kStatusOption;
+  }
+  return RunPipedChild(child);
+}
+
+bool RunWithTries(const Job& job, GpgCommand& command, FileCreate mode, TriedOutput& output,
+                  GpgRun& run) {
+  for (int attempt = 1;; ++attempt) {
+    if (!CreateTemporaryBeside(View(job.output), mode, output.file, output.name)) {
+      ReportFailure("cannot create a file beside ", View(job.output));
+      return false;
+    }
+    run = RunIntoFile(job, command, output.file);
+    const bool again = run.end.started && run.judgement.outcome == Outcome::kBadPassphrase;
+    if (!again || attempt == kPassPhraseTries) return true;
+    CloseFile(output.file);
+    WipeFile(View(output.name));
+  }
+}
+
+bool KeepRun(const Job& job, const GpgRun& run, int& result) {
+  if (run.end.started && run.judgement.keep_output && run.written) return true;
+  if (!ReportStart(run.end)) {
+    result = kExitFailed;
+  } else if (!run.judgement.keep_output) {
+    result = ReportOutcome(run.judgement.outcome, job);
+  } else {
+    result = ReportFailure("cannot write ", View(job.output));
+  }
+  return false;
+}
+
+int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode) {
+  TriedOutput output;
+  GpgRun run;
+  if (!RunWithTries(job, command, mode, output, run)) return kExitFailed;
+  int result = kExitFailed;
+  const bool keep = KeepRun(job, run, result);
+  // On the disk before it takes the old one's place: a wipe of the plain
+  // text may follow at once, and must never last where the output did not.
+  const bool synced = !keep || SyncFile(output.file);
+  const bool closed = CloseFile(output.file) && synced;
+  if (!keep || !closed) {
+    WipeFile(View(output.name));
+    return closed ? result : ReportFailure("cannot write ", View(job.output));
+  }
+  // The rename makes the output's new name durable too.
+  if (!RenameFile(View(output.name), View(job.output))) {
+    WipeFile(View(output.name));
+    return ReportFailure("cannot replace ", View(job.output));
+  }
+  return ReportOutcome(run.judgement.outcome, job);
+}
+
+}  // namespace mw::pgp

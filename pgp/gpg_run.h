@@ -1,0 +1,68 @@
+// gpg's command lines and their runs: the options every run shares, its
+// output through the CR LF conversion into a temporary file, the pass
+// phrase's tries, and whether what a run wrote is kept.
+#pragma once
+
+#include <cstddef>
+
+#include "pgp/gpg_status.h"
+#include "pgp/pgp_job.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace mw::pgp {
+
+// The longest gpg command line the forms build.
+inline constexpr std::size_t kMaxArguments = 24;
+static_assert(kMaxArguments < kPipedArgumentsMax, "every command line the forms build can run");
+
+struct GpgCommand {
+  const char* items[kMaxArguments + 1] = {};  // room for the closing null
+  std::size_t count = 0;
+  bool overflow = false;  // an argument was left out: the command must not run
+};
+
+void AddArgument(GpgCommand& command, const char* item);
+template <std::size_t N>
+void AddArguments(GpgCommand& command, const char* const (&items)[N]) {
+  for (const char* item : items) AddArgument(command, item);
+}
+// gpg and the options every run of a form shares.
+void StartCommand(GpgCommand& command, const Job& job);
+// The signing key the user named; none: gpg's default key.
+void AddLocalUser(GpgCommand& command, const Job& job);
+
+// gpg run with `arguments` (null-terminated, gpg first): its status lines
+// into `status` unless that is null, its stdout on the terminal or into
+// `output` when that has a `take`.
+ChildEnd RunGpg(const Job& job, const char* const* arguments, GpgStatus* status,
+                ByteSink output = {});
+
+struct GpgRun {
+  ChildEnd end;
+  Judgement judgement;
+  bool written = false;  // every output byte reached the file
+};
+
+// The last try's output, in a temporary file beside the job's output.
+struct TriedOutput {
+  Text<kTextMax> name;
+  FileHandle file;  // still open, so that it can be made durable
+};
+
+// Runs gpg with its stdout into a new temporary file beside the output,
+// again while the pass phrase was wrong and tries are left. False when no
+// temporary could be made, said.
+bool RunWithTries(const Job& job, GpgCommand& command, FileCreate mode, TriedOutput& output,
+                  GpgRun& run);
+
+// Reports a run whose output is not kept; false when there is nothing to
+// keep, with `result` the exit code.
+bool KeepRun(const Job& job, const GpgRun& run, int& result);
+
+// Runs gpg into a temporary file beside the output, which then takes the
+// output's place, durably, if the run is judged complete.
+int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode);
+
+}  // namespace mw::pgp

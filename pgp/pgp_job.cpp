@@ -1,0 +1,136 @@
+#include "pgp/pgp_job.h"
+
+#include <cstdio>
+
+#include "platform/file_system.h"
+
+namespace mw::pgp {
+namespace {
+
+constexpr std::string_view kPrefix = "pgp: ";
+
+void ReportSubject(std::string_view text, Subject subject, const Job& job) {
+  const std::string_view file = View(job.input);
+  const std::string_view user_id = View(job.user_id);
+  switch (subject) {
+    case Subject::kNone:
+      ReportLine(kPrefix, text);
+      return;
+    case Subject::kFile:
+      ReportLine(kPrefix, text, file);
+      return;
+    case Subject::kUserId:
+      if (user_id.empty()) {
+        ReportLine(kPrefix, text, "the default key");
+      } else {
+        ReportLine(kPrefix, text, user_id);
+      }
+      return;
+    case Subject::kRecipient:
+      ReportLine(kPrefix, text, View(job.recipient));
+      return;
+  }
+}
+
+bool FindGpg(Job& job) {
+  if (FindProgram("gpg", job.gpg)) return true;
+  ReportFailure("gpg (GnuPG) was not found on PATH: install the gnupg package");
+  return false;
+}
+
+// mailwax hands over DOS paths; the host's own rules find the file.
+bool TakeInputPath(Job& job) {
+  if (!ToHostPath(View(job.command->file), job.input)) {
+    ReportFailure("the file name is too long: ", View(job.command->file));
+    return false;
+  }
+  return true;
+}
+
+bool CheckReadable(const Job& job) {
+  FileHandle file;
+  if (OpenFileForReading(View(job.input), file)) {
+    CloseFile(file);
+    return true;
+  }
+  ReportFailure("cannot read ", View(job.input));
+  return false;
+}
+
+}  // namespace
+
+bool PrepareJob(Job& job, const PgpCommand& command, bool needs_input) {
+  job.command = &command;
+  ConvertToUtf8(command.user_id, job.user_id);
+  ConvertToUtf8(command.recipient, job.recipient);
+  if (!FindGpg(job) || !TakeInputPath(job)) return false;
+  return !needs_input || CheckReadable(job);
+}
+
+bool TakeOutputName(Job& job, OutputKind kind) {
+  switch (MakeOutputName(View(job.input), kind, job.output)) {
+    case NameResult::kOk:
+      return true;
+    case NameResult::kNoExtension:
+      ReportFailure("the file has no extension to take off for the output: ", View(job.input));
+      return false;
+    case NameResult::kNoName:
+      ReportFailure("no file name in ", View(job.input));
+      return false;
+    case NameResult::kTooLong:
+      break;
+  }
+  ReportFailure("the output name would be too long for ", View(job.input));
+  return false;
+}
+
+// stderr is unbuffered, and on Windows in text mode: each LF goes out as CR LF.
+void ReportLine(std::string_view first, std::string_view second, std::string_view third,
+                std::string_view fourth) {
+  const std::string_view pieces[] = {first, second, third, fourth, "\n"};
+  for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stderr);
+}
+
+int ReportFailure(std::string_view text, std::string_view subject) {
+  ReportLine(kPrefix, text, subject);
+  return kExitFailed;
+}
+
+int ReportOutcome(Outcome outcome, const Job& job) {
+  const OutcomeText& text = DescribeOutcome(outcome);
+  // A pinentry killed by Ctrl-C leaves the cursor inside its box.
+  if (outcome == Outcome::kInterrupted) ReportLine("\r");
+  if (!text.text.empty()) ReportSubject(text.text, text.subject, job);
+  return text.success ? kExitDone : kExitFailed;
+}
+
+bool ReportStart(const ChildEnd& end) {
+  if (end.started) return true;
+  ReportFailure("gpg could not be started");
+  return false;
+}
+
+void ReportBlock(const ArmorSplitter& splitter, std::size_t index) {
+  if (splitter.count + (splitter.overflow ? 1 : 0) < 2) return;
+  Text<64> heading;
+  Assign(heading, "block ");
+  AppendNumber(heading, index + 1);
+  Append(heading, " of ");
+  AppendNumber(heading, splitter.count);
+  Append(heading, ", line ");
+  AppendNumber(heading, splitter.blocks[index].line);
+  Append(heading, ":");
+  ReportLine(kPrefix, View(heading));
+}
+
+bool ReportOverflow(const ArmorSplitter& splitter) {
+  if (!splitter.overflow) return true;
+  Text<80> line;
+  Assign(line, "more than ");
+  AppendNumber(line, kMaxArmorBlocks);
+  Append(line, " armored blocks; the rest were left alone");
+  ReportLine(kPrefix, View(line));
+  return false;
+}
+
+}  // namespace mw::pgp

@@ -1,0 +1,57 @@
+// The job of one command: gpg found, FILE and PGP's output name taken, and
+// the lines on the terminal that report how it went.
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "pgp/gpg_status.h"
+#include "pgp/pgp_armor.h"
+#include "pgp/pgp_command.h"
+#include "pgp/pgp_cp437.h"
+#include "pgp/pgp_front.h"
+#include "pgp/pgp_names.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace mw::pgp {
+
+// What one command works on, kept together for the reports.
+struct Job {
+  const PgpCommand* command = nullptr;
+  Text<kTextMax> gpg;
+  Text<kTextMax> input;   // the host path of FILE
+  Text<kTextMax> output;  // PGP's name for the result
+  Utf8Text user_id;
+  Utf8Text recipient;
+};
+
+// Finds gpg and FILE; with `needs_input`, FILE must be readable.
+bool PrepareJob(Job& job, const PgpCommand& command, bool needs_input);
+// PGP's name for the form's output, beside FILE.
+bool TakeOutputName(Job& job, OutputKind kind);
+
+// One line to the terminal (stderr) from its pieces, the line end added.
+void ReportLine(std::string_view first, std::string_view second = {}, std::string_view third = {},
+                std::string_view fourth = {});
+// "pgp: ", the text and its subject; gives kExitFailed.
+int ReportFailure(std::string_view text, std::string_view subject = {});
+// The line an outcome calls for; gives the exit code it comes to.
+int ReportOutcome(Outcome outcome, const Job& job);
+// False, and said, when gpg could not be started.
+bool ReportStart(const ChildEnd& end);
+// Which report belongs to which block, where FILE holds several.
+void ReportBlock(const ArmorSplitter& splitter, std::size_t index);
+// False, and said, when FILE held more blocks than were taken.
+bool ReportOverflow(const ArmorSplitter& splitter);
+
+template <std::size_t N>
+void AppendNumber(Text<N>& text, std::uint64_t number) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+  Append(text, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+}
+
+}  // namespace mw::pgp
