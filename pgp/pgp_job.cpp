@@ -88,7 +88,9 @@ bool TakeOutputName(Job& job, OutputKind kind) {
 void ReportLine(std::string_view first, std::string_view second, std::string_view third,
                 std::string_view fourth) {
   const std::string_view pieces[] = {first, second, third, fourth, "\n"};
-  for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stderr);
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) std::fwrite(piece.data(), 1, piece.size(), stderr);
+  }
 }
 
 int ReportFailure(std::string_view text, std::string_view subject) {
