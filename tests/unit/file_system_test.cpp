@@ -258,7 +258,7 @@ TEST(FileSystem, TellsReadOnlyFiles) {
 TEST(FileSystem, TemporariesAreNewFilesBesideTheirFile) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "Reply");
-  WriteWholeFile(folder / "Reply/ABCD.asc", "old");
+  WriteFile(folder / "Reply/ABCD.asc", "old");
   struct Case {
     FileCreate mode;
     unsigned permissions;
@@ -282,7 +282,7 @@ TEST(FileSystem, TemporariesAreNewFilesBesideTheirFile) {
   }
   std::sort(made.begin(), made.end());
   EXPECT_EQ(std::unique(made.begin(), made.end()), made.end());
-  EXPECT_EQ(ReadWholeFile(folder / "Reply/ABCD.asc"), "old");
+  EXPECT_EQ(ReadFile(folder / "Reply/ABCD.asc"), "old");
 
   FileHandle file;
   Text<kTextMax> name;
@@ -297,7 +297,7 @@ TEST(FileSystem, TemporariesAreNewFilesBesideTheirFile) {
 TEST(FileSystem, WipeOverwritesThenRemoves) {
   TempFolder folder;
   const std::string secret(10000, 's');
-  WriteWholeFile(folder / "plain.txt", secret);
+  WriteFile(folder / "plain.txt", secret);
   int reader = open((folder / "plain.txt").c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
 

@@ -272,14 +272,12 @@ class RunPipedChildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(FakeGpg())) << "build fake_gpg next to the tests";
-    WriteWholeFile(folder_ / "text", "signed words\n");
+    WriteFile(folder_ / "text", "signed words\n");
     setenv("FAKE_LOG", (folder_ / "log").c_str(), 1);
   }
   void TearDown() override { unsetenv("FAKE_LOG"); }
 
-  static std::string FakeGpg() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "fake_gpg").string();
-  }
+  static std::string FakeGpg() { return testing_support::FakePath("fake_gpg"); }
 
   static void Take(void* context, const char* bytes, std::size_t size) {
     static_cast<std::string*>(context)->append(bytes, size);
@@ -301,7 +299,7 @@ class RunPipedChildTest : public ::testing::Test {
     return RunPipedChild(child);
   }
 
-  std::string Log() const { return ReadWholeFile(folder_ / "log"); }
+  std::string Log() const { return ReadFile(folder_ / "log"); }
 
   TempFolder folder_;
   std::string output_;
@@ -356,7 +354,7 @@ TEST_F(RunPipedChildTest, TellsTheExitCodeAndWhatCouldNotStart) {
   EXPECT_EQ(Log(), before);
 
   std::string script = folder_ / "script";
-  WriteWholeFile(script, "echo ran\n");
+  WriteFile(script, "echo ran\n");
   MakeExecutable(script);
   for (const std::string& program : {folder_ / "missing", script, folder_.path()}) {
     const char* const arguments[] = {"gpg", nullptr};
