@@ -84,6 +84,12 @@ struct DosScreen {
     for (int c = 1; c <= 80; ++c) text += static_cast<char>(At(c, r).ch);
     return text;
   }
+  // The rows joined without breaks, so text that wrapped at column 80 reads as one.
+  std::string Flat() const {
+    std::string flat;
+    for (int r = 1; r <= 25; ++r) flat += RowText(r);
+    return flat;
+  }
   std::string Text() const {
     std::string text;
     for (int r = 1; r <= 25; ++r) text += RowText(r) + "\n";

@@ -390,9 +390,8 @@ TEST(DosPgp, ATailLongerThanDosTakesRunsNothingAndSaysSo) {
   EXPECT_EQ(PgpRuns(sessions[0].file("fake.log"))[0].facts["tail"].size(), 126u);
   // 127: refused, said, and the message as it was.
   EXPECT_TRUE(PgpRuns(sessions[1].file("fake.log")).empty());
-  std::string flat;
   DosScreen screen = sessions[1].Screen(screens[1]);
-  for (int row = 1; row <= 25; ++row) flat += screen.RowText(row);
+  std::string flat = screen.Flat();
   EXPECT_NE(flat.find("The PGP command line would be too long: the message is unchanged."),
             std::string::npos)
       << screen.Text();
@@ -689,9 +688,8 @@ TEST(DosFullDisk, ARewriteThatDoesNotFitLeavesTheMessageAndTheArmoredFile) {
     ASSERT_EQ(floppies[i]->Read("ABCD.ASC"), armored);
     EXPECT_EQ(floppies[i]->Read("ABCD.001"), message);
     EXPECT_EQ(floppies[i]->Left(), (std::set<std::string>{"ABCD.001", "ABCD.ASC"}));
-    std::string flat;
     DosScreen screen = session.Screen(screens[i]);
-    for (int row = 1; row <= 25; ++row) flat += screen.RowText(row);
+    std::string flat = screen.Flat();
     EXPECT_NE(flat.find("The new message could not be written: the message is unchanged. Press "
                         "any key."),
               std::string::npos)
@@ -729,12 +727,185 @@ TEST(DosFullDisk, StagingThatDoesNotFitEndsMailwaxAndLeavesNothing) {
     EXPECT_TRUE(ReadFakeLog(session.file("fake.log")).empty());
     EXPECT_EQ(floppies[i]->Read("ABCD.001"), message);
     EXPECT_EQ(floppies[i]->Left(), std::set<std::string>{"ABCD.001"});
-    std::string flat;
     DosScreen screen = session.Screen(0);
-    for (int row = 1; row <= 25; ++row) flat += screen.RowText(row);
+    std::string flat = screen.Flat();
     EXPECT_NE(flat.find("Cannot make the working files in the reply folder: mailwax ends."),
               std::string::npos)
         << screen.Text();
+  }
+}
+
+TEST(DosStartUp, WithoutBwave200CfgEndsSilently) {
+  SKIP_WITHOUT_DOSBOX();
+  std::vector<DosSession> sessions(2);
+  for (size_t i = 0; i < 2; ++i) {
+    DosSession& session = sessions[i];
+    std::filesystem::remove(session.path() + "/bwave200.cfg");
+    if (i == 1) std::filesystem::remove(session.path() + "/mailwax.cfg");
+    session.DumpScreenAfter();
+    session.RunMailwax();
+    session.DumpScreenAfter();
+  }
+  ASSERT_TRUE(RunSessions({&sessions[0], &sessions[1]}));
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "mailwax.cfg present" : "mailwax.cfg missing");
+    const DosSession& session = sessions[i];
+    EXPECT_EQ(session.ExitCode(0), 0);
+    DosScreen before = session.Screen(0);
+    DosScreen after = session.Screen(1);
+    ASSERT_TRUE(before.present && after.present);
+    EXPECT_EQ(after.Text(), before.Text());
+    EXPECT_EQ(std::make_pair(after.column, after.row), std::make_pair(before.column, before.row));
+  }
+}
+
+TEST(DosStartUp, WithoutMailwaxCfgReportsInLightRed) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  std::filesystem::remove(session.path() + "/mailwax.cfg");
+  session.RunMailwax();
+  session.DumpScreenAfter();
+  ASSERT_TRUE(session.Run());
+  EXPECT_EQ(session.ExitCode(0), 0);
+  const std::string rows[] = {
+      "",
+      "",
+      "  ERROR: MAILWAX.CFG Not Found.  Program Aborted.",
+      "",
+      "  Run INSTALL.EXE.",
+      "",
+      "  If it still doesn't work, consult the documentation ",
+      "  for correct procedures.",
+  };
+  DosScreen screen = session.Screen(0);
+  ASSERT_TRUE(screen.present);
+  for (int row = 1; row <= 25; ++row) {
+    std::string want = row <= 8 ? rows[row - 1] : "";
+    EXPECT_EQ(screen.RowText(row), want + std::string(80 - want.size(), ' ')) << row;
+    for (int column = 1; column <= static_cast<int>(want.size()); ++column) {
+      if (screen.At(column, row).ch == ' ') continue;
+      EXPECT_EQ(screen.At(column, row).attribute, 0x0C) << column << "," << row;
+    }
+  }
+  EXPECT_EQ(std::make_pair(screen.column, screen.row), std::make_pair(1, 9));
+}
+
+TEST(DosStartUp, NoArgumentStillShowsTheMenu) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  int menu = session.DumpScreen();
+  session.Type("q");
+  session.Command("d:\\mailwax.exe");
+  ASSERT_TRUE(session.Run());
+  EXPECT_EQ(session.ExitCode(0), 0);
+  EXPECT_TRUE(DosScreenMatches(session.Screen(menu), MenuScreen(session.config.user_id)));
+  EXPECT_EQ(ReadFile(session.message()), ShellFolder::kMessageText);
+}
+
+// Keys that name no command: a letter, Esc, cursor and function keys. The
+// menu stays, nothing runs, and the next key is taken as a command.
+TEST(DosMenuKeys, KeysThatNameNoCommandBringTheMenuBack) {
+  SKIP_WITHOUT_DOSBOX();
+  const std::uint16_t keys[] = {'x', '1', kDosEscape, kDosUp, kDosF1, kDosDelete, kDosEnter};
+  DosSession session;
+  session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+  std::vector<int> menus;
+  for (std::uint16_t key : keys) {
+    session.Key(key);
+    menus.push_back(session.DumpScreen());
+  }
+  session.Type("q");
+  session.RunMailwax();
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  EXPECT_EQ(session.ExitCode(0), 0);
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    SCOPED_TRACE(keys[i]);
+    DosScreen screen = session.Screen(menus[i]);
+    EXPECT_TRUE(DosScreenMatches(screen, MenuScreen(session.config.user_id)));
+    EXPECT_EQ(std::make_pair(screen.column, screen.row), std::make_pair(42, 17));
+  }
+  EXPECT_TRUE(session.Log().empty());
+}
+
+TEST(DosPrompts, EncryptAsksForTheRecipientOnRowTwoAndPgpGoesOnBelow) {
+  SKIP_WITHOUT_DOSBOX();
+  const std::string prompt = "Enter the recipients ID: ";
+  DosSession session;
+  session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+  session.Set("FAKE_ASK", "Pass phrase: ");
+  session.Type("e");
+  int asked = session.DumpScreen();
+  session.Type("Jo Friend");
+  session.Key(kDosEnter);
+  int pgp = session.DumpScreen();
+  session.Type("secret");
+  session.Key(kDosEnter);
+  int menu = session.DumpScreen();
+  session.Type("q");
+  session.RunMailwax();
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  DosScreen screen = session.Screen(asked);
+  EXPECT_EQ(screen.RowText(1), std::string(80, ' '));
+  EXPECT_EQ(screen.RowText(2), Padded(prompt));
+  EXPECT_EQ(screen.At(1, 2).attribute, 0x0A);
+  EXPECT_EQ(std::make_pair(screen.column, screen.row), std::make_pair(26, 2));
+  // PGP gets the screen as Enter left it: its first words on row 3.
+  screen = session.Screen(pgp);
+  EXPECT_EQ(screen.RowText(2), Padded(prompt + "Jo Friend"));
+  EXPECT_EQ(screen.RowText(3).rfind("Pass phrase: ", 0), 0u) << screen.Text();
+  EXPECT_TRUE(DosScreenMatches(session.Screen(menu), MenuScreen(session.config.user_id)));
+  std::vector<FakeRun> runs = PgpRuns(session.file("fake.log"));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].facts["recipient"], "Jo Friend");
+  EXPECT_EQ(runs[0].facts["answer"], "secret");
+}
+
+TEST(DosPrompts, VerifyShowsItsPromptAfterAnEmptyLineAndWaitsForAKey) {
+  SKIP_WITHOUT_DOSBOX();
+  struct Case {
+    const char* name;
+    const char* say;  // what PGP prints, or none
+    int prompt_row;
+  };
+  const Case cases[] = {
+      {"PGP silent", nullptr, 2},
+      {"PGP reports", "Good signature from \"Friend\".", 3},
+  };
+  const std::string prompt = "Press Any Key To Continue:";
+  std::vector<DosSession> sessions(std::size(cases));
+  std::vector<int> waits;
+  std::vector<int> menus;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    DosSession& session = sessions[i];
+    session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+    if (cases[i].say != nullptr) session.Set("FAKE_PGP_SAY", cases[i].say);
+    session.Type("v");
+    waits.push_back(session.DumpScreen());
+    session.Type("x");
+    menus.push_back(session.DumpScreen());
+    session.Type("q");
+    session.RunMailwax();
+  }
+  ASSERT_TRUE(RunSessions({&sessions[0], &sessions[1]}));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const DosSession& session = sessions[i];
+    EXPECT_FALSE(session.KeysRanOut());
+    DosScreen screen = session.Screen(waits[i]);
+    EXPECT_EQ(screen.RowText(c.prompt_row).rfind(prompt, 0), 0u) << screen.Text();
+    EXPECT_EQ(std::make_pair(screen.column, screen.row), std::make_pair(1, c.prompt_row + 1));
+    EXPECT_EQ(screen.RowText(c.prompt_row - 1), std::string(80, ' '));
+    if (c.say != nullptr) {
+      EXPECT_EQ(screen.RowText(1).rfind(c.say, 0), 0u);
+    }
+    EXPECT_TRUE(DosScreenMatches(session.Screen(menus[i]), MenuScreen(session.config.user_id)));
+    EXPECT_EQ(PgpRuns(session.file("fake.log")).size(), 1u);
+    for (const char* name : {"tmp.fil", "work.tmp", "work"}) {
+      EXPECT_FALSE(Exists(session.reply_file(name))) << name;
+    }
   }
 }
 
