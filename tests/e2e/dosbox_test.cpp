@@ -909,5 +909,39 @@ TEST(DosPrompts, VerifyShowsItsPromptAfterAnEmptyLineAndWaitsForAKey) {
   }
 }
 
+// The colour at start is the cell under the cursor's: here DOSBox's ANSI
+// driver has cleared the screen white on blue, and the report keeps the blue.
+TEST(DosStartUp, TheColourAtStartIsThatOfTheCellUnderTheCursor) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  std::filesystem::remove(session.path() + "/mailwax.cfg");
+  WriteFile(session.path() + "/blue.txt", "\x1b[0;37;44m\x1b[2J");
+  session.Line("type c:\\blue.txt");
+  session.RunMailwax();
+  session.DumpScreenAfter();
+  ASSERT_TRUE(session.Run());
+  DosScreen screen = session.Screen(0);
+  ASSERT_TRUE(screen.present);
+  EXPECT_EQ(screen.RowText(3).rfind("  ERROR: MAILWAX.CFG Not Found.", 0), 0u) << screen.Text();
+  // Light red on the blue that was there; no cell blinks.
+  EXPECT_EQ(screen.At(3, 3).attribute, 0x1C);
+  EXPECT_EQ(screen.At(80, 25).attribute, 0x17);
+}
+
+TEST(DosStartUp, VersionAndHelpGoToStandardOutput) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  int version = session.Command("d:\\mailwax.exe --version > c:\\version.txt");
+  int help = session.Command("d:\\install.exe --help > c:\\help.txt");
+  ASSERT_TRUE(session.Run());
+  EXPECT_EQ(session.ExitCode(version), 0);
+  EXPECT_EQ(session.ExitCode(help), 0);
+  EXPECT_EQ(ReadFile(session.file("version.txt")), "mailwax 1.2\r\n");
+  std::string usage = ReadFile(session.file("help.txt"));
+  EXPECT_EQ(usage.rfind("Usage: ", 0), 0u) << usage;
+  // DOS text: every line ends in CR LF.
+  EXPECT_EQ(Count(usage, "\n"), Count(usage, "\r\n"));
+}
+
 }  // namespace
 }  // namespace e2e
