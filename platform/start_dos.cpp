@@ -151,10 +151,18 @@ dos_ctrl_c_handler:
   iretw
 
   # A critical error (INT 24h): the call fails, and no Abort, Retry, Fail?
-  # comes over the screen.
+  # comes over the screen. Where DOS does not allow a failure (AH bit 3),
+  # the error is ignored if it may be (bit 5): an abort would end mailwax
+  # with its handlers still in place.
   .globl dos_critical_handler
 dos_critical_handler:
   movb $3, %al
+  testb $0x08, %ah
+  jnz 4f
+  testb $0x20, %ah
+  jz 4f
+  movb $0, %al
+4:
   iretw
 
   .globl dos_break_flag
