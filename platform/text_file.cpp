@@ -72,12 +72,14 @@ std::size_t NextStop(const TextFile& file) {
   return file.start + FindLineStop(file.buffer + file.start, file.end - file.start);
 }
 
-// Copies a short piece in whole sixteen-byte moves, which may read and write
-// up to 15 bytes past its end: both sides are text-file buffers, whose slack
+// Copies a line in one fixed 64-byte move, which most lines fit, and then
+// sixteen-byte moves: no branch on each line's length. It may read and write
+// up to 63 bytes past the end; both sides are text-file buffers, whose slack
 // takes that.
-static_assert(kTextFileSlack >= 16, "the short copy runs over by up to 15 bytes");
+static_assert(kTextFileSlack >= 64, "the line copy runs over by up to 63 bytes");
 void CopyShort(unsigned char* to, const unsigned char* from, std::size_t size) {
-  for (std::size_t at = 0; at < size; at += 16) std::memcpy(to + at, from + at, 16);
+  std::memcpy(to, from, 64);
+  for (std::size_t at = 64; at < size; at += 16) std::memcpy(to + at, from + at, 16);
 }
 
 // Writes `size` bytes from another text file's buffer and a CR LF.
@@ -133,11 +135,13 @@ bool WriteRun(TextFile& file, const TextFile& in, std::size_t run_start) {
 bool CopyWholeLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whole) {
   bool plain = skip == 0 && whole == nullptr;
   std::size_t run_start = in.start;  // lines from here on are ended by CR LF
+  StopScan scan;
+  StartStopScan(scan, in.buffer, in.end);
   for (;;) {
     if (plain && !CopyCrLfRuns(in, out)) return false;
     const unsigned char* at = in.buffer + in.start;
     std::size_t left = in.end - in.start;
-    std::size_t length = FindLineStop(at, left);
+    std::size_t length = NextStop(scan, in.start) - in.start;
     if (length == left || at[length] == kCtrlZ) break;
     std::size_t next = length + 1;
     bool cr_lf = false;

@@ -18,9 +18,9 @@ inline constexpr std::size_t kTextFileBuffer = 4 * 1024;
 #else
 inline constexpr std::size_t kTextFileBuffer = 256 * 1024;
 #endif
-// Bytes past the buffer that short copies may touch: they move whole
-// sixteen-byte pieces and let the last one run over.
-inline constexpr std::size_t kTextFileSlack = 16;
+// Bytes past the buffer that line copies may touch: they move whole pieces
+// and let the last one run over.
+inline constexpr std::size_t kTextFileSlack = 64;
 
 struct TextFile {
   FileHandle handle;

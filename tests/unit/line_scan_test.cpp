@@ -1,12 +1,12 @@
 // The line-end scans, the host's form and the portable one, against a plain
 // byte-at-a-time model on the same texts: every start offset and length over
 // texts that put CR, LF and Ctrl-Z at every position of a word and a vector.
+#include "platform/line_scan.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
-
-#include "platform/line_scan.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ std::string MakeText(std::mt19937& random, std::size_t size, int odd_one_in) {
     text += std::string(random() % 40, static_cast<char>('!' + random() % 90));
     if (random() % 3 == 0) text += static_cast<char>(0x80 | (random() % 128));
     text += random() % static_cast<unsigned>(odd_one_in) == 0 ? kOdd[random() % std::size(kOdd)]
-                                                               : "\r\n";
+                                                              : "\r\n";
   }
   text.resize(size);
   return text;
@@ -76,6 +76,40 @@ TEST(LineScan, EveryFormAgreesWithTheModelAtEveryOffsetAndLength) {
                 << c.name << " from " << from << " size " << size << " odd 1/" << odd_one_in;
           }
         }
+      }
+    }
+  }
+}
+
+TEST(LineScan, BothMarkingsAgreeWithTheModelAtEveryOffset) {
+  std::mt19937 random(20261225);
+  for (int odd_one_in : {2, 20, 1000}) {
+    std::string text = MakeText(random, 400, odd_one_in);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t from = 0; from + 64 <= text.size(); ++from) {
+      std::uint64_t model = 0;
+      for (std::size_t i = 0; i < 64; ++i) {
+        if (ModelStop(bytes + from + i, 1) == 0) model |= std::uint64_t{1} << i;
+      }
+      EXPECT_EQ(mw::MarkStops(bytes + from), model) << "from " << from;
+      EXPECT_EQ(mw::MarkStopsPortable(bytes + from), model) << "from " << from;
+    }
+  }
+}
+
+// The scan walks a text line by line, as the copies do, from every start.
+TEST(LineScan, TheStopScanFindsEveryStopInTurn) {
+  std::mt19937 random(20261226);
+  for (int odd_one_in : {2, 20, 1000}) {
+    std::string text = MakeText(random, 3000, odd_one_in);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t first = 0; first < 70; ++first) {
+      mw::StopScan scan;
+      mw::StartStopScan(scan, bytes, text.size());
+      for (std::size_t from = first; from <= text.size(); from += 1 + random() % 3) {
+        std::size_t expected = from + ModelStop(bytes + from, text.size() - from);
+        ASSERT_EQ(mw::NextStop(scan, from), expected) << "from " << from;
+        if (expected < text.size() && random() % 2) from = expected;
       }
     }
   }
