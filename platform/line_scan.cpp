@@ -96,14 +96,23 @@ std::size_t MeasureCrLfLinesPortable(const unsigned char* bytes, std::size_t siz
   return MeasureFrom(bytes, carried_cr ? at - 1 : at, run_end, size);
 }
 
-std::uint64_t MarkStopsPortable(const unsigned char* bytes) {
-  std::uint64_t stops = 0;
-  for (std::size_t word_at = 0; word_at < 64; word_at += sizeof(std::uint64_t)) {
-    std::uint64_t word;
+// The low bit of each byte, gathered in order into the top byte: byte i's
+// bit moves up by 8 * (n - 1) - 7 * i, which the product does for all at once.
+constexpr Word GatherMultiplier() {
+  Word multiplier = 0;
+  for (std::size_t i = 0; i < sizeof(Word); ++i)
+    multiplier |= Word{1} << (8 * (sizeof(Word) - 1) - 7 * i);
+  return multiplier;
+}
+
+StopMarks MarkStopsPortable(const unsigned char* bytes) {
+  static_assert(sizeof(StopMarks) == sizeof(Word), "a block's marks fill a word");
+  StopMarks stops = 0;
+  for (std::size_t word_at = 0; word_at < kStopBlock; word_at += sizeof(Word)) {
+    Word word;
     std::memcpy(&word, bytes + word_at, sizeof word);
-    std::uint64_t marks = MarkBytes(word, kCr) | MarkBytes(word, kLf) | MarkBytes(word, kCtrlZ);
-    // The high bit of each byte, gathered into the top eight bits.
-    std::uint64_t gathered = ((marks >> 7) * 0x0102040810204080u) >> 56;
+    Word marks = MarkBytes(word, kCr) | MarkBytes(word, kLf) | MarkBytes(word, kCtrlZ);
+    Word gathered = ((marks >> 7) * GatherMultiplier()) >> (kWordBits - 8);
     stops |= gathered << word_at;
   }
   return stops;
@@ -122,15 +131,17 @@ std::size_t NextStop(StopScan& scan, std::size_t from) {
   // before its own answer.
   if (scan.marked && from < scan.base) from = scan.base;
   for (;;) {
-    if (!scan.marked || from >= scan.base + 64) {
-      if (from + 64 > scan.size) return from + FindLineStop(scan.bytes + from, scan.size - from);
+    if (!scan.marked || from >= scan.base + kStopBlock) {
+      if (from + kStopBlock > scan.size) {
+        return from + FindLineStop(scan.bytes + from, scan.size - from);
+      }
       scan.base = from;
       scan.marks = MarkStops(scan.bytes + from);
       scan.marked = true;
     }
-    std::uint64_t left = scan.marks & (~std::uint64_t{0} << (from - scan.base));
+    StopMarks left = scan.marks & (~StopMarks{0} << (from - scan.base));
     if (left != 0) return scan.base + static_cast<std::size_t>(std::countr_zero(left));
-    from = scan.base + 64;
+    from = scan.base + kStopBlock;
   }
 }
 
@@ -147,16 +158,17 @@ unsigned MaskOf(__m128i chunk, unsigned char c) {
 
 }  // namespace
 
-std::uint64_t MarkStops(const unsigned char* bytes) {
+StopMarks MarkStops(const unsigned char* bytes) {
+  static_assert(kStopBlock % kVector == 0, "a block is whole vectors");
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
   const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  std::uint64_t stops = 0;
-  for (std::size_t at = 0; at < 64; at += kVector) {
+  StopMarks stops = 0;
+  for (std::size_t at = 0; at < kStopBlock; at += kVector) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
                                 _mm_cmpeq_epi8(chunk, ctrl_z));
-    stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
+    stops |= static_cast<StopMarks>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
   }
   return stops;
 }
@@ -195,7 +207,7 @@ std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
 
 #else
 
-std::uint64_t MarkStops(const unsigned char* bytes) {
+StopMarks MarkStops(const unsigned char* bytes) {
   return MarkStopsPortable(bytes);
 }
 

@@ -19,18 +19,21 @@ std::size_t FindLineStopPortable(const unsigned char* bytes, std::size_t size);
 std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size);
 std::size_t MeasureCrLfLinesPortable(const unsigned char* bytes, std::size_t size);
 
-// One bit for each of 64 bytes from `bytes` on, set where a CR, LF or Ctrl-Z
-// stands: bit i for byte i. All 64 bytes must be readable.
-std::uint64_t MarkStops(const unsigned char* bytes);
-std::uint64_t MarkStopsPortable(const unsigned char* bytes);
+// One bit for each byte of a block from `bytes` on, set where a CR, LF or
+// Ctrl-Z stands: bit i for byte i. A block is as many bytes as a machine word
+// has bits (64, 32 on DOS), and all of them must be readable.
+using StopMarks = std::uintptr_t;
+inline constexpr std::size_t kStopBlock = 8 * sizeof(StopMarks);
+StopMarks MarkStops(const unsigned char* bytes);
+StopMarks MarkStopsPortable(const unsigned char* bytes);
 
-// Walks the stops of a range in order, 64 bytes marked at a time, so that a
+// Walks the stops of a range in order, a block marked at a time, so that a
 // run of short lines costs a bit test each rather than a scan each.
 struct StopScan {
   const unsigned char* bytes = nullptr;
   std::size_t size = 0;
-  std::size_t base = 0;     // the first byte `marks` covers
-  std::uint64_t marks = 0;  // the stops at base.. base + 63
+  std::size_t base = 0;  // the first byte `marks` covers
+  StopMarks marks = 0;   // the stops of the block at base
   bool marked = false;
 };
 void StartStopScan(StopScan& scan, const unsigned char* bytes, std::size_t size);

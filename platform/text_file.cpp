@@ -9,6 +9,9 @@ namespace {
 
 TextFile g_shared_files[3];
 
+constexpr std::size_t kPage = 4096;
+static_assert(kTextFileBuffer % kPage == 0, "buffers hold whole pages");
+
 constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;
 
@@ -86,11 +89,9 @@ void CopyShort(unsigned char* to, const unsigned char* from, std::size_t size) {
 bool PutLine(TextFile& file, const unsigned char* bytes, std::size_t size) {
   if (file.failed) return false;
   if (size + 2 > kTextFileBuffer - file.end) {
-    if (!WriteOut(file)) return false;
-    if (size + 2 > kTextFileBuffer) {
-      return WriteTextTo(file, std::string_view(reinterpret_cast<const char*>(bytes), size)) &&
-             WriteLineEnd(file);
-    }
+    // Fills the buffer to its end first, as every write does.
+    return WriteTextTo(file, std::string_view(reinterpret_cast<const char*>(bytes), size)) &&
+           WriteLineEnd(file);
   }
   unsigned char* to = file.buffer + file.end;
   CopyShort(to, bytes, size);
@@ -100,29 +101,22 @@ bool PutLine(TextFile& file, const unsigned char* bytes, std::size_t size) {
   return true;
 }
 
-// Writes bytes as they are, past the buffer (after what it holds).
-bool WriteStraight(TextFile& file, const unsigned char* bytes, std::size_t size) {
-  if (!WriteOut(file)) return false;
-  if (WriteBytes(file.handle, bytes, size)) {
-    NoteWritten(file, size);
-  } else {
-    file.failed = true;
-  }
-  return !file.failed;
-}
-
 // A run of lines already ended by CR LF, with nothing skipped, goes out
 // straight from the input's buffer.
 bool CopyCrLfRuns(TextFile& in, TextFile& out) {
   std::size_t run = MeasureCrLfLines(in.buffer + in.start, in.end - in.start);
-  if (run > 0 && !WriteStraight(out, in.buffer + in.start, run)) return false;
+  if (run > 0 && !WriteTextTo(out, std::string_view(
+                                       reinterpret_cast<const char*>(in.buffer + in.start), run))) {
+    return false;
+  }
   in.start += run;
   return true;
 }
 
 // Writes the lines from `run_start` to the read position straight to `file`.
 bool WriteRun(TextFile& file, const TextFile& in, std::size_t run_start) {
-  return in.start == run_start || WriteStraight(file, in.buffer + run_start, in.start - run_start);
+  return WriteTextTo(file, std::string_view(reinterpret_cast<const char*>(in.buffer + run_start),
+                                            in.start - run_start));
 }
 
 // Copies the lines that stand whole in the input's buffer: to `out` without
@@ -174,7 +168,10 @@ bool TopUp(TextFile& in) {
   std::memmove(in.buffer, in.buffer + in.start, left);
   in.start = 0;
   in.end = left;
-  long long got = ReadBytes(in.handle, in.buffer + left, kTextFileBuffer - left);
+  // Whole pages, so that every read starts at a page of the file too.
+  std::size_t room = kTextFileBuffer - left;
+  if (room >= kPage) room -= room % kPage;
+  long long got = ReadBytes(in.handle, in.buffer + left, room);
   if (got < 0) in.failed = true;
   if (got <= 0) {
     in.ended = true;
@@ -301,22 +298,19 @@ bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whol
   return !in.failed;
 }
 
+// The buffer goes out only when full, so every write but the last is whole
+// buffers at whole-page offsets: a write that starts or ends inside a page
+// costs the file system far more than the bytes it carries.
 bool WriteTextTo(TextFile& file, std::string_view text) {
   if (file.failed) return false;
-  // An empty view may have no data at all, which memcpy must not be given.
-  if (text.empty()) return true;
-  if (text.size() >= kTextFileBuffer) {
-    if (!WriteOut(file)) return false;
-    if (WriteBytes(file.handle, text.data(), text.size())) {
-      NoteWritten(file, text.size());
-    } else {
-      file.failed = true;
-    }
-    return !file.failed;
+  while (!text.empty()) {
+    std::size_t room = kTextFileBuffer - file.end;
+    std::size_t count = text.size() < room ? text.size() : room;
+    std::memcpy(file.buffer + file.end, text.data(), count);
+    file.end += count;
+    text.remove_prefix(count);
+    if (file.end == kTextFileBuffer && !WriteOut(file)) return false;
   }
-  if (text.size() > kTextFileBuffer - file.end && !WriteOut(file)) return false;
-  std::memcpy(file.buffer + file.end, text.data(), text.size());
-  file.end += text.size();
   return true;
 }
 

@@ -86,10 +86,10 @@ TEST(LineScan, BothMarkingsAgreeWithTheModelAtEveryOffset) {
   for (int odd_one_in : {2, 20, 1000}) {
     std::string text = MakeText(random, 400, odd_one_in);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t from = 0; from + 64 <= text.size(); ++from) {
-      std::uint64_t model = 0;
-      for (std::size_t i = 0; i < 64; ++i) {
-        if (ModelStop(bytes + from + i, 1) == 0) model |= std::uint64_t{1} << i;
+    for (std::size_t from = 0; from + mw::kStopBlock <= text.size(); ++from) {
+      mw::StopMarks model = 0;
+      for (std::size_t i = 0; i < mw::kStopBlock; ++i) {
+        if (ModelStop(bytes + from + i, 1) == 0) model |= mw::StopMarks{1} << i;
       }
       EXPECT_EQ(mw::MarkStops(bytes + from), model) << "from " << from;
       EXPECT_EQ(mw::MarkStopsPortable(bytes + from), model) << "from " << from;
