@@ -1,7 +1,7 @@
 // Times the staging and the rewrite of a reply against floors and common
 // tools, each command from the same state, in alternating rounds.
-//   bench_reply [--runs N] [FOLDER] [SIZES_MIB...]
-//   (default 5 runs, /tmp/mailwax-bench, 1 100 1024)
+//   bench_reply [--runs N] [--step staging|rewrite] [FOLDER] [SIZES_MIB...]
+//   (default 5 runs, both steps, /tmp/mailwax-bench, 1 100 1024)
 //
 // Before every timed run, whatever any command of the comparison writes is
 // removed and the file system synced, outside the timing: every command
@@ -26,6 +26,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// MAILWAX_STAGE_REPLY runs another build's runner, to hold two builds to the
+// same floors in one run.
+std::string StageReplyBin() {
+  const char* other = std::getenv("MAILWAX_STAGE_REPLY");
+  return other != nullptr && *other != '\0' ? other : STAGE_REPLY_BIN;
+}
 
 struct Command {
   std::string label;
@@ -167,7 +174,7 @@ void BenchStaging(const fs::path& folder, const fs::path& reply, long long mib, 
     std::string m = message.string();
     std::string base = folder.string() + "/";
     std::vector<Command> commands = {
-        {"mailwax", {STAGE_REPLY_BIN, "strip", base, m}, ""},
+        {"mailwax", {StageReplyBin(), "strip", base, m}, ""},
         {"two-writes", {YARDSTICK_BIN, "two-writes", m, out.string(), out_b.string()}, ""},
         {"cut -c6-", {"cut", "-c6-", m}, out.string()},
         {"cat", {"cat", m}, out.string()},
@@ -197,7 +204,7 @@ void BenchRewrite(const fs::path& folder, const fs::path& reply, long long mib, 
   fs::copy_file(message, source, fs::copy_options::overwrite_existing);
   std::string base = folder.string() + "/";
   std::vector<Command> commands = {
-      {"mailwax", {STAGE_REPLY_BIN, "assemble", base, message.string(), "BENCH.asc"}, ""},
+      {"mailwax", {StageReplyBin(), "assemble", base, message.string(), "BENCH.asc"}, ""},
       {"durable-copy", {YARDSTICK_BIN, "durable-copy", armored.string(), message.string()}, ""},
   };
   // Both start from the same message and a fresh armored file, and both
@@ -218,9 +225,11 @@ void BenchRewrite(const fs::path& folder, const fs::path& reply, long long mib, 
 int main(int argc, char** argv) {
   int runs = 5;
   int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
-    runs = std::max(1, std::atoi(argv[2]));
-    first = 3;
+  std::string step;  // empty: both
+  while (argc > first + 1 && argv[first][0] == '-') {
+    if (std::strcmp(argv[first], "--runs") == 0) runs = std::max(1, std::atoi(argv[first + 1]));
+    if (std::strcmp(argv[first], "--step") == 0) step = argv[first + 1];
+    first += 2;
   }
   fs::path folder = argc > first ? argv[first] : "/tmp/mailwax-bench";
   std::vector<long long> sizes_mib;
@@ -235,8 +244,8 @@ int main(int argc, char** argv) {
   std::printf("%-6s %-8s %-8s %-15s %8s %8s %8s %s\n", "MiB", "reply", "step", "command", "median",
               "min", "max", "ratio");
   for (long long mib : sizes_mib) {
-    BenchStaging(folder, reply, mib, runs);
-    BenchRewrite(folder, reply, mib, runs);
+    if (step.empty() || step == "staging") BenchStaging(folder, reply, mib, runs);
+    if (step.empty() || step == "rewrite") BenchRewrite(folder, reply, mib, runs);
   }
   fs::remove_all(folder);
   return 0;

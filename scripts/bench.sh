@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench.sh [--runs N] [FOLDER] [SIZES_MIB...]: times the staging and the
+# bench.sh [--runs N] [--step staging|rewrite] [FOLDER] [SIZES_MIB...]: times the staging and the
 # rewrite of replies of each size against their floors (two writes, a durable
 # copy), cut -c6- and cat, every command from the same state, in alternation.
 # Other work on the machine moves the figures: run it on a quiet one.
@@ -10,7 +10,7 @@ need_packages cmake g++ make coreutils
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMAILWAX_TESTS=OFF -DMAILWAX_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target bench_reply >/dev/null
 args=("$@")
-[ "${args[0]:-}" = --runs ] && args=("${args[@]:2}")
+while [ "${args[0]:-}" = --runs ] || [ "${args[0]:-}" = --step ]; do args=("${args[@]:2}"); done
 where=${args[0]:-/tmp/mailwax-bench}
 while [ ! -e "$where" ]; do where=$(dirname "$where"); done
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo)," \
