@@ -277,7 +277,7 @@ void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]) {
   CopyWordsToFar(g_console.screen_segment, g_console.page_offset, image, kCells);
 }
 
-HostWait WaitForHostKey() {
+HostWait WaitForHostKey(KeyWait) {
   if (!g_console.initialised) return HostWait::kGone;
   for (;;) {
     // A Ctrl-Break typed ahead has been noted at once, by INT 1Bh.

@@ -14,10 +14,14 @@ enum class HostWait : unsigned char {
   kGone,   // the terminal or console has gone, or was never taken
 };
 
+// What waits: a read key, where a lone Esc names nothing and the rest of a
+// key's sequence may be waited for longer, or a read line.
+enum class KeyWait : unsigned char { kKey, kLine };
+
 // Filled by the host: waits until a key is queued in ConsoleKeys(). With keys
 // already queued it first takes in what the host has typed behind them, so
 // that a Ctrl-Break typed ahead still counts.
-HostWait WaitForHostKey();
+HostWait WaitForHostKey(KeyWait wait);
 // Filled by the host: takes back `count` echoed characters, stepping the
 // cursor back over each (to the end of the row above from column 1, not past
 // column 1 of row 1) and blanking it in the current colour.

@@ -32,9 +32,9 @@ bool EndAfterBreak() {
   return EndRead(kEndBreak);
 }
 
-bool NextKey(unsigned char& key) {
+bool NextKey(KeyWait wait, unsigned char& key) {
   if (g_input.end_code != 0) return false;
-  switch (WaitForHostKey()) {
+  switch (WaitForHostKey(wait)) {
     case HostWait::kKey:
       return PopKey(g_input.keys, key);
     case HostWait::kBreak:
@@ -65,7 +65,7 @@ void ResetConsoleInput() {
 }
 
 bool ReadKey(unsigned char& key) {
-  if (!NextKey(key)) return false;
+  if (!NextKey(KeyWait::kKey, key)) return false;
   g_input.scan_pending = key == 0;
   return true;
 }
@@ -78,7 +78,7 @@ bool ReadLine(Text<kConsoleLineMax>& line) {
   bool scan_next = g_input.scan_pending;
   g_input.scan_pending = false;
   for (;;) {
-    if (!NextKey(key)) return false;
+    if (!NextKey(KeyWait::kLine, key)) return false;
     if (scan_next) {
       scan_next = false;
       continue;

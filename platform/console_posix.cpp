@@ -1,17 +1,16 @@
 // The console on a POSIX terminal: raw mode, a model of the screen, and only
-// the changed cells sent, before every wait for input.
+// the changed cells sent, before every wait for input. The terminal is taken
+// at the first thing shown or read, so that an end before any screen leaves
+// it exactly as it was, and messages before it are written in its own mode.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,14 +18,24 @@
 
 #include "platform/console.h"
 #include "platform/console_host.h"
+#include "platform/console_locale.h"
+#include "platform/console_rules.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 
 namespace mw {
 namespace {
 
-constexpr int kEscapeDelayMs = 100;
+// How long the rest of a key's sequence may take, byte after byte, before
+// what came is taken as typed (a lone Esc) or dropped: longer than a slow
+// link's jitter. A read key waits longer, since a lone Esc names nothing there.
+constexpr int kLineEscapeDelayMs = 500;
+constexpr int kKeyEscapeDelayMs = 1000;
+// The longest wait for the terminal to say where its cursor is, asked only
+// where the program must go on from a place it does not know.
 constexpr int kCursorReportWaitMs = 200;
+// The fewest rows: the screen is the top 24 rows of a terminal of 24.
+constexpr int kRowsMin = kScreenRows - 1;
 // A byte read gives at most one key byte, and a pending Esc one more, so a
 // read of this size never overflows a queue with this much room.
 constexpr std::size_t kReadChunk = 128;
@@ -37,7 +46,7 @@ constexpr std::string_view kAskCursor = "\x1b[6n";
 constexpr std::string_view kSignalReset =
     "\x1b"
     "7\x1b[r\x1b"
-    "8\x1b[0m\x1b[?25h";
+    "8\x1b[0m\x1b(B\x1b[?25h";
 
 struct ConsoleState {
   bool initialised = false;
@@ -47,9 +56,15 @@ struct ConsoleState {
   TerminalView view;
   RenderSettings settings;
   KeyDecoder decoder;
-  bool gone = false;  // a write found the terminal gone
+  LocaleGlyphs locale_glyphs;
+  unsigned char typed_high[128] = {};
+  bool taken = false;           // raw mode entered: something was shown or read
+  bool position_known = false;  // the screen's place is known (a clear, a move)
+  bool too_small = false;       // resized below the screen: one line says so
+  bool gone = false;            // a write found the terminal gone
   int wake_read = -1;
   struct sigaction old_interrupt {};
+  struct sigaction old_resize {};
   struct sigaction old_ending[4] = {};
 };
 
@@ -60,6 +75,7 @@ OutputBuffer g_output;
 
 // Shared with the signal handlers.
 volatile sig_atomic_t g_break_signalled = 0;
+volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_raw_active = 0;
 volatile sig_atomic_t g_wake_write = -1;
 
@@ -92,7 +108,7 @@ void FlushOutput() {
 }
 
 void Present() {
-  if (!g_console.initialised) return;
+  if (!g_console.initialised || !g_console.taken || g_console.too_small) return;
   RenderScreen(g_console.screen, g_console.view, g_console.settings, g_output);
   FlushOutput();
 }
@@ -104,15 +120,24 @@ void SetRawMode(bool raw) {
   if (!raw) g_raw_active = 0;
 }
 
-void OnInterrupt(int) {
+void WakeReader() {
   int saved = errno;
-  g_break_signalled = 1;
   if (g_wake_write >= 0) {
     char byte = 0;
     ssize_t ignored = write(g_wake_write, &byte, 1);
     (void)ignored;
   }
   errno = saved;
+}
+
+void OnInterrupt(int) {
+  g_break_signalled = 1;
+  WakeReader();
+}
+
+void OnResize(int) {
+  g_resized = 1;
+  WakeReader();
 }
 
 void OnTerminate(int signal_number) {
@@ -147,6 +172,7 @@ static_assert(std::size(kEndingSignals) == std::size(ConsoleState{}.old_ending))
 
 void InstallHandlers() {
   InstallHandler(SIGINT, OnInterrupt, g_console.old_interrupt);
+  InstallHandler(SIGWINCH, OnResize, g_console.old_resize);
   for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
     InstallHandler(kEndingSignals[i], OnTerminate, g_console.old_ending[i]);
   }
@@ -154,6 +180,7 @@ void InstallHandlers() {
 
 void RemoveHandlers() {
   sigaction(SIGINT, &g_console.old_interrupt, nullptr);
+  sigaction(SIGWINCH, &g_console.old_resize, nullptr);
   for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
     sigaction(kEndingSignals[i], &g_console.old_ending[i], nullptr);
   }
@@ -183,32 +210,6 @@ void EmptyWakePipe() {
   char bytes[64];
   while (read(g_console.wake_read, bytes, sizeof bytes) > 0) {
   }
-}
-
-bool NamesUtf8(const char* name) {
-  if (name == nullptr) return false;
-  return strcasestr(name, "utf-8") != nullptr || strcasestr(name, "utf8") != nullptr;
-}
-
-// The locale's character set, the process's own locale left as it was. A
-// locale named but not installed still says what the terminal speaks.
-bool LocaleIsUtf8() {
-  char saved[128] = "C";
-  const char* current = setlocale(LC_CTYPE, nullptr);
-  if (current != nullptr && std::strlen(current) < sizeof saved) std::strcpy(saved, current);
-  bool utf8 = false;
-  if (setlocale(LC_CTYPE, "") != nullptr) {
-    utf8 = NamesUtf8(nl_langinfo(CODESET));
-  } else {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = getenv(variable);
-      if (value == nullptr || *value == '\0') continue;
-      utf8 = NamesUtf8(value);
-      break;
-    }
-  }
-  setlocale(LC_CTYPE, saved);
-  return utf8;
 }
 
 long long NowMs() {
@@ -244,24 +245,101 @@ void LearnCursor(int& column, int& row) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (input.revents & POLLIN) == 0 || !ReadTerminal()) break;
   }
-  decoder.want_cursor_report = false;
+  // Without an answer the cursor is taken to be on the last row, so that
+  // going on scrolls rather than writes over anything; an answer that comes
+  // later is still taken for one, not for keys.
   column = decoder.cursor_reported ? decoder.report_column : 1;
-  row = decoder.cursor_reported ? decoder.report_row : 1;
+  row = decoder.cursor_reported ? decoder.report_row : g_console.view.height;
 }
 
-void TakeTerminal() {
+// The terminal's rows as it now says; false when it does not tell.
+bool ReadTerminalRows(int& columns, int& rows) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row < kTerminalRowsMax ? size.ws_row : kTerminalRowsMax;
+  return true;
+}
+
+void FitTerminalRows(int rows) {
+  g_console.view.height = rows;
+  FitScreenRows(g_console.screen, rows);
+}
+
+// Where the cursor stands unknown (after a child, or writing before any
+// clear): the screen goes on from there, below what the terminal shows.
+void GoOnBelowWhatIsShown() {
   int column = 1;
   int row = 1;
   LearnCursor(column, row);
   ForgetScreen(g_console.screen, column, row);  // clamps
+  PlaceBelowChild(g_console.view, g_console.screen, row);
+  g_console.position_known = true;
+}
+
+void TakeTerminal() {
+  if (g_console.taken) return;
+  SetRawMode(true);
+  g_console.taken = true;
+}
+
+void KnowPosition() {
+  TakeTerminal();
+  g_console.position_known = true;
+}
+
+void GoOnFromCursor() {
+  TakeTerminal();
+  if (!g_console.position_known) GoOnBelowWhatIsShown();
+}
+
+// A clear of the whole terminal with only `line` on it.
+void ShowAlone(std::string_view line) {
+  AppendOutput(g_output, "\x1b[0m\x1b(B\x1b[H\x1b[2J");
+  AppendOutput(g_output, line);
+  FlushOutput();
   ForgetTerminal(g_console.view);
+}
+
+// After SIGWINCH: while the terminal is smaller than the screen, one line
+// says so; once it is big enough the screen is drawn again, whole, from its
+// cells (below a child's output, where it goes on from the cursor).
+void TakeResize() {
+  g_resized = 0;
+  int columns = 0;
+  int rows = 0;
+  if (!ReadTerminalRows(columns, rows)) return;
+  ConsoleState& console = g_console;
+  bool was_too_small = console.too_small;
+  console.too_small = columns < kScreenColumns || rows < kRowsMin;
+  if (console.too_small) {
+    Text<kTextMax> line;
+    SayTooSmall(columns, rows, kScreenColumns, kRowsMin, line);
+    ShowAlone(View(line));
+    return;
+  }
+  FitTerminalRows(rows);
+  if (console.view.below_child && !was_too_small) {
+    int column = 1;
+    int row = 1;
+    LearnCursor(column, row);
+    PlaceBelowChild(console.view, console.screen, row);
+    return;
+  }
+  ShowAlone("");
+  console.view.top = 1;
+  console.view.below_child = false;
+}
+
+void ResetDecoder() {
+  g_console.decoder = KeyDecoder{};
+  g_console.decoder.utf8 = g_console.settings.utf8;
+  if (!g_console.settings.utf8) g_console.decoder.typed_high = g_console.typed_high;
 }
 
 // Ctrl-Break: what was typed ahead goes, and the decoder starts afresh.
 HostWait TakeBreak() {
-  bool utf8 = g_console.decoder.utf8;
-  g_console.decoder = KeyDecoder{};
-  g_console.decoder.utf8 = utf8;
+  ResetDecoder();
   g_break_signalled = 0;
   return HostWait::kBreak;
 }
@@ -286,16 +364,16 @@ ConsoleStart CheckTerminal() {
     std::fputs("Standard input and output must be a terminal.\n", stderr);
     return ConsoleStart::kNoTerminal;
   }
-  winsize size{};
-  // A terminal that does not tell its size (0 x 0) is taken as it is.
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && (size.ws_col != 0 || size.ws_row != 0) &&
-      (size.ws_col < kScreenColumns || size.ws_row < kScreenRows)) {
-    std::fprintf(stderr,
-                 "The terminal has %d columns and %d rows; at least %d columns and %d rows are "
-                 "needed.\n",
-                 size.ws_col, size.ws_row, kScreenColumns, kScreenRows);
+  // A terminal that does not tell its size (0 x 0) is taken as 80 x 25.
+  int columns = kScreenColumns;
+  int rows = kScreenRows;
+  if (ReadTerminalRows(columns, rows) && (columns < kScreenColumns || rows < kRowsMin)) {
+    Text<kTextMax> line;
+    SayTooSmall(columns, rows, kScreenColumns, kRowsMin, line);
+    std::fprintf(stderr, "%s\n", CString(line));
     return ConsoleStart::kTooSmall;
   }
+  FitTerminalRows(rows);
   if (tcgetattr(STDIN_FILENO, &g_console.user_mode) != 0) {
     std::fputs("Standard input must be a terminal.\n", stderr);
     return ConsoleStart::kNoTerminal;
@@ -305,19 +383,24 @@ ConsoleStart CheckTerminal() {
 
 void AppendCursorMove(int column, int row) {
   char sequence[kCursorMoveMax + 1];
-  int length = std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row, column);
+  int terminal_row = g_console.view.top + row - 1;
+  int length = std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", terminal_row, column);
   if (length > 0)
     AppendOutput(g_output, std::string_view(sequence, static_cast<std::size_t>(length)));
 }
 
 }  // namespace
 
-HostWait WaitForHostKey() {
+HostWait WaitForHostKey(KeyWait wait) {
   ConsoleState& console = g_console;
+  if (!console.initialised) return HostWait::kGone;
+  TakeTerminal();
   for (;;) {
-    if (!console.initialised || console.gone) return HostWait::kGone;
+    if (console.gone) return HostWait::kGone;
     if (g_break_signalled || console.decoder.break_seen) return TakeBreak();
-    bool queued = ConsoleKeys().count > 0;
+    if (g_resized) TakeResize();
+    // Keys wait while the screen cannot be seen.
+    bool queued = ConsoleKeys().count > 0 && !console.too_small;
     // What is not read stays with the terminal rather than being dropped here.
     if (queued && kKeyQueueMax - ConsoleKeys().count < kReadChunk + 1) return HostWait::kKey;
     int timeout = -1;
@@ -325,7 +408,9 @@ HostWait WaitForHostKey() {
       timeout = 0;  // only take in what is there, so that a Ctrl-C typed ahead counts
     } else {
       Present();
-      if (KeyDecoderWaiting(console.decoder)) timeout = kEscapeDelayMs;
+      if (KeyDecoderWaiting(console.decoder)) {
+        timeout = wait == KeyWait::kKey ? kKeyEscapeDelayMs : kLineEscapeDelayMs;
+      }
     }
     pollfd inputs[2] = {{STDIN_FILENO, POLLIN, 0}, {console.wake_read, POLLIN, 0}};
     int ready = poll(inputs, 2, timeout);
@@ -361,42 +446,60 @@ ConsoleStart InitConsole() {
   }
   g_output = OutputBuffer{g_output_bytes, sizeof g_output_bytes, 0, DrainOutput, false};
   const char* term = getenv("TERM");
-  g_console.settings.profile = &FindTerminalProfile(term != nullptr ? term : "");
-  g_console.settings.utf8 = LocaleIsUtf8();
-  g_console.decoder = KeyDecoder{};
-  g_console.decoder.utf8 = g_console.settings.utf8;
+  ConsoleState& console = g_console;
+  console.settings.profile = &FindTerminalProfile(term != nullptr ? term : "");
+  LocaleCharset charset = ReadLocaleCharset();
+  console.settings.utf8 = charset.utf8;
+  console.settings.locale = nullptr;
+  if (!charset.utf8) {
+    BuildLocaleGlyphs(charset.name, console.locale_glyphs, console.typed_high);
+    console.settings.locale = &console.locale_glyphs;
+  }
+  ResetDecoder();
   ResetConsoleInput();
-  g_console.gone = false;
+  console.gone = false;
+  console.taken = false;
+  console.position_known = false;
+  console.too_small = false;
   g_break_signalled = 0;
-  g_console.screen.colour = CellColour{};  // the terminal's own colours
-  g_console.raw_mode = MakeRawMode(g_console.user_mode);
+  g_resized = 0;
+  console.screen.colour = CellColour{};  // the terminal's own colours
+  ForgetScreen(console.screen, 1, 1);
+  ForgetTerminal(console.view);
+  console.view.top = 1;
+  console.view.below_child = false;
+  console.raw_mode = MakeRawMode(console.user_mode);
   InstallHandlers();
-  SetRawMode(true);
-  g_console.initialised = true;
+  console.initialised = true;
   static bool exit_hook = false;
   if (!exit_hook) exit_hook = std::atexit(RestoreConsole) == 0;
-  TakeTerminal();
   return ConsoleStart::kReady;
 }
 
 void RestoreConsole() {
   if (!g_console.initialised) return;
-  Present();
-  AppendOutput(g_output, "\x1b[0m\x1b[r");  // the margin reset moves the cursor home
-  AppendCursorMove(g_console.screen.column, g_console.screen.row);
-  AppendOutput(g_output, "\x1b[?25h");
-  FlushOutput();
-  SetRawMode(false);
+  if (g_console.taken) {
+    Present();
+    AppendOutput(g_output, "\x1b[0m\x1b[r");  // the margin reset moves the cursor home
+    AppendCursorMove(g_console.screen.column, g_console.screen.row);
+    AppendOutput(g_output, "\x1b[?25h");
+    FlushOutput();
+    SetRawMode(false);
+  }
   RemoveHandlers();
   CloseWakePipe();
   g_console.initialised = false;
 }
 
 void ClearScreen() {
+  if (!g_console.initialised) return;
+  KnowPosition();
   ClearScreenCells(g_console.screen);
 }
 
 void MoveCursor(int column, int row) {
+  if (!g_console.initialised) return;
+  KnowPosition();
   PlaceCursor(g_console.screen, column, row);
 }
 
@@ -405,19 +508,25 @@ void SetForegroundColour(int colour) {
 }
 
 void WriteText(std::string_view text) {
+  if (!g_console.initialised) return;
+  GoOnFromCursor();
   WriteScreenText(g_console.screen, text);
 }
 
 void EndLine() {
+  if (!g_console.initialised) return;
+  GoOnFromCursor();
   EndScreenLine(g_console.screen);
 }
 
 void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]) {
+  if (!g_console.initialised) return;
+  KnowPosition();
   PutScreenCells(g_console.screen, image);
 }
 
 void SuspendConsole() {
-  if (!g_console.initialised) return;
+  if (!g_console.initialised || !g_console.taken) return;
   Present();
   AppendOutput(g_output, "\x1b[0m");
   FlushOutput();
@@ -426,10 +535,22 @@ void SuspendConsole() {
 }
 
 void ResumeConsole() {
-  if (!g_console.initialised) return;
+  if (!g_console.initialised || !g_console.taken) return;
   SetRawMode(true);
+  // The child may have seen a resize that this process has not taken yet.
+  g_resized = 0;
+  int columns = 0;
+  int rows = 0;
+  if (ReadTerminalRows(columns, rows)) {
+    // Left too small: the next wait says so, and draws the screen once it grows.
+    if (columns < kScreenColumns || rows < kRowsMin) {
+      g_resized = 1;
+      return;
+    }
+    FitTerminalRows(rows);
+  }
   // What the child left stays; writing goes on from where its cursor is.
-  TakeTerminal();
+  GoOnBelowWhatIsShown();
 }
 
 }  // namespace mw

@@ -25,6 +25,38 @@ bool FindControlByte(char c, TextStep& step) {
   return false;
 }
 
+// From the longest to the shortest; each % takes, in turn, the terminal's
+// columns and rows, then the columns and rows needed.
+constexpr std::string_view kTooSmallForms[] = {
+    "The terminal has % columns and % rows; at least % columns and % rows are needed.",
+    "The terminal is % x %; at least % x % is needed.",
+    "Too small: % x %, needs % x %.",
+    "Too small.",
+};
+
+void AppendNumber(Text<kTextMax>& line, int value) {
+  char digits[12];
+  std::size_t count = 0;
+  unsigned rest = value < 0 ? 0u : static_cast<unsigned>(value);
+  do {
+    digits[sizeof digits - 1 - count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  Append(line, std::string_view(digits + sizeof digits - count, count));
+}
+
+void FillForm(std::string_view form, const int (&numbers)[4], Text<kTextMax>& line) {
+  Clear(line);
+  std::size_t next = 0;
+  for (char c : form) {
+    if (c == '%' && next < 4) {
+      AppendNumber(line, numbers[next++]);
+    } else {
+      AppendChar(line, c);
+    }
+  }
+}
+
 }  // namespace
 
 TextPiece TakeTextPiece(std::string_view& text) {
@@ -57,6 +89,18 @@ LineEcho EditLine(Text<kConsoleLineMax>& line, unsigned char key) {
   line.length -= echo.erase;
   line.bytes[line.length] = '\0';
   return echo;
+}
+
+void SayTooSmall(int columns, int rows, int need_columns, int need_rows, Text<kTextMax>& line) {
+  const int numbers[4] = {columns, rows, need_columns, need_rows};
+  for (std::string_view form : kTooSmallForms) {
+    FillForm(form, numbers, line);
+    // The last column would leave the cursor waiting to wrap.
+    if (line.length < static_cast<std::size_t>(columns > 0 ? columns : 0)) return;
+  }
+  // Narrower than every form: as much of the shortest as fits.
+  line.length = columns > 1 ? static_cast<std::size_t>(columns - 1) : 0;
+  line.bytes[line.length] = '\0';
 }
 
 }  // namespace mw

@@ -43,4 +43,9 @@ struct LineEcho {
 // is ignored.
 LineEcho EditLine(Text<kConsoleLineMax>& line, unsigned char key);
 
+// The line that says a terminal of `columns` x `rows` is smaller than
+// `need_columns` x `need_rows`: the longest of its forms that fits in
+// `columns` without wrapping.
+void SayTooSmall(int columns, int rows, int need_columns, int need_rows, Text<kTextMax>& line);
+
 }  // namespace mw

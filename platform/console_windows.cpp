@@ -69,6 +69,7 @@ struct ConsoleState {
   COORD user_size{0, 0};
   SMALL_RECT user_window{0, 0, 0, 0};
   HANDLE break_event = nullptr;
+  bool after_return = false;  // the last key was a CR
 };
 
 ConsoleState g_console;
@@ -273,6 +274,10 @@ const HostKey* FindHostKey(WORD virtual_key) {
 
 void TakeKey(const KEY_EVENT_RECORD& key) {
   wchar_t typed = key.uChar.UnicodeChar;
+  // A CR LF (pasted) is one Enter.
+  bool after_return = g_console.after_return;
+  g_console.after_return = typed == L'\r';
+  if (typed == L'\n' && after_return) return;
   if (typed == 0) {
     // Shift, Ctrl and the like come alone too; they name no key of their own.
     const HostKey* found = FindHostKey(key.wVirtualKeyCode);
@@ -314,7 +319,7 @@ bool ReadConsoleKeys() {
 
 }  // namespace
 
-HostWait WaitForHostKey() {
+HostWait WaitForHostKey(KeyWait) {
   ConsoleState& console = g_console;
   if (!console.initialised) return HostWait::kGone;
   for (;;) {

@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include <string_view>
+
 namespace mw {
 namespace {
 
@@ -27,6 +29,28 @@ constexpr char32_t kGlyphs[256] = {
 };
 // clang-format on
 
+// One ASCII character for each glyph outside ASCII, for a locale's set that
+// has not got it.
+constexpr std::string_view kStandInsLow = " oo****oooo**** ><|!PS-|^v><L-^v";  // 00h-1Fh
+constexpr std::string_view kStandInsHigh =
+    "CueaaaaceeeiiiAA"   // 80h
+    "EaAooouuyOUcLYPf"   // 90h
+    "aiounNao?--24!<>"   // A0h
+    "###|++++++|+++++"   // B0h
+    "++++-++++++++=++"   // C0h
+    "+++++++++++#####"   // D0h
+    "asGpSsutFOOd8fen"   // E0h
+    "=+><||/~o..vn2# ";  // F0h
+static_assert(kStandInsLow.size() == 0x20 && kStandInsHigh.size() == 0x80,
+              "a stand-in for every glyph outside ASCII");
+
+// The VT100 line-drawing set's characters for B0h-DAh: shades as its
+// checkerboard, double lines as its single ones.
+constexpr unsigned char kFirstLineDrawing = 0xB0;
+constexpr std::string_view kLineDrawing = "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+static_assert(kLineDrawing.size() == 0xDA - kFirstLineDrawing + 1,
+              "a line-drawing character for every box glyph");
+
 }  // namespace
 
 char32_t GlyphOfCp437(unsigned char byte) {
@@ -42,6 +66,19 @@ bool Cp437OfGlyph(char32_t glyph, unsigned char& byte) {
     }
   }
   return false;
+}
+
+char StandInOfCp437(unsigned char byte) {
+  if (byte < 0x20) return kStandInsLow[byte];
+  if (byte < 0x7F) return static_cast<char>(byte);
+  if (byte == 0x7F) return '^';
+  return kStandInsHigh[byte - 0x80u];
+}
+
+bool LineDrawingOfCp437(unsigned char byte, char& drawing) {
+  if (byte < kFirstLineDrawing || byte >= kFirstLineDrawing + kLineDrawing.size()) return false;
+  drawing = kLineDrawing[byte - kFirstLineDrawing];
+  return true;
 }
 
 std::size_t EncodeUtf8(char32_t code_point, char (&bytes)[kUtf8Max]) {

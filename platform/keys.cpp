@@ -171,6 +171,8 @@ void StartCharacter(KeyDecoder& decoder, unsigned char byte) {
 }
 
 void FeedPlainByte(KeyDecoder& decoder, unsigned char byte, KeyQueue& queue) {
+  bool after_return = decoder.after_return;
+  decoder.after_return = byte == 13;
   if (decoder.utf8_left > 0) {
     if ((byte & 0xC0) == 0x80) {
       decoder.code_point = (decoder.code_point << 6) | (byte & 0x3Fu);
@@ -190,6 +192,9 @@ void FeedPlainByte(KeyDecoder& decoder, unsigned char byte, KeyQueue& queue) {
     case 0:
       return;  // Ctrl-@: a zero would read as an extended key
     case 10:
+      // A CR LF (pasted, or from a terminal that ends lines so) is one Enter.
+      if (!after_return) PushKey(queue, 13);
+      return;
     case 13:
       PushKey(queue, 13);
       return;
@@ -200,17 +205,23 @@ void FeedPlainByte(KeyDecoder& decoder, unsigned char byte, KeyQueue& queue) {
     default:
       break;
   }
-  if (byte < 0x80 || !decoder.utf8) {
+  if (byte < 0x80) {
     PushKey(queue, byte);
-  } else {
+  } else if (decoder.utf8) {
     StartCharacter(decoder, byte);
+  } else if (decoder.typed_high == nullptr) {
+    PushKey(queue, byte);
+  } else if (decoder.typed_high[byte - 0x80] != 0) {
+    PushKey(queue, decoder.typed_high[byte - 0x80]);
   }
 }
 
 void FeedEscapeByte(KeyDecoder& decoder, unsigned char byte, KeyQueue& queue) {
   bool control = byte < 0x20 || byte == 0x7F;
-  if (decoder.pending_length == 1 && control) {
-    // Esc, then another key at once (Esc held down, Esc then Enter).
+  bool introducer = byte == '[' || byte == 'O';
+  if (decoder.pending_length == 1 && (control || !introducer)) {
+    // Esc, then another key that starts no sequence (Esc held down, Esc then
+    // Enter, Esc then a letter typed soon after it, Alt with a key): both.
     PushKey(queue, kEsc);
     decoder.pending_length = 0;
     FeedPlainByte(decoder, byte, queue);
@@ -244,7 +255,7 @@ KeyMatch MatchKeySequence(std::string_view bytes, unsigned char& scan) {
   if (match != KeyMatch::kNone || bytes.size() < 2) return match;
   if (bytes[1] == '[') return MatchControlSequence(bytes, scan);
   if (bytes[1] == 'O') return MatchSingleShift(bytes, scan);
-  return KeyMatch::kNone;  // Esc and one key: Alt with that key
+  return KeyMatch::kNone;  // Esc and one key: the decoder takes them as two
 }
 
 bool PushKey(KeyQueue& queue, unsigned char key) {

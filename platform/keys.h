@@ -50,14 +50,18 @@ inline constexpr std::size_t kKeySequenceMax = 16;
 
 // The state of decoding the bytes a terminal sends for typed keys.
 struct KeyDecoder {
-  bool utf8 = true;                             // typed text arrives as UTF-8 rather than as bytes
+  bool utf8 = true;  // typed text arrives as UTF-8 rather than as bytes
+  // Without UTF-8: the code page 437 byte of each typed byte 80h-FFh, zero
+  // for none; without a table they are taken as they are.
+  const unsigned char* typed_high = nullptr;
   unsigned char pending[kKeySequenceMax] = {};  // an escape sequence so far
   std::size_t pending_length = 0;
   bool skipping = false;    // in an unknown sequence too long to hold: drop up to its end
   char32_t code_point = 0;  // a UTF-8 character so far
   int utf8_left = 0;
   char32_t utf8_minimum = 0;
-  bool break_seen = false;  // Ctrl-C arrived
+  bool after_return = false;  // the last byte was a CR: an LF now is the same Enter
+  bool break_seen = false;    // Ctrl-C arrived
   // While waiting for the answer to a cursor position request (Esc [ 6 n).
   bool want_cursor_report = false;
   bool cursor_reported = false;
@@ -67,7 +71,8 @@ struct KeyDecoder {
 
 void FeedKeyByte(KeyDecoder& decoder, unsigned char byte, KeyQueue& queue);
 // True while bytes wait for more: a read should then time out after the
-// escape delay and call ExpireKeyDecoder.
+// escape delay and call ExpireKeyDecoder. Each byte of a sequence may come
+// up to that delay after the one before it.
 bool KeyDecoderWaiting(const KeyDecoder& decoder);
 // The escape delay has passed: a lone Esc is the Esc key; anything else
 // unfinished is dropped.

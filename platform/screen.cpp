@@ -3,22 +3,29 @@
 #include <cstring>
 
 #include "platform/console_rules.h"
-#include "platform/cp437.h"
 
 namespace mw {
 namespace {
 
 constexpr int kLastColumn = kScreenColumns;
-constexpr int kLastRow = kScreenRows;
 
-// Scroll rows 1-25 only, whatever the terminal's height: margins, LF at the
-// bottom margin, margins back. Both margin changes move the cursor home.
-constexpr std::string_view kScrollStart = "\x1b[1;25r\x1b[25;1H";
+// Scroll the screen's rows only, whatever the terminal's height: margins,
+// LFs at the bottom margin, margins back. Both margin changes move the
+// cursor home.
 constexpr std::string_view kScrollEnd = "\x1b[r";
-static_assert(kScrollStart.size() + kScrollEnd.size() + (kScreenRows - 1) <= kScrollOutputMax,
-              "a scroll of up to 24 rows fits its bound");
-static_assert(kScreenRows == 25 && kScreenColumns == 80,
-              "the scroll and cursor sequences are written for 80 x 25");
+// Home, then the whole terminal erased in the current colour.
+constexpr std::string_view kClearAll = "\x1b[H\x1b[2J";
+constexpr std::string_view kLineDrawingOn = "\x1b(0";
+constexpr std::string_view kLineDrawingOff = "\x1b(B";
+static_assert(kClearAll.size() + kSgrMax <= kClearOutputMax, "a clear fits its bound");
+static_assert(kLineDrawingOn.size() <= kCharsetSwitchMax &&
+                  kLineDrawingOff.size() <= kCharsetSwitchMax,
+              "a charset switch fits its bound");
+// In place: Esc [ 1 ; 25 r Esc [ 25 ; 1 H, up to 24 LFs, Esc [ r. Below a
+// child: a move to the last row and up to 25 LFs.
+static_assert(14 + (kScreenRows - 1) + kScrollEnd.size() <= kScrollOutputMax &&
+                  kCursorMoveMax + kScreenRows <= kScrollOutputMax,
+              "a scroll fits its bound");
 
 int Clamp(int value, int low, int high) {
   return value < low ? low : value > high ? high : value;
@@ -29,14 +36,15 @@ Cell BlankCell(const Screen& screen) {
 }
 
 void ScrollScreenUp(Screen& screen) {
-  std::memmove(&screen.cells[0], &screen.cells[1], sizeof(screen.cells[0]) * (kScreenRows - 1));
-  for (Cell& cell : screen.cells[kLastRow - 1]) cell = BlankCell(screen);
+  std::memmove(&screen.cells[0], &screen.cells[1],
+               sizeof(screen.cells[0]) * static_cast<std::size_t>(screen.rows - 1));
+  for (Cell& cell : screen.cells[screen.rows - 1]) cell = BlankCell(screen);
   // Past a whole screen every cell is set, and nothing old is left to scroll.
-  if (screen.pending_scrolls < kScreenRows) ++screen.pending_scrolls;
+  if (screen.pending_scrolls < screen.rows) ++screen.pending_scrolls;
 }
 
 void NextRow(Screen& screen) {
-  if (screen.row < kLastRow) {
+  if (screen.row < screen.rows) {
     ++screen.row;
   } else {
     ScrollScreenUp(screen);
@@ -69,13 +77,21 @@ void AppendNumber(OutputBuffer& out, int value) {
   AppendOutput(out, std::string_view(digits + sizeof digits - count, count));
 }
 
-void MoveTerminalCursor(TerminalView& view, int column, int row, OutputBuffer& out) {
-  if (view.column == column && view.row == row) return;
+void AppendTerminalMove(OutputBuffer& out, int column, int terminal_row) {
   AppendOutput(out, "\x1b[");
-  AppendNumber(out, row);
+  AppendNumber(out, terminal_row);
   AppendOutput(out, ";");
   AppendNumber(out, column);
   AppendOutput(out, "H");
+}
+
+int LastScreenRow(const TerminalView& view, const Screen& screen) {
+  return view.top + screen.rows - 1;
+}
+
+void MoveTerminalCursor(TerminalView& view, int column, int row, OutputBuffer& out) {
+  if (view.column == column && view.row == row) return;
+  AppendTerminalMove(out, column, view.top + row - 1);
   view.column = column;
   view.row = row;
 }
@@ -89,10 +105,23 @@ void SetTerminalColour(TerminalView& view, CellColour colour, const RenderSettin
   view.colour_known = true;
 }
 
-void AppendGlyph(unsigned char glyph, const RenderSettings& settings, OutputBuffer& out) {
+void SetLineDrawing(TerminalView& view, bool on, OutputBuffer& out) {
+  if (view.line_drawing == on) return;
+  AppendOutput(out, on ? kLineDrawingOn : kLineDrawingOff);
+  view.line_drawing = on;
+}
+
+void AppendGlyph(unsigned char glyph, const RenderSettings& settings, TerminalView& view,
+                 OutputBuffer& out) {
   if (settings.utf8) {
     char bytes[kUtf8Max];
     AppendOutput(out, std::string_view(bytes, EncodeUtf8(GlyphOfCp437(glyph), bytes)));
+    return;
+  }
+  if (settings.locale != nullptr) {
+    const LocaleGlyph& shown = settings.locale->glyphs[glyph];
+    SetLineDrawing(view, shown.line_drawing, out);
+    AppendOutput(out, std::string_view(shown.bytes, shown.length));
     return;
   }
   // Raw bytes; control codes would act rather than show.
@@ -103,23 +132,73 @@ void AppendGlyph(unsigned char glyph, const RenderSettings& settings, OutputBuff
   AppendOutput(out, std::string_view(&byte, 1));
 }
 
+// The whole terminal, not only the screen, so that nothing of what stood
+// beside or below it stays; the screen is then at the top left.
+void SendClear(Screen& screen, TerminalView& view, const RenderSettings& settings,
+               OutputBuffer& out) {
+  if (!screen.clear_pending) return;
+  screen.clear_pending = false;
+  SetTerminalColour(view, screen.clear_colour, settings, out);
+  AppendOutput(out, kClearAll);
+  view.top = 1;
+  view.below_child = false;
+  view.column = 1;
+  view.row = 1;
+  // Terminals erase in the current background, or in their own where they
+  // cannot: the same when it is their own.
+  Cell blank{' ', screen.clear_colour, true};
+  if (screen.clear_colour.bg != kTerminalColour) blank = Cell{};
+  for (auto& row : view.cells) {
+    for (Cell& cell : row) cell = blank;
+  }
+}
+
+// Below a child the screen first moves down the terminal, then scrolls the
+// whole terminal, so that what the child wrote moves up with it.
+void SendScrollsBelowChild(int count, const Screen& screen, TerminalView& view, OutputBuffer& out) {
+  bool at_bottom = false;
+  for (int i = 0; i < count; ++i) {
+    if (LastScreenRow(view, screen) < view.height) {
+      ++view.top;
+      continue;
+    }
+    if (!at_bottom) AppendTerminalMove(out, 1, view.height);
+    at_bottom = true;
+    AppendOutput(out, "\n");
+  }
+}
+
+void SendScrollsInPlace(int count, const Screen& screen, TerminalView& view, OutputBuffer& out) {
+  // Past a whole screen every cell is set again: nothing to keep in step.
+  if (count >= screen.rows) return;
+  int last = LastScreenRow(view, screen);
+  AppendOutput(out, "\x1b[1;");
+  AppendNumber(out, last);
+  AppendOutput(out, "r");
+  AppendTerminalMove(out, 1, last);
+  for (int i = 0; i < count; ++i) AppendOutput(out, "\n");
+  AppendOutput(out, kScrollEnd);
+}
+
 void SendScrolls(Screen& screen, TerminalView& view, OutputBuffer& out) {
   int count = screen.pending_scrolls;
   screen.pending_scrolls = 0;
   if (count == 0) return;
   view.column = 0;
   view.row = 0;
-  if (count >= kScreenRows) {
-    // Every cell is set again: nothing to keep in step, everything to draw.
+  if (view.below_child) {
+    SendScrollsBelowChild(count, screen, view, out);
+  } else {
+    SendScrollsInPlace(count, screen, view, out);
+  }
+  if (count >= screen.rows) {
     ForgetCells(view.cells);
     return;
   }
-  AppendOutput(out, kScrollStart);
-  for (int i = 0; i < count; ++i) AppendOutput(out, "\n");
-  AppendOutput(out, kScrollEnd);
+  int kept = screen.rows - count;
   std::memmove(&view.cells[0], &view.cells[count],
-               sizeof(view.cells[0]) * static_cast<std::size_t>(kScreenRows - count));
-  for (int row = kScreenRows - count; row < kScreenRows; ++row) {
+               sizeof(view.cells[0]) * static_cast<std::size_t>(kept));
+  for (int row = kept; row < screen.rows; ++row) {
     for (Cell& cell : view.cells[row]) cell = Cell{};
   }
 }
@@ -128,7 +207,7 @@ void SendCell(const Cell& cell, int column, int row, TerminalView& view,
               const RenderSettings& settings, OutputBuffer& out) {
   MoveTerminalCursor(view, column, row, out);
   SetTerminalColour(view, cell.colour, settings, out);
-  AppendGlyph(cell.glyph, settings, out);
+  AppendGlyph(cell.glyph, settings, view, out);
   view.cells[row - 1][column - 1] = cell;
   // At the last column terminals differ (pending wrap, or a wider terminal):
   // the next cell moves the cursor itself.
@@ -151,6 +230,7 @@ bool StepCursorBack(Screen& screen) {
 void ForgetScreen(Screen& screen, int column, int row) {
   ForgetCells(screen.cells);
   screen.pending_scrolls = 0;
+  screen.clear_pending = false;
   PlaceCursor(screen, column, row);
 }
 
@@ -159,13 +239,20 @@ void ClearScreenCells(Screen& screen) {
     for (Cell& cell : row) cell = BlankCell(screen);
   }
   screen.pending_scrolls = 0;  // nothing old left on the screen to scroll
+  screen.clear_pending = true;
+  screen.clear_colour = screen.colour;
   screen.column = 1;
   screen.row = 1;
 }
 
+void FitScreenRows(Screen& screen, int terminal_rows) {
+  screen.rows = terminal_rows < kScreenRows ? kScreenRows - 1 : kScreenRows;
+  PlaceCursor(screen, screen.column, screen.row);
+}
+
 void PlaceCursor(Screen& screen, int column, int row) {
   screen.column = Clamp(column, 1, kLastColumn);
-  screen.row = Clamp(row, 1, kLastRow);
+  screen.row = Clamp(row, 1, screen.rows);
 }
 
 void SetScreenForeground(Screen& screen, int colour) {
@@ -221,6 +308,14 @@ void ForgetTerminal(TerminalView& view) {
   view.column = 0;
   view.row = 0;
   view.colour_known = false;
+  view.line_drawing = false;
+}
+
+void PlaceBelowChild(TerminalView& view, const Screen& screen, int terminal_row) {
+  ForgetTerminal(view);
+  int highest = view.height - screen.rows + 1;
+  view.top = Clamp(terminal_row - screen.row + 1, 1, highest < 1 ? 1 : highest);
+  view.below_child = true;
 }
 
 void AppendOutput(OutputBuffer& out, std::string_view bytes) {
@@ -246,14 +341,17 @@ void AppendOutput(OutputBuffer& out, std::string_view bytes) {
 
 void RenderScreen(Screen& screen, TerminalView& view, const RenderSettings& settings,
                   OutputBuffer& out) {
+  SendClear(screen, view, settings, out);
   SendScrolls(screen, view, out);
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= screen.rows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.cells[row - 1][column - 1];
       if (!cell.set || view.cells[row - 1][column - 1] == cell) continue;
       SendCell(cell, column, row, view, settings, out);
     }
   }
+  // Nothing after the screen (a child, the shell) is to find the set in use.
+  SetLineDrawing(view, false, out);
   MoveTerminalCursor(view, screen.column, screen.row, out);
 }
 

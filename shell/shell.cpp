@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include <cstdio>
+
 #include "config/shell_config.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -88,8 +90,11 @@ int RunShell(std::string_view message_file_path) {
     case BlueWaveRead::kMissing:
       return 0;
     case BlueWaveRead::kNoField:
-      WriteText("bwave200.cfg names no Blue Wave directory (no zero byte in its first 31 bytes).");
-      EndLine();
+      // Before any screen: on standard error, the terminal left as it was.
+      std::fputs(
+          "mailwax: bwave200.cfg names no Blue Wave directory (no zero byte in its first 31 "
+          "bytes).\n",
+          stderr);
       return 1;
   }
   ClearScreen();

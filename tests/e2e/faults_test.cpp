@@ -53,7 +53,7 @@ const std::string kNoArmoredLine = "PGP left no ABCD.asc: the message is unchang
 const std::string kSignalReset =
     "\x1b"
     "7\x1b[r\x1b"
-    "8\x1b[0m\x1b[?25h";
+    "8\x1b[0m\x1b(B\x1b[?25h";
 
 std::string ArmoredOf(size_t size) {
   std::string armored = "-----BEGIN PGP MESSAGE-----\r\n";

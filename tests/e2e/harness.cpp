@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -75,9 +76,18 @@ struct Terminal::Impl {
     if (self->master >= 0) WriteAll(self->master, bytes, length);
   }
 
+  bool latin1 = false;
+
   void Feed(const char* bytes, size_t length) {
     output.append(bytes, length);
-    vterm_input_write(vt, bytes, length);
+    if (!latin1) {
+      vterm_input_write(vt, bytes, length);
+      return;
+    }
+    // Latin-1 is the first 256 code points: to UTF-8 for the emulator.
+    std::string utf8;
+    for (size_t i = 0; i < length; ++i) utf8 += Utf8(static_cast<unsigned char>(bytes[i]));
+    vterm_input_write(vt, utf8.data(), utf8.size());
   }
 
   void Reap() {
@@ -167,6 +177,8 @@ bool Terminal::Start(const RunOptions& options) {
   vterm_state_set_bold_highbright(state, 0);
   s.screen = vterm_obtain_screen(s.vt);
   vterm_screen_reset(s.screen, 1);
+  vterm_input_write(s.vt, options.prefill.data(), options.prefill.size());
+  s.latin1 = options.latin1;
 
   // Everything the child needs is built before the fork.
   std::vector<std::string> env_strings;
@@ -317,6 +329,21 @@ void Terminal::Hangup() {
   impl_->master_closed = true;
 }
 
+void Terminal::Resize(int columns, int rows) {
+  Impl& s = *impl_;
+  s.columns = columns;
+  s.rows = rows;
+  vterm_set_size(s.vt, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (s.master >= 0) ioctl(s.master, TIOCSWINSZ, &size);
+}
+
+void Terminal::Pause(int milliseconds) {
+  WaitFor([] { return false; }, milliseconds);
+}
+
 Cell Terminal::CellAt(int column, int row) const {
   Cell result;
   if (column < 1 || row < 1 || column > impl_->columns || row > impl_->rows) return result;
@@ -349,6 +376,14 @@ std::pair<int, int> Terminal::Cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(impl_->vt), &pos);
   return {pos.col + 1, pos.row + 1};
+}
+
+int Terminal::Columns() const {
+  return impl_->columns;
+}
+
+int Terminal::Rows() const {
+  return impl_->rows;
 }
 
 const std::string& Terminal::Output() const {

@@ -61,6 +61,12 @@ struct RunOptions {
   int rows = 25;
   int columns = 80;
   std::string term = "xterm-256color";
+  // What an earlier program left on the terminal: written to the emulator
+  // before the program starts, cursor moves included.
+  std::string prefill;
+  // A terminal that speaks Latin-1 rather than UTF-8: each byte the program
+  // writes is one ISO 8859-1 character.
+  bool latin1 = false;
 };
 
 // A glyph as UTF-8, the way the screen's text is given.
@@ -96,12 +102,19 @@ class Terminal {
   void Kill(int signal);
   // Closes the master side under the program, as a vanished terminal would.
   void Hangup();
+  // The window resized: the emulator's size, and the size the program reads
+  // (it gets SIGWINCH). What the emulator shows is kept, cut to the new size.
+  void Resize(int columns, int rows);
+  // Reads output for `milliseconds` whatever comes: the gap of a slow link.
+  void Pause(int milliseconds);
 
   // 1-based, as the screen is described.
   Cell CellAt(int column, int row) const;
   std::string RowText(int row) const;  // all columns, UTF-8
   std::string ScreenText() const;      // rows joined by "\n"
   std::pair<int, int> Cursor() const;  // column, row
+  int Columns() const;
+  int Rows() const;
   // Every byte the program wrote, for tests that look at the stream itself.
   const std::string& Output() const;
 

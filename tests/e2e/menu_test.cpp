@@ -349,28 +349,6 @@ TEST(StartUp, AMissingMessageFileIsNotMade) {
   }
 }
 
-TEST(StartUp, ATerminalSmallerThanTheScreenIsRefused) {
-  struct Case {
-    int columns;
-    int rows;
-  };
-  for (const Case& c : {Case{79, 25}, Case{80, 24}, Case{40, 10}}) {
-    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
-    ShellFolder folder;
-    Terminal terminal;
-    RunOptions options = folder.Options();
-    options.columns = c.columns;
-    options.rows = c.rows;
-    ASSERT_TRUE(terminal.Start(options));
-    ASSERT_TRUE(terminal.WaitForExit());
-    EXPECT_NE(terminal.ExitCode(), 0);
-    EXPECT_EQ(terminal.ScreenText().find("Select:"), std::string::npos);
-    // Some explanation reached the terminal.
-    EXPECT_NE(terminal.ScreenText().find_first_not_of(" \n"), std::string::npos);
-    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
-  }
-}
-
 TEST(StartUp, ReadsTheUserIdFromTheThirdLine) {
   struct Case {
     const char* name;
@@ -403,22 +381,6 @@ TEST(StartUp, ReadsTheUserIdFromTheThirdLine) {
     ASSERT_TRUE(terminal.WaitForExit());
     EXPECT_EQ(terminal.ExitCode(), 0);
   }
-}
-
-TEST(StartUp, WithoutAUtf8LocaleSendsTheCp437Bytes) {
-  ShellFolder folder;
-  RunOptions options = folder.Options();
-  options.env[0] = {"LC_ALL", "C"};
-  Terminal terminal;
-  ASSERT_TRUE(terminal.Start(options));
-  ASSERT_TRUE(terminal.WaitForCursor(42, 17));
-  terminal.Settle();
-  // The top left corner and the first rule characters, as raw bytes.
-  EXPECT_NE(terminal.Output().find("\xda\xc4\xc4\xc4"), std::string::npos);
-  EXPECT_EQ(terminal.Output().find("\xe2\x94"), std::string::npos);
-  terminal.Send("q");
-  ASSERT_TRUE(terminal.WaitForExit());
-  EXPECT_EQ(terminal.ExitCode(), 0);
 }
 
 TEST(StartUp, NoArgumentStillShowsTheMenu) {

@@ -45,7 +45,8 @@ inline ::testing::AssertionResult ScreenMatches(const Terminal& terminal,
                                                 Brights brights = Brights::kIndexed) {
   std::ostringstream differences;
   int count = 0;
-  for (int row = 1; row <= 25; ++row) {
+  // A terminal of 24 rows shows the screen's top 24.
+  for (int row = 1; row <= 25 && row <= terminal.Rows(); ++row) {
     for (int column = 1; column <= 80; ++column) {
       const ExpectedCell& want =
           expected[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];

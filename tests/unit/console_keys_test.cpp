@@ -138,7 +138,11 @@ TEST(KeyDecoderTest, TurnsTerminalInputIntoKeys) {
       {"esc then a sequence", {"\x1b\x1b[B"}, {27, 0, 80}},
       {"unknown sequence swallowed whole", {"\x1b[Zq"}, {'q'}},
       {"unknown tilde sequence swallowed", {"\x1b[99~q"}, {'q'}},
-      {"alt with a key swallowed", {"\x1bxq"}, {'q'}},
+      {"esc then a letter is both", {"\x1bxq"}, {27, 'x', 'q'}},
+      {"esc then a letter after a pause", {"\x1b", "D"}, {27, 'D'}},
+      {"cr lf is one enter", {"a\r\nb\r", "\n\n"}, {'a', 13, 'b', 13, 13}},
+      {"lf cr is two", {"\n\r"}, {13, 13}},
+      {"cr, a key, lf", {"\r\x1b[A\n"}, {13, 0, 72, 13}},
       {"unfinished sequence dropped at the delay", {"\x1b[", kPause, "q"}, {'q'}},
       {"overlong sequence swallowed to its end", {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12~z"}, {'z'}},
       {"sequence broken by a control key", {"\x1b[1\r"}, {13}},
@@ -192,6 +196,17 @@ TEST(KeyDecoderTest, TakesBytesAsTheyAreWithoutUtf8) {
   decoder.utf8 = false;
   EXPECT_EQ(Decode({"\x82\xc4\xc3\xa9"}, decoder),
             (std::vector<unsigned char>{0x82, 0xC4, 0xC3, 0xA9}));
+}
+
+// In a locale whose set is not UTF-8, typed bytes above 7Fh are that set's.
+TEST(KeyDecoderTest, TakesHighBytesThroughTheLocalesTable) {
+  unsigned char typed[128] = {};
+  typed[0xE9 - 0x80] = 0x82;  // Latin-1 e acute
+  typed[0xA3 - 0x80] = 0x9C;  // pound sign
+  KeyDecoder decoder;
+  decoder.utf8 = false;
+  decoder.typed_high = typed;
+  EXPECT_EQ(Decode({"\xe9\xa3\xc3x"}, decoder), (std::vector<unsigned char>{0x82, 0x9C, 'x'}));
 }
 
 TEST(KeyDecoderTest, WaitsOnlyWhileSomethingIsUnfinished) {

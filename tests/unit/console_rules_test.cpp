@@ -85,5 +85,34 @@ TEST(LineRuleTest, EchoesAndEditsAsTyped) {
   }
 }
 
+// The longest form that leaves the cursor on its row; a narrower terminal
+// gets what fits of the shortest.
+TEST(TooSmallRuleTest, SaysItInALineThatFits) {
+  const struct {
+    int columns, rows;
+    std::string line;
+  } cases[] = {
+      {79, 30, "The terminal is 79 x 30; at least 80 x 24 is needed."},
+      {53, 20, "The terminal is 53 x 20; at least 80 x 24 is needed."},
+      {52, 20, "Too small: 52 x 20, needs 80 x 24."},
+      {35, 5, "Too small: 35 x 5, needs 80 x 24."},
+      {34, 5, "Too small: 34 x 5, needs 80 x 24."},
+      {33, 5, "Too small."},
+      {11, 5, "Too small."},
+      {8, 3, "Too sma"},
+      {1, 1, ""},
+  };
+  for (const auto& c : cases) {
+    Text<kTextMax> line;
+    SayTooSmall(c.columns, c.rows, 80, 24, line);
+    EXPECT_EQ(std::string(View(line)), c.line) << c.columns << "x" << c.rows;
+  }
+  Text<kTextMax> wide;
+  SayTooSmall(200, 10, 80, 24, wide);
+  EXPECT_EQ(
+      std::string(View(wide)),
+      "The terminal has 200 columns and 10 rows; at least 80 columns and 24 rows are needed.");
+}
+
 }  // namespace
 }  // namespace mw

@@ -209,6 +209,7 @@ struct FakeTerminal {
   bool pending_wrap = false;
   int top = 0, bottom = 24;
   std::string sgr = "unset";
+  bool line_drawing = false;
 
   void ScrollRegion() {
     for (int r = top; r < bottom; ++r) {
@@ -257,6 +258,12 @@ struct FakeTerminal {
       case 'm':
         sgr = parameters;
         break;
+      case 'J':
+        ASSERT_EQ(parameters, "2");
+        for (auto& cells_row : cells) {
+          for (auto& cell : cells_row) cell = Glyph{U' ', sgr};
+        }
+        break;
       case 'r':
         top = number(0, 1) - 1;
         bottom = number(1, 25) - 1;
@@ -270,7 +277,10 @@ struct FakeTerminal {
   void Feed(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
       unsigned char b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
+      if (b == 0x1b && i + 2 < bytes.size() && bytes[i + 1] == '(') {
+        line_drawing = bytes[i + 2] == '0';
+        i += 3;
+      } else if (b == 0x1b) {
         ASSERT_LT(i + 2, bytes.size());
         ASSERT_EQ(bytes[i + 1], '[');
         std::size_t end = i + 2;
@@ -454,6 +464,65 @@ TEST_F(RenderFixture, TerminalFollowsTheScreenAndKeepsLeftovers) {
       }
     }
   }
+}
+
+TEST(ScreenModelTest, ATerminalOf24RowsScrollsAtRow24) {
+  Screen screen = FreshScreen();
+  FitScreenRows(screen, 24);
+  PlaceCursor(screen, 1, 25);
+  EXPECT_EQ(screen.row, 24);
+  WriteScreenText(screen, "last");
+  EndScreenLine(screen);
+  EXPECT_EQ(screen.row, 24);
+  EXPECT_EQ(screen.pending_scrolls, 1);
+  EXPECT_EQ(RowGlyphs(screen, 23, 1, 4), "last");
+  FitScreenRows(screen, 50);
+  EXPECT_EQ(screen.rows, 25);
+}
+
+TEST_F(RenderFixture, AClearIsOneClearOfTheWholeTerminal) {
+  ClearScreenCells(screen);
+  WriteScreenText(screen, "Hi");
+  EXPECT_EQ(Render(), "\x1b[0;39;49m\x1b[H\x1b[2JHi");
+  // Cleared again in another colour: the blanks already there stay.
+  SetScreenForeground(screen, 10);
+  ClearScreenCells(screen);
+  EXPECT_EQ(Render(), "\x1b[0;92;49m\x1b[H\x1b[2J");
+}
+
+// Below a child's output on a tall terminal: the screen moves down the
+// terminal first, then scrolls the whole terminal at its last row.
+TEST_F(RenderFixture, BelowAChildTheScreenMovesDownThenScrollsTheTerminal) {
+  view.height = 40;
+  PlaceCursor(screen, 1, 25);
+  PlaceBelowChild(view, screen, 38);
+  EXPECT_EQ(view.top, 14);
+  WriteScreenText(screen, "a");
+  EXPECT_EQ(Render(), "\x1b[38;1H\x1b[0;39;49ma");
+  for (int i = 0; i < 4; ++i) EndScreenLine(screen);
+  WriteScreenText(screen, "b");
+  // Two rows down to row 40, then two scrolls of the whole terminal; the
+  // four rows that came into the screen are drawn, "b" on the last.
+  std::string bytes = Render();
+  EXPECT_EQ(bytes.rfind("\x1b[40;1H\n\n\x1b[37;1H", 0), 0u) << bytes;
+  EXPECT_NE(bytes.find("\x1b[40;1Hb"), std::string::npos) << bytes;
+  EXPECT_EQ(view.top, 16);
+}
+
+TEST_F(RenderFixture, BoxLinesThroughTheLineDrawingSet) {
+  LocaleGlyphs glyphs;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    glyphs.glyphs[byte] = LocaleGlyph{{static_cast<char>(byte)}, 1, false};
+  }
+  glyphs.glyphs[0xC4] = LocaleGlyph{{'q'}, 1, true};
+  glyphs.glyphs[0xB3] = LocaleGlyph{{'x'}, 1, true};
+  settings.utf8 = false;
+  settings.locale = &glyphs;
+  WriteScreenText(screen,
+                  "\xc4\xc4"
+                  "a"
+                  "\xb3");
+  EXPECT_EQ(Render(), "\x1b[1;1H\x1b[0;39;49m\x1b(0qq\x1b(Ba\x1b(0x\x1b(B");
 }
 
 TEST(OutputBufferTest, DrainsWhenFull) {
