@@ -1,10 +1,9 @@
 #include "shell/shell.h"
 
-#include <cstdio>
-
 #include "config/shell_config.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/process.h"
 #include "shell/commands.h"
 #include "shell/menu_screen.h"
 
@@ -91,10 +90,9 @@ int RunShell(std::string_view message_file_path) {
       return 0;
     case BlueWaveRead::kNoField:
       // Before any screen: on standard error, the terminal left as it was.
-      std::fputs(
+      WriteError(
           "mailwax: bwave200.cfg names no Blue Wave directory (no zero byte in its first 31 "
-          "bytes).\n",
-          stderr);
+          "bytes).\n");
       return 1;
   }
   ClearScreen();
