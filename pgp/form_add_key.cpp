@@ -10,9 +10,11 @@ namespace {
 
 // gpg's count of the keys it processed, added or already known.
 std::uint32_t ImportKeys(const Job& job, const char* path) {
-  const char* const arguments[] = {CString(job.gpg), "--import", "--", path, nullptr};
+  GpgCommand gpg;
+  StartQuery(gpg, job);
+  AddArguments(gpg, {"--import", "--", path});
   GpgStatus status;
-  if (!ReportStart(RunGpg(job, arguments, &status))) return 0;
+  if (!ReportStart(RunGpg(job, gpg, &status))) return 0;
   return status.key_count;
 }
 

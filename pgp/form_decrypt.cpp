@@ -10,8 +10,10 @@ namespace {
 // PGP offered to add a key handed to it as a message; here the key is shown
 // and the user pointed to the command that adds it. A key is no failure.
 int ShowKeys(const Job& job, const char* path) {
-  const char* const arguments[] = {CString(job.gpg), "--show-keys", "--", path, nullptr};
-  if (!ReportStart(RunGpg(job, arguments, nullptr))) return kExitFailed;
+  GpgCommand gpg;
+  StartQuery(gpg, job);
+  AddArguments(gpg, {"--show-keys", "--", path});
+  if (!ReportStart(RunGpg(job, gpg, nullptr))) return kExitFailed;
   ReportLine("pgp: this is a public key, not a message: add it with Get a Public Key");
   return kExitDone;
 }

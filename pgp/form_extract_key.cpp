@@ -5,27 +5,15 @@
 namespace mw::pgp {
 namespace {
 
-void TakeKeyList(void* context, const char* bytes, std::size_t size) {
-  FeedKeyList(*static_cast<KeyListReader*>(context), bytes, size);
-}
-
 // The one key -kxa extracts: the first that matches the user ID, or with
 // none given the first secret key, which gpg would sign with. gpg --export
 // itself would give every match, or with no name the whole ring.
 bool FindKeyToExtract(const Job& job, Text<64>& fingerprint) {
-  const bool named = job.user_id.length > 0;
-  const char* const arguments[] = {CString(job.gpg),
-                                   "--batch",
-                                   "--with-colons",
-                                   named ? "--list-keys" : "--list-secret-keys",
-                                   named ? "--" : nullptr,
-                                   job.user_id.bytes,
-                                   nullptr};
   KeyListReader reader;
-  if (!ReportStart(RunGpg(job, arguments, nullptr, {&reader, TakeKeyList}))) return false;
+  if (!ListFirstKey(job, job.user_id, false, reader)) return false;
   fingerprint = reader.fingerprint;
   if (fingerprint.length > 0) return true;
-  if (named) return ReportOutcome(Outcome::kNothingExported, job) == kExitDone;
+  if (job.user_id.length > 0) return ReportOutcome(Outcome::kNothingExported, job) == kExitDone;
   ReportFailure("no secret key in your key ring, so no default key to extract");
   return false;
 }

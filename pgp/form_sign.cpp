@@ -21,6 +21,26 @@ void FinishCommand(GpgCommand& gpg, const Job& job, const Text<kTextMax>& copy) 
   AddArguments(gpg, {"--output", "-", "--", CString(copy)});
 }
 
+// The sender can read their own reply again, as with mail programs' "encrypt
+// to self": it is encrypted to the signing key too, where that key can
+// encrypt. Only a key whose secret is in the ring is one's own, so another
+// key of the same name never gets the text. gpg.conf's no-encrypt-to turns
+// this off.
+bool AddSelf(GpgCommand& gpg, const Job& job, Text<64>& self) {
+  KeyListReader reader;
+  if (!ListFirstKey(job, job.user_id, true, reader)) return false;
+  if (reader.fingerprint.length == 0) return true;  // gpg says what is wrong with the signer
+  if (!reader.can_encrypt) {
+    ReportFailure(
+        "your key cannot encrypt, so only the recipient can read the reply: ",
+        job.user_id.length == 0 ? std::string_view("the default key") : View(job.user_id));
+    return true;
+  }
+  self = reader.fingerprint;
+  AddArguments(gpg, {"--encrypt-to", CString(self)});
+  return true;
+}
+
 }  // namespace
 
 int SignText(const PgpCommand& command) {
@@ -47,6 +67,11 @@ int SignAndEncrypt(const PgpCommand& command) {
   StartCommand(gpg, job);
   AddArguments(gpg, {"--armor", "--sign", "--encrypt", "--set-filename", CString(name),
                      "--recipient", job.recipient.bytes});
+  Text<64> self;
+  if (!AddSelf(gpg, job, self)) {
+    WipeFile(View(copy));
+    return kExitFailed;
+  }
   FinishCommand(gpg, job, copy);
   const int result = RunIntoOutput(job, gpg, FileCreate::kShared);
   WipeFile(View(copy));

@@ -31,6 +31,10 @@ void TakeOutput(void* context, const char* bytes, std::size_t size) {
   output.bytes += size;
 }
 
+void TakeKeyList(void* context, const char* bytes, std::size_t size) {
+  FeedKeyList(*static_cast<KeyListReader*>(context), bytes, size);
+}
+
 struct StatusSink {
   StatusReader reader;
   GpgStatus* status = nullptr;
@@ -44,18 +48,10 @@ void TakeStatus(void* context, const char* bytes, std::size_t size) {
 // Runs gpg with its stdout through the CR LF conversion into `file`.
 GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file) {
   GpgRun run;
-  // A command run again for another try is already closed.
-  if (command.count == 0 || command.items[command.count - 1] != nullptr) {
-    AddArgument(command, nullptr);
-  }
-  if (command.overflow) {
-    ReportFailure("internal error: too many gpg arguments");
-    return run;
-  }
   OutputFile output;
   output.file = &file;
   GpgStatus status;
-  run.end = RunGpg(job, command.items, &status, {&output, TakeOutput});
+  run.end = RunGpg(job, command, &status, {&output, TakeOutput});
   run.written = !output.failed;
   run.judgement =
       JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});
@@ -72,13 +68,23 @@ void AddArgument(GpgCommand& command, const char* item) {
   }
 }
 
+// An offline tool tells no one whom its user writes to: no key is looked up
+// by mail address (Web Key Directory) or fetched for a signature, and the
+// dirmngr, which would go on line, is never started. gpg.conf cannot turn
+// these back on: the command line comes after it.
+void StartQuery(GpgCommand& command, const Job& job) {
+  AddArguments(command, {CString(job.gpg), "--auto-key-locate", "clear,local",
+                         "--no-auto-key-retrieve", "--disable-dirmngr"});
+}
+
 // Besides the status lines, which every run sends to their pipe: no
 // question whether to overwrite, which gpg would otherwise ask of a file it
 // writes, and the pass phrase asked by gpg itself on the terminal. The
 // agent's pinentry outlives a gpg ended by Ctrl-C: it stays on the
 // terminal, taking keys from mailwax, and spins once the terminal is gone.
 void StartCommand(GpgCommand& command, const Job& job) {
-  AddArguments(command, {CString(job.gpg), "--yes", "--pinentry-mode", "loopback"});
+  StartQuery(command, job);
+  AddArguments(command, {"--yes", "--pinentry-mode", "loopback"});
 }
 
 void AddLocalUser(GpgCommand& command, const Job& job) {
@@ -87,17 +93,35 @@ void AddLocalUser(GpgCommand& command, const Job& job) {
   AddArgument(command, job.user_id.bytes);
 }
 
-ChildEnd RunGpg(const Job& job, const char* const* arguments, GpgStatus* status, ByteSink output) {
+ChildEnd RunGpg(const Job& job, GpgCommand& command, GpgStatus* status, ByteSink output) {
+  // A command run again for another try is already closed.
+  if (command.count == 0 || command.items[command.count - 1] != nullptr) {
+    AddArgument(command, nullptr);
+  }
+  if (command.overflow) {
+    ReportFailure("internal error: too many gpg arguments");
+    return {};
+  }
   StatusSink sink{{}, status};
   PipedChild child;
   child.program = CString(job.gpg);
-  child.arguments = arguments;
+  child.arguments = command.items;
   child.output = output;
   if (status != nullptr) {
     child.status = {&sink, TakeStatus};
     child.status_option = kStatusOption;
   }
   return RunPipedChild(child);
+}
+
+bool ListFirstKey(const Job& job, const Utf8Text& user_id, bool secret, KeyListReader& reader) {
+  const bool named = user_id.length > 0;
+  GpgCommand gpg;
+  StartQuery(gpg, job);
+  AddArguments(
+      gpg, {"--batch", "--with-colons", secret || !named ? "--list-secret-keys" : "--list-keys"});
+  if (named) AddArguments(gpg, {"--", user_id.bytes});
+  return ReportStart(RunGpg(job, gpg, nullptr, {&reader, TakeKeyList}));
 }
 
 bool RunWithTries(const Job& job, GpgCommand& command, FileCreate mode, TriedOutput& output,

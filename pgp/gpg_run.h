@@ -14,7 +14,7 @@
 namespace mw::pgp {
 
 // The longest gpg command line the forms build.
-inline constexpr std::size_t kMaxArguments = 24;
+inline constexpr std::size_t kMaxArguments = 28;
 static_assert(kMaxArguments < kPipedArgumentsMax, "every command line the forms build can run");
 
 struct GpgCommand {
@@ -28,16 +28,24 @@ template <std::size_t N>
 void AddArguments(GpgCommand& command, const char* const (&items)[N]) {
   for (const char* item : items) AddArgument(command, item);
 }
-// gpg and the options every run of a form shares.
+// gpg and the options every run shares: it never goes on line by itself.
+void StartQuery(GpgCommand& command, const Job& job);
+// A query, and what a form's run adds: no question whether to overwrite,
+// the pass phrase asked by gpg on the terminal.
 void StartCommand(GpgCommand& command, const Job& job);
 // The signing key the user named; none: gpg's default key.
 void AddLocalUser(GpgCommand& command, const Job& job);
 
-// gpg run with `arguments` (null-terminated, gpg first): its status lines
-// into `status` unless that is null, its stdout on the terminal or into
-// `output` when that has a `take`.
-ChildEnd RunGpg(const Job& job, const char* const* arguments, GpgStatus* status,
-                ByteSink output = {});
+// gpg run with the command: its status lines into `status` unless that is
+// null, its stdout on the terminal or into `output` when that has a `take`.
+// A command too long to build whole does not run, and says so.
+ChildEnd RunGpg(const Job& job, GpgCommand& command, GpgStatus* status, ByteSink output = {});
+
+// The first key in the ring that matches the user ID, of those with a secret
+// key only where `secret`; no user ID: the first secret key, the one gpg
+// signs with unless gpg.conf names another. False, said, when gpg did not
+// start.
+bool ListFirstKey(const Job& job, const Utf8Text& user_id, bool secret, KeyListReader& reader);
 
 struct GpgRun {
   ChildEnd end;

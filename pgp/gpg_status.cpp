@@ -16,6 +16,9 @@ struct WordName {
 constexpr WordName kWordNames[] = {
     {"GOODSIG", StatusWord::kGoodSig},
     {"BADSIG", StatusWord::kBadSig},
+    {"EXPSIG", StatusWord::kExpSig},
+    {"EXPKEYSIG", StatusWord::kExpKeySig},
+    {"REVKEYSIG", StatusWord::kRevKeySig},
     {"ERRSIG", StatusWord::kErrSig},
     {"NO_PUBKEY", StatusWord::kNoPubkey},
     {"NO_SECKEY", StatusWord::kNoSeckey},
@@ -40,6 +43,9 @@ constexpr WordName kWordNames[] = {
 
 // gpg error codes (libgpg-error) that a user can cause.
 constexpr std::uint32_t kErrorNoPubkey = 9;
+// INV_RECP's reasons: the key is not in the ring, or not validated.
+constexpr std::uint32_t kRecipientNotFound = 1;
+constexpr std::uint32_t kRecipientNotTrusted = 10;
 constexpr std::uint32_t kErrorBadPassphrase = 11;
 constexpr std::uint32_t kErrorNoSeckey = 17;
 constexpr std::uint32_t kErrorCancelled = 99;
@@ -67,6 +73,13 @@ std::uint32_t ReadNumber(std::string_view field) {
   return static_cast<std::uint32_t>(value);
 }
 
+// The lines that end in the signer's user ID.
+bool IsSignatureVerdict(StatusWord word) {
+  return word == StatusWord::kGoodSig || word == StatusWord::kBadSig ||
+         word == StatusWord::kExpSig || word == StatusWord::kExpKeySig ||
+         word == StatusWord::kRevKeySig;
+}
+
 void TakeArguments(StatusWord word, std::string_view rest, GpgStatus& status) {
   if (word == StatusWord::kFailure) {
     TakeField(rest);  // where it failed
@@ -75,6 +88,12 @@ void TakeArguments(StatusWord word, std::string_view rest, GpgStatus& status) {
     status.key_count = ReadNumber(TakeField(rest));
   } else if (word == StatusWord::kExported) {
     ++status.exported;
+  } else if (word == StatusWord::kInvRecp) {
+    status.recipient_reason = ReadNumber(TakeField(rest));
+  } else if (IsSignatureVerdict(word)) {
+    TakeField(rest);  // the key ID
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    Assign(status.signer, rest);  // a cut name still names the signer
   }
 }
 
@@ -112,9 +131,14 @@ Judgement JudgeSignEncrypt(const GpgStatus& status, const GpgEnd& end) {
       ExitedCleanly(end)) {
     return {Outcome::kDone, true};
   }
-  if (Saw(status, StatusWord::kInvRecp) || status.error == kErrorNoPubkey) {
-    return {Outcome::kBadRecipient, false};
+  if (status.recipient_reason == kRecipientNotTrusted) {
+    return {Outcome::kRecipientNotValidated, false};
   }
+  if (status.recipient_reason == kRecipientNotFound ||
+      (!Saw(status, StatusWord::kInvRecp) && status.error == kErrorNoPubkey)) {
+    return {Outcome::kRecipientNotInRing, false};
+  }
+  if (Saw(status, StatusWord::kInvRecp)) return {Outcome::kBadRecipient, false};
   return {ExplainSigningFailure(status), false};
 }
 
@@ -161,6 +185,10 @@ Judgement JudgeDecrypt(const GpgStatus& status, const GpgEnd&) {
   if (Saw(status, StatusWord::kErrSig) || Saw(status, StatusWord::kNoPubkey)) {
     return {Outcome::kUncheckedSignature, true};
   }
+  // Of several signatures, the worst speaks.
+  if (Saw(status, StatusWord::kRevKeySig)) return {Outcome::kRevokedKeySignature, true};
+  if (Saw(status, StatusWord::kExpKeySig)) return {Outcome::kExpiredKeySignature, true};
+  if (Saw(status, StatusWord::kExpSig)) return {Outcome::kExpiredSignature, true};
   if (Saw(status, StatusWord::kGoodSig)) return {Outcome::kGoodSignature, true};
   return {Outcome::kUnsigned, true};
 }
@@ -190,10 +218,24 @@ constexpr OutcomeEntry kOutcomeTexts[] = {
     {Outcome::kUncheckedSignature,
      {false, "signature not checked: the signer's public key is not in your key ring",
       Subject::kNone}},
+    {Outcome::kExpiredSignature,
+     {true, "good signature, but the signature itself has expired", Subject::kNone}},
+    {Outcome::kExpiredKeySignature,
+     {true, "good signature, but made by a key that has expired", Subject::kNone}},
+    {Outcome::kRevokedKeySignature,
+     {false, "the signer's key is REVOKED: do not trust this signature, good as it reads",
+      Subject::kNone}},
     {Outcome::kNoSecretKey, {false, "no secret key to sign with for user ID ", Subject::kUserId}},
     {Outcome::kBadPassphrase, {false, "wrong pass phrase; nothing was written", Subject::kNone}},
     {Outcome::kCancelled, {false, "cancelled at the pass phrase prompt", Subject::kNone}},
     {Outcome::kBadRecipient, {false, "no usable public key for recipient ", Subject::kRecipient}},
+    {Outcome::kRecipientNotInRing,
+     {false, "no public key for ", Subject::kRecipient,
+      " in your key ring (none is looked up on the network): add it with Get a Public Key"}},
+    {Outcome::kRecipientNotValidated,
+     {false, "the public key for ", Subject::kRecipient,
+      " is in your key ring but not validated, so nothing was encrypted",
+      "check its fingerprint with its owner, then validate it: gpg --lsign-key \"", "\""}},
     {Outcome::kNothingExported, {false, "no public key in your key ring for ", Subject::kUserId}},
     {Outcome::kNoMessage, {false, "no PGP message found in ", Subject::kFile}},
     {Outcome::kNoKeyToDecrypt,
@@ -255,6 +297,7 @@ namespace {
 
 // Field 10 of an "fpr" record holds the fingerprint.
 constexpr std::size_t kFingerprintField = 9;
+constexpr std::size_t kCapabilitiesField = 11;
 
 std::string_view TakeColonField(std::string_view record, std::size_t index) {
   for (std::size_t i = 0; i < index; ++i) {
@@ -270,6 +313,9 @@ void TakeKeyRecord(KeyListReader& reader) {
   if (reader.fingerprint.length > 0) return;
   if (record.starts_with("pub:") || record.starts_with("sec:")) {
     reader.in_first_key = true;
+    // Field 12: the key's usable capabilities, a capital E where it can encrypt.
+    reader.can_encrypt =
+        TakeColonField(record, kCapabilitiesField).find('E') != std::string_view::npos;
   } else if (reader.in_first_key && record.starts_with("fpr:")) {
     // A cut fingerprint would name no key, or another one.
     if (!Assign(reader.fingerprint, TakeColonField(record, kFingerprintField))) {

@@ -15,6 +15,9 @@ namespace mw::pgp {
 enum class StatusWord : unsigned char {
   kGoodSig,
   kBadSig,
+  kExpSig,     // a good signature that has itself expired
+  kExpKeySig,  // a good signature by a key that has expired
+  kRevKeySig,  // a good signature by a revoked key
   kErrSig,
   kNoPubkey,
   kNoSeckey,
@@ -38,10 +41,12 @@ enum class StatusWord : unsigned char {
 };
 
 struct GpgStatus {
-  std::uint32_t seen = 0;       // one bit per StatusWord
-  std::uint32_t error = 0;      // gpg's error code from the last FAILURE or ERROR line
-  std::uint32_t exported = 0;   // EXPORTED lines
-  std::uint32_t key_count = 0;  // the keys IMPORT_RES counted
+  std::uint32_t seen = 0;              // one bit per StatusWord
+  std::uint32_t error = 0;             // gpg's error code from the last FAILURE or ERROR line
+  std::uint32_t exported = 0;          // EXPORTED lines
+  std::uint32_t key_count = 0;         // the keys IMPORT_RES counted
+  std::uint32_t recipient_reason = 0;  // why INV_RECP refused a recipient
+  Text<kTextMax> signer;               // the user ID of the last signature verdict
 };
 static_assert(static_cast<unsigned>(StatusWord::kCount) <= 32, "the words fit the bit set");
 
@@ -70,10 +75,15 @@ enum class Outcome : unsigned char {
   kUnsigned,
   kBadSignature,
   kUncheckedSignature,
+  kExpiredSignature,
+  kExpiredKeySignature,
+  kRevokedKeySignature,
   kNoSecretKey,
   kBadPassphrase,
   kCancelled,
   kBadRecipient,
+  kRecipientNotInRing,
+  kRecipientNotValidated,
   kNothingExported,
   kNoMessage,
   kNoKeyToDecrypt,
@@ -97,6 +107,9 @@ struct OutcomeText {
   bool success;           // the exit code is 0
   std::string_view text;  // empty: gpg's own report says it all
   Subject subject;
+  std::string_view after = {};  // what the line says after its subject
+  std::string_view hint = {};   // a second line about the same subject, if any
+  std::string_view hint_end = {};
 };
 const OutcomeText& DescribeOutcome(Outcome outcome);
 
@@ -110,7 +123,8 @@ namespace mw::pgp {
 struct KeyListReader {
   Text<kTextMax> line;
   bool in_first_key = false;
-  Text<64> fingerprint;  // empty until found
+  Text<64> fingerprint;      // empty until found
+  bool can_encrypt = false;  // the first key, a subkey of it, can encrypt
 };
 void FeedKeyList(KeyListReader& reader, const char* bytes, std::size_t size);
 

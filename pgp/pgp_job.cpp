@@ -9,27 +9,18 @@ namespace {
 
 constexpr std::string_view kPrefix = "pgp: ";
 
-void ReportSubject(std::string_view text, Subject subject, const Job& job) {
-  const std::string_view file = View(job.input);
-  const std::string_view user_id = View(job.user_id);
+std::string_view NameSubject(Subject subject, const Job& job) {
   switch (subject) {
     case Subject::kNone:
-      ReportLine(kPrefix, text);
-      return;
+      break;
     case Subject::kFile:
-      ReportLine(kPrefix, text, file);
-      return;
+      return View(job.input);
     case Subject::kUserId:
-      if (user_id.empty()) {
-        ReportLine(kPrefix, text, "the default key");
-      } else {
-        ReportLine(kPrefix, text, user_id);
-      }
-      return;
+      return job.user_id.length == 0 ? "the default key" : View(job.user_id);
     case Subject::kRecipient:
-      ReportLine(kPrefix, text, View(job.recipient));
-      return;
+      return View(job.recipient);
   }
+  return {};
 }
 
 bool FindGpg(Job& job) {
@@ -102,7 +93,9 @@ int ReportOutcome(Outcome outcome, const Job& job) {
   const OutcomeText& text = DescribeOutcome(outcome);
   // A pinentry killed by Ctrl-C leaves the cursor inside its box.
   if (outcome == Outcome::kInterrupted) ReportLine("\r");
-  if (!text.text.empty()) ReportSubject(text.text, text.subject, job);
+  const std::string_view subject = NameSubject(text.subject, job);
+  if (!text.text.empty()) ReportLine(kPrefix, text.text, subject, text.after);
+  if (!text.hint.empty()) ReportLine(kPrefix, text.hint, subject, text.hint_end);
   return text.success ? kExitDone : kExitFailed;
 }
 

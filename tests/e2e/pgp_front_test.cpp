@@ -189,7 +189,7 @@ TEST_F(PgpFrontTest, SignEncryptForAnUnknownRecipientLeavesTheMessage) {
   WriteFile(message, MessageText());
   const Result run = Pgp(*alice_, {"-seaw", message.string(), "Carol", "-u", "Alice"});
   EXPECT_NE(run.exit_code, 0);
-  EXPECT_NE(run.err.find("pgp: no usable public key for recipient Carol"), std::string::npos)
+  EXPECT_NE(run.err.find("pgp: no public key for Carol in your key ring"), std::string::npos)
       << run.err;
   EXPECT_EQ(ReadFile(message), MessageText());
   EXPECT_FALSE(fs::exists(work_ / "ABCD.asc"));
@@ -279,9 +279,10 @@ TEST_F(PgpFrontTest, DecryptOfAMessageForBobGivesTheText) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadFile(work_ / "work"), MessageText());
 
-  const Result wrong = Pgp(*alice_, {"work.tmp"});
-  EXPECT_NE(wrong.exit_code, 0);
-  EXPECT_NE(wrong.err.find("pgp: cannot decrypt"), std::string::npos) << wrong.err;
+  // Encrypted to the sender as well, so Alice reads her own reply again.
+  const Result own = Pgp(*alice_, {"work.tmp"});
+  ASSERT_EQ(own.exit_code, 0) << own.err;
+  EXPECT_EQ(ReadFile(work_ / "work"), MessageText());
 }
 
 TEST_F(PgpFrontTest, DecryptOfABadSignatureSaysSoButShowsTheText) {

@@ -403,7 +403,7 @@ TEST_F(RoundTripTest, AFailedSignOrEncryptLeavesTheMessageAndSaysWhy) {
        "Carol",
        kSecretText,
        {},
-       "pgp: no usable public key for recipient Carol"},
+       "pgp: no public key for Carol in your key ring"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

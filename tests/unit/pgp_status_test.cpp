@@ -72,9 +72,19 @@ INSTANTIATE_TEST_SUITE_P(
                   kExit0, Outcome::kDone, true},
         JudgeCase{"signed, not encrypted", PgpForm::kSignEncrypt,
                   "[GNUPG:] SIG_CREATED S 22 10 00 1 2F0E\n", kExit0, Outcome::kGpgFailed, false},
-        JudgeCase{"unknown recipient", PgpForm::kSignEncrypt,
+        JudgeCase{"recipient not in the ring", PgpForm::kSignEncrypt,
                   "[GNUPG:] INV_RECP 1 nobody\n[GNUPG:] FAILURE sign-encrypt 9\n", kExit2,
-                  Outcome::kBadRecipient, false},
+                  Outcome::kRecipientNotInRing, false},
+        JudgeCase{"no public key, said by the error alone", PgpForm::kSignEncrypt,
+                  "[GNUPG:] FAILURE sign-encrypt 9\n", kExit2, Outcome::kRecipientNotInRing, false},
+        JudgeCase{"recipient's key declined as not validated", PgpForm::kSignEncrypt,
+                  "[GNUPG:] USERID_HINT 62B3 Bob <bob@example.org>\n"
+                  "[GNUPG:] INV_RECP 10 bob@example.org\n[GNUPG:] FAILURE sign-encrypt 53\n",
+                  kExit2, Outcome::kRecipientNotValidated, false},
+        JudgeCase{"recipient's key cannot encrypt", PgpForm::kSignEncrypt,
+                  "[GNUPG:] INV_RECP 0 sign-only@example.org\n"
+                  "[GNUPG:] FAILURE sign-encrypt 53\n",
+                  kExit2, Outcome::kBadRecipient, false},
         JudgeCase{"no key to sign the encryption", PgpForm::kSignEncrypt,
                   "[GNUPG:] INV_SGNR 9 nobody\n[GNUPG:] FAILURE sign-encrypt 17\n", kExit2,
                   Outcome::kNoSecretKey, false},
@@ -96,6 +106,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] GOODSIG CCF5 Alice\n"
                   "[GNUPG:] BADSIG CCF5 Alice\n",
                   kExit0, Outcome::kBadSignature, true},
+        JudgeCase{"good signature by an expired key", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] NEWSIG\n[GNUPG:] KEYEXPIRED 1577923200\n"
+                  "[GNUPG:] KEY_CONSIDERED 2F0E 0\n[GNUPG:] EXPKEYSIG CCF5 Old <old@example.org>\n"
+                  "[GNUPG:] VALIDSIG 2F0E 2020-01-01\n",
+                  kExit0, Outcome::kExpiredKeySignature, true},
+        JudgeCase{"good signature that has expired", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] NEWSIG\n[GNUPG:] SIGEXPIRED deprecated\n"
+                  "[GNUPG:] EXPSIG CCF5 Alice\n",
+                  kExit0, Outcome::kExpiredSignature, true},
+        JudgeCase{"good signature by a revoked key", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] NEWSIG\n[GNUPG:] KEYREVOKED\n"
+                  "[GNUPG:] REVKEYSIG CCF5 Alice\n[GNUPG:] VALIDSIG 2F0E 2026-12-22\n",
+                  kExit0, Outcome::kRevokedKeySignature, true},
+        JudgeCase{"a revoked signer and a good one", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] GOODSIG 1234 Bob\n"
+                  "[GNUPG:] REVKEYSIG CCF5 Alice\n",
+                  kExit0, Outcome::kRevokedKeySignature, true},
+        JudgeCase{"a bad signature outweighs an expired one", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] EXPKEYSIG 1234 Bob\n"
+                  "[GNUPG:] BADSIG CCF5 Alice\n",
+                  kExit1, Outcome::kBadSignature, true},
         JudgeCase{"signer unknown", PgpForm::kDecrypt,
                   "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] ERRSIG CCF5 22 8 01 1 9 2F0E\n"
                   "[GNUPG:] NO_PUBKEY CCF5\n",
@@ -151,6 +182,23 @@ TEST(StatusLineTest, OnlyWholeStatusWordsCount) {
   EXPECT_EQ(status.seen, 0u);
 }
 
+// The summary of a Verify names who signed each block.
+TEST(StatusLineTest, KeepsTheSignerOfTheLastVerdict) {
+  struct Case {
+    const char* lines;
+    const char* signer;
+  };
+  const Case cases[] = {
+      {"[GNUPG:] GOODSIG CCF5 Alice Example <alice@example.org>\n",
+       "Alice Example <alice@example.org>"},
+      {"[GNUPG:] BADSIG CCF5  Mallory\n", "Mallory"},
+      {"[GNUPG:] EXPKEYSIG CCF5 Old\n[GNUPG:] VALIDSIG 2F0E x\n", "Old"},
+      {"[GNUPG:] REVKEYSIG CCF5 Gone\n", "Gone"},
+      {"[GNUPG:] ERRSIG CCF5 22 8 01 1 9 2F0E\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(View(ReadStatus(c.lines).signer), c.signer) << c.lines;
+}
+
 TEST(StatusLineTest, ALineLongerThanATextKeepsItsHead) {
   const std::string uid(600, 'u');
   const GpgStatus status =
@@ -165,12 +213,14 @@ TEST(StatusLineTest, ALastLineWithoutEndIsNotJudgedHalfRead) {
 }
 
 TEST(DescribeOutcomeTest, OnlyCompleteRunsSucceed) {
-  const Outcome successes[] = {Outcome::kDone, Outcome::kGoodSignature, Outcome::kUnsigned};
+  const Outcome successes[] = {Outcome::kDone, Outcome::kGoodSignature, Outcome::kUnsigned,
+                               Outcome::kExpiredSignature, Outcome::kExpiredKeySignature};
   for (Outcome outcome : successes) EXPECT_TRUE(mw::pgp::DescribeOutcome(outcome).success);
   const Outcome failures[] = {
-      Outcome::kBadSignature,   Outcome::kUncheckedSignature, Outcome::kNoSecretKey,
-      Outcome::kBadPassphrase,  Outcome::kBadRecipient,       Outcome::kNothingExported,
-      Outcome::kNoKeyToDecrypt, Outcome::kInterrupted,        Outcome::kGpgFailed};
+      Outcome::kBadSignature,       Outcome::kUncheckedSignature,    Outcome::kNoSecretKey,
+      Outcome::kBadPassphrase,      Outcome::kBadRecipient,          Outcome::kNothingExported,
+      Outcome::kNoKeyToDecrypt,     Outcome::kInterrupted,           Outcome::kGpgFailed,
+      Outcome::kRecipientNotInRing, Outcome::kRecipientNotValidated, Outcome::kRevokedKeySignature};
   for (Outcome outcome : failures) {
     const mw::pgp::OutcomeText& text = mw::pgp::DescribeOutcome(outcome);
     EXPECT_FALSE(text.success);

@@ -1,0 +1,220 @@
+// The pgp front against real gpg where the fault would be gpg's: a recipient
+// not in the ring is not looked up on the network, a recipient not
+// validated is said to be so, the sender can read their own encrypted reply,
+// and signatures by expired or revoked keys get lines of their own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/gpg_rings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::KeyRing;
+using e2e::ReadFile;
+using e2e::Result;
+using e2e::RunProgram;
+using e2e::WriteFile;
+
+constexpr const char* kMessage = "Hello Carol,\r\nthe plan stands.\r\n";
+
+class PgpFrontKeysTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pgpkXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    alice_.Make(root_ / "alice");
+    alice_.AddKey("Alice Example <alice@example.org>");
+    WriteFile(root_ / "ABCD.001", kMessage);
+  }
+  void TearDown() override {
+    for (KeyRing* ring : made_) ring->StopAgent();
+    alice_.StopAgent();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // A ring of its own for one more correspondent.
+  KeyRing& MakeRing(const std::string& name, const std::string& user_id) {
+    rings_.emplace_back();
+    KeyRing& ring = rings_.back();
+    ring.Make(root_ / name);
+    if (!user_id.empty()) ring.AddKey(user_id);
+    made_.push_back(&ring);
+    return ring;
+  }
+
+  Result Pgp(const KeyRing& ring, std::vector<std::string> args,
+             std::vector<std::pair<std::string, std::string>> env = {}) const {
+    std::vector<std::pair<std::string, std::string>> all = ring.Env();
+    all.insert(all.end(), env.begin(), env.end());
+    return RunProgram({PGP_BIN, std::move(args), root_.string(), all, ""});
+  }
+
+  fs::path root_;
+  KeyRing alice_;
+  std::deque<KeyRing> rings_;  // each stays where it was made
+  std::vector<KeyRing*> made_;
+};
+
+bool HaveStrace() {
+  return RunProgram({"strace", {"-V"}, "", {}, ""}).exit_code == 0;
+}
+
+// Encrypting to a name that is in no ring must not ask the network: gpg
+// would look it up in the Web Key Directory through the dirmngr.
+TEST_F(PgpFrontKeysTest, ARecipientNotInTheRingIsSaidSoAndNotLookedUp) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to see which programs gpg starts";
+  const Result run =
+      RunProgram({"strace",
+                  {"-f", "-qq", "-e", "trace=execve", "-o", (root_ / "trace").string(), PGP_BIN,
+                   "-seaw", "ABCD.001", "carol@example.org", "-u", "Alice"},
+                  root_.string(),
+                  alice_.Env(),
+                  ""});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("pgp: no public key for carol@example.org in your key ring"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(root_ / "ABCD.001"), kMessage);
+  EXPECT_FALSE(fs::exists(root_ / "ABCD.asc"));
+  const std::string trace = ReadFile(root_ / "trace");
+  EXPECT_NE(trace.find("/gpg\""), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("dirmngr\", ["), std::string::npos) << trace;
+}
+
+// gpg asks "Use this key anyway?" of a key not validated; declined, the line
+// says the key is there, only not validated, and how to validate it.
+TEST_F(PgpFrontKeysTest, ADeclinedUnvalidatedKeyIsSaidToBeNotValidated) {
+  KeyRing& carol = MakeRing("carol", "Carol Example <carol@example.org>");
+  // gpg's own trust model, which asks; Alice's key, made in her ring, is
+  // her own and ultimately trusted, Carol's is only imported.
+  WriteFile(alice_.home / "gpg.conf", "");
+  alice_.Import(carol.ExportKey("carol@example.org"));
+
+  e2e::Terminal terminal;
+  e2e::RunOptions options;
+  options.program = PGP_BIN;
+  options.args = {"-seaw", "ABCD.001", "carol@example.org", "-u", "Alice"};
+  options.cwd = root_.string();
+  options.env = alice_.Env();
+  ASSERT_TRUE(terminal.Start(options));
+  ASSERT_TRUE(terminal.WaitForText("Use this key anyway?", 15000)) << terminal.ScreenText();
+  terminal.Send("n\r");
+  ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
+  EXPECT_NE(terminal.ExitCode(), 0);
+  std::string screen = terminal.ScreenText();
+  std::erase(screen, '\n');  // lines wrap at the screen's edge
+  EXPECT_NE(screen.find("pgp: the public key for carol@example.org is in your key ring but not "
+                        "validated"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("gpg --lsign-key \"carol@example.org\""), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("no usable public key"), std::string::npos) << screen;
+  EXPECT_EQ(ReadFile(root_ / "ABCD.001"), kMessage);
+  EXPECT_FALSE(fs::exists(root_ / "ABCD.asc"));
+}
+
+// After Encrypt the sender can still read the reply; someone else cannot.
+TEST_F(PgpFrontKeysTest, TheSenderCanReadTheirOwnEncryptedReply) {
+  KeyRing& carol = MakeRing("carol", "Carol Example <carol@example.org>");
+  KeyRing& eve = MakeRing("eve", "Eve <eve@example.org>");
+  alice_.Import(carol.ExportKey("carol@example.org"));
+  carol.Import(alice_.ExportKey("alice@example.org"));
+  ASSERT_EQ(Pgp(alice_, {"-seaw", "ABCD.001", "carol@example.org", "-u", "Alice"}).exit_code, 0);
+  fs::rename(root_ / "ABCD.asc", root_ / "work.tmp");
+  for (const KeyRing* reader : {&alice_, &carol}) {
+    const Result run = Pgp(*reader, {"work.tmp"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadFile(root_ / "work"), kMessage);
+    fs::remove(root_ / "work");
+  }
+  const Result other = Pgp(eve, {"work.tmp"});
+  EXPECT_NE(other.exit_code, 0);
+  EXPECT_NE(other.err.find("pgp: cannot decrypt"), std::string::npos) << other.err;
+
+  // gpg.conf's no-encrypt-to is the way to turn it off.
+  WriteFile(root_ / "ABCD.001", kMessage);
+  WriteFile(alice_.home / "gpg.conf", "trust-model always\nno-encrypt-to\n");
+  ASSERT_EQ(Pgp(alice_, {"-seaw", "ABCD.001", "carol@example.org", "-u", "Alice"}).exit_code, 0);
+  fs::rename(root_ / "ABCD.asc", root_ / "work.tmp");
+  EXPECT_NE(Pgp(alice_, {"work.tmp"}).exit_code, 0);
+}
+
+// A key that can only sign still encrypts for the recipient, and says so.
+TEST_F(PgpFrontKeysTest, ASigningOnlyKeyEncryptsForTheRecipientAlone) {
+  KeyRing& carol = MakeRing("carol", "Carol Example <carol@example.org>");
+  KeyRing& dora = MakeRing("dora", "");
+  ASSERT_EQ(dora.Gpg({"--pinentry-mode", "loopback", "--passphrase", "", "--quick-gen-key",
+                      "Dora <dora@example.org>", "ed25519", "sign", "0"})
+                .exit_code,
+            0);
+  dora.Import(carol.ExportKey("carol@example.org"));
+  carol.Import(dora.ExportKey("dora@example.org"));
+  const Result run = Pgp(dora, {"-seaw", "ABCD.001", "carol@example.org", "-u", "Dora"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("pgp: your key cannot encrypt, so only the recipient can read the "
+                         "reply: Dora"),
+            std::string::npos)
+      << run.err;
+  fs::rename(root_ / "ABCD.asc", root_ / "work.tmp");
+  EXPECT_EQ(Pgp(carol, {"work.tmp"}).exit_code, 0);
+}
+
+// A signature that is good but made by an expired key, or by a revoked one,
+// is neither "good" plain nor "no signature".
+TEST_F(PgpFrontKeysTest, ExpiredAndRevokedSignersGetTheirOwnLines) {
+  KeyRing& old_ring = MakeRing("old", "");
+  const std::vector<std::string> past = {
+      "--faked-system-time", "20200101T000000!", "--pinentry-mode", "loopback", "--passphrase", ""};
+  std::vector<std::string> make = past;
+  make.insert(make.end(),
+              {"--quick-gen-key", "Old Key <old@example.org>", "ed25519", "sign", "1d"});
+  ASSERT_EQ(old_ring.Gpg(make).exit_code, 0);
+  WriteFile(root_ / "plain.txt", "signed long ago\n");
+  std::vector<std::string> sign = past;
+  sign.insert(sign.end(), {"--output", "-", "--clearsign", (root_ / "plain.txt").string()});
+  const std::string expired_text = old_ring.Output(sign);
+  ASSERT_NE(expired_text.find("BEGIN PGP SIGNED MESSAGE"), std::string::npos);
+
+  KeyRing& gone = MakeRing("gone", "Gone Key <gone@example.org>");
+  const std::string revoked_text = gone.Output({"--clearsign", (root_ / "plain.txt").string()});
+  const std::string fingerprint = gone.Fingerprint("gone@example.org");
+  std::string revocation = ReadFile(gone.home / "openpgp-revocs.d" / (fingerprint + ".rev"));
+  const std::size_t colon = revocation.find(":-----BEGIN");
+  ASSERT_NE(colon, std::string::npos);
+  revocation.erase(colon, 1);  // gpg keeps the certificate from being imported by accident
+
+  alice_.Import(old_ring.ExportKey("old@example.org"));
+  alice_.Import(gone.ExportKey("gone@example.org"));
+  alice_.Import(revocation);
+
+  struct Case {
+    const std::string* text;
+    const char* line;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {&expired_text, "pgp: good signature, but made by a key that has expired", 0},
+      {&revoked_text, "pgp: the signer's key is REVOKED: do not trust this signature", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteFile(root_ / "work.tmp", *c.text);
+    const Result run = Pgp(alice_, {"work.tmp"});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("carries no signature"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(root_ / "work"), "signed long ago\r\n") << "the text is shown all the same";
+  }
+}
+
+}  // namespace
