@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/need-packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-  gnupg clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 g++-multilib dosbox dosfstools \
+  gnupg clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 g++-multilib dosbox strace dosfstools \
   lintian dpkg-dev file man-db bsdextrautils
 
 jobs=$(nproc)
