@@ -10,7 +10,7 @@
 #include "pgp/gpg_status.h"
 #include "pgp/pgp_armor.h"
 #include "pgp/pgp_command.h"
-#include "pgp/pgp_cp437.h"
+#include "platform/cp437.h"
 #include "pgp/pgp_front.h"
 #include "pgp/pgp_names.h"
 #include "platform/process.h"

@@ -11,20 +11,11 @@
 #include "platform/program_info.h"
 #include "platform/text_file.h"
 #include "shell/pgp_runner.h"
+#include "shell/setup_check_report.h"
 #include "shell/shell_state.h"
 
 namespace mw {
 namespace {
-
-enum class Verdict : unsigned char { kOk, kWrong, kNotChecked };
-
-// What the items find, for the items after them.
-struct Check {
-  ShellState shell;
-  bool has_base = false;
-  bool has_config = false;
-  int wrong = 0;
-};
 
 constexpr std::string_view kIndent = "      ";
 
@@ -32,6 +23,8 @@ void WritePieces(std::initializer_list<std::string_view> pieces) {
   for (std::string_view piece : pieces) WriteOutput(piece);
   WriteOutput("\n");
 }
+
+}  // namespace
 
 void WriteItem(Check& check, Verdict verdict, std::initializer_list<std::string_view> pieces) {
   switch (verdict) {
@@ -49,16 +42,17 @@ void WriteItem(Check& check, Verdict verdict, std::initializer_list<std::string_
   WritePieces(pieces);
 }
 
-// How to mend what the item above found wrong.
 void WriteHint(std::initializer_list<std::string_view> pieces) {
   WriteOutput(kIndent);
   WritePieces(pieces);
 }
 
-std::string_view Number(std::size_t value, char (&digits)[24]) {
+std::string_view ShowNumber(std::size_t value, char (&digits)[24]) {
   std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
   return std::string_view(digits, static_cast<std::size_t>(end.ptr - digits));
 }
+
+namespace {
 
 void CheckBlueWaveConfig(Check& check) {
   switch (ReadBlueWaveBaseDirectory(check.shell.blue_wave_base_directory)) {
@@ -83,7 +77,7 @@ void CheckBlueWaveConfig(Check& check) {
   char digits[24];
   WriteItem(check, Verdict::kOk,
             {"bwave200.cfg: the Blue Wave folder is \"", View(check.shell.blue_wave_base_directory),
-             "\" (", Number(check.shell.blue_wave_base_directory.length, digits),
+             "\" (", ShowNumber(check.shell.blue_wave_base_directory.length, digits),
              " of at most 30 bytes)"});
 }
 
@@ -165,7 +159,7 @@ void CheckShellConfig(Check& check) {
   if (lines < 4) {
     char digits[24];
     WriteItem(check, Verdict::kWrong,
-              {"mailwax.cfg holds ", Number(lines, digits), " of its four lines"});
+              {"mailwax.cfg holds ", ShowNumber(lines, digits), " of its four lines"});
     WriteHint({"Run mailwax-install here to write it whole."});
   } else if (ends.lone == 0) {
     WriteItem(check, Verdict::kOk, {"mailwax.cfg: found, its lines end in CR LF"});
@@ -215,7 +209,11 @@ void CheckFront(Check& check) {
   Text<kTextMax> found;
   std::string_view folder = View(check.shell.config.pgp_directory);
   if (BuildPgpProgram(check.shell, program) && FindProgram(View(program), found)) {
-    WriteItem(check, Verdict::kOk, {"PGP front \"pgp.exe\" in \"", folder, "\" is ", View(found)});
+    Assign(check.front, View(found));
+    IdentifyFront(check);
+    WriteItem(check, Verdict::kOk,
+              {"PGP front \"pgp.exe\" in \"", folder, "\" is ", View(found),
+               check.front_is_ours ? "" : " (not mailwax's front)"});
     return;
   }
   WriteItem(check, Verdict::kWrong,
@@ -230,18 +228,22 @@ void CheckFront(Check& check) {
 }  // namespace
 
 int CheckSetup() {
-  static Check check;
+  // On the stack: the check never runs beside the menu, whose data is static.
+  Check check;
   StartStandardOutput();
   CheckBlueWaveConfig(check);
   CheckReplyFolder(check);
   CheckShellConfig(check);
   CheckEditor(check);
   CheckFront(check);
+  CheckGpg(check);
+  CheckSecretKey(check);
+  CheckEncryptToSelf(check);
   char digits[24];
   if (check.wrong == 0) {
     WritePieces({"Everything is ok."});
   } else {
-    WritePieces({Number(static_cast<std::size_t>(check.wrong), digits),
+    WritePieces({ShowNumber(static_cast<std::size_t>(check.wrong), digits),
                  check.wrong == 1 ? " item to mend." : " items to mend."});
   }
   bool written = FinishStandardOutput();

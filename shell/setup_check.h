@@ -3,9 +3,30 @@
 // It reads what mailwax reads and changes nothing.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
+#include "platform/text.h"
+
 namespace mw {
 
 // Writes the report on standard output; gives 0 only when every item is ok.
 int CheckSetup();
+
+// gpg's colon listing of secret keys, fed line by line: the keys it names
+// and whether each can sign.
+inline constexpr std::size_t kKeysShownMax = 5;
+struct SecretKey {
+  Text<64> fingerprint;
+  Text<kTextMax> user_id;  // the first one, as gpg lists it, unescaped
+  bool can_sign = false;
+};
+struct SecretKeyList {
+  SecretKey keys[kKeysShownMax];
+  std::size_t shown = 0;
+  std::size_t count = 0;  // every key listed, shown or not
+  std::size_t signing = 0;
+};
+void TakeKeyListLine(SecretKeyList& list, std::string_view line);
 
 }  // namespace mw

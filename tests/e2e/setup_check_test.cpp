@@ -22,15 +22,23 @@ std::string FrontFolder() {
 }
 
 // A folder set up as a new user sets it up: bwave200.cfg, the reply folder,
-// a CR LF mailwax.cfg naming a real editor and the front.
+// a CR LF mailwax.cfg naming a real editor and the front, and a key ring of
+// its own holding one key for the user ID.
 struct CheckFolder : ShellFolder {
   CheckFolder() {
     config.pgp_dir = FrontFolder();
     WriteConfig();
+    ring.Make(gnupg());
+    ring.AddKey("Test User <test@example.org>");
   }
+  ~CheckFolder() { ring.StopAgent(); }
+  std::string gnupg() const { return path() + "/gnupg"; }
   Result Check() const {
-    return RunProgram({MAILWAX_BIN, {"--check"}, path(), {{"PATH", "/usr/bin:/bin"}}, ""});
+    return RunProgram(
+        {MAILWAX_BIN, {"--check"}, path(), {{"PATH", search_path}, {"GNUPGHOME", gnupg()}}, ""});
   }
+  KeyRing ring;
+  std::string search_path = "/usr/bin:/bin";
 };
 
 struct BrokenSetup {
@@ -85,6 +93,38 @@ const BrokenSetup kBrokenSetups[] = {
        f.WriteConfig();
      },
      "FIX   PGP front \"pgp.exe\" (on this host pgp) is not in \"{tmp}/pgp/\"", 1},
+    {"pgp_folder_holding_another_pgp",
+     [](CheckFolder& f) {
+       fs::create_directories(f.path() + "/pgp");
+       fs::create_symlink("/bin/true", f.path() + "/pgp/pgp");
+       f.config.pgp_dir = f.path() + "/pgp/";
+       f.WriteConfig();
+     },
+     "--    gpg: the PGP in the PGP folder is not mailwax's front, which runs gpg", 0},
+    {"gpg_missing", [](CheckFolder& f) { f.search_path = f.path() + "/nothing"; },
+     "FIX   gpg (GnuPG) is not found on PATH: the PGP front runs it", 1},
+    {"no_key_ring_yet",
+     [](CheckFolder& f) {
+       f.ring.StopAgent();
+       fs::remove_all(f.gnupg());
+       fs::create_directories(f.gnupg());
+     },
+     "FIX   secret key: gpg has no key ring yet in \"{tmp}/gnupg\"", 1},
+    {"no_secret_key_for_the_user_id",
+     [](CheckFolder& f) {
+       f.config.user_id = "Somebody Else";
+       f.WriteConfig();
+     },
+     "FIX   secret key: none that can sign is found for \"Somebody Else\"", 1},
+    // The candidates are the ring's keys.
+    {"no_secret_key_lists_the_ring",
+     [](CheckFolder& f) {
+       f.config.user_id = "Somebody Else";
+       f.WriteConfig();
+     },
+     "        {fingerprint}  Test User <test@example.org>", 1},
+    {"two_secret_keys", [](CheckFolder& f) { f.ring.AddKey("Test User <second@example.org>"); },
+     "FIX   secret key: 2 keys that can sign match \"Test User\"", 1},
     {"pgp_folder_without_its_slash",
      [](CheckFolder& f) {
        f.config.pgp_dir.pop_back();
@@ -94,8 +134,10 @@ const BrokenSetup kBrokenSetups[] = {
 };
 
 std::string Expand(std::string line, const CheckFolder& folder) {
-  const std::map<std::string, std::string> names = {{"{reply}", folder.reply_dir()},
-                                                    {"{tmp}", folder.path()}};
+  const std::map<std::string, std::string> names = {
+      {"{reply}", folder.reply_dir()},
+      {"{tmp}", folder.path()},
+      {"{fingerprint}", folder.ring.Fingerprint("test@example.org")}};
   for (const auto& [name, value] : names) {
     for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name))
       line.replace(at, name.size(), value);
@@ -196,6 +238,8 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 
 TEST(SetupCheck, AGoodSetupIsAllOkAndStaysAsItWas) {
   CheckFolder folder;
+  const std::string fingerprint = folder.ring.Fingerprint("test@example.org");
+  const std::string version = Lines(RunProgram({"gpg", {"--version"}, "", {}, ""}).out)[0];
   const auto before = Snapshot(folder.path());
   Result result = folder.Check();
   EXPECT_EQ(result.exit_code, 0) << result.out;
@@ -209,7 +253,36 @@ TEST(SetupCheck, AGoodSetupIsAllOkAndStaysAsItWas) {
   EXPECT_TRUE(HasLine(result.out, "ok    PGP front \"pgp.exe\" in \"" + FrontFolder() + "\" is " +
                                       FrontFolder() + "pgp"))
       << result.out;
+  EXPECT_TRUE(HasLine(result.out, "ok    gpg is /usr/bin/gpg: " + version)) << result.out;
+  EXPECT_TRUE(HasLine(result.out, "ok    secret key for \"Test User\":")) << result.out;
+  EXPECT_TRUE(HasLine(result.out, "        " + fingerprint + "  Test User <test@example.org>"))
+      << result.out;
+  EXPECT_TRUE(
+      HasLine(result.out,
+              "ok    Encrypt: for the recipient alone, so you cannot read your encrypted replies"))
+      << result.out;
+  // The key ring is only read: gpg was asked, not told.
   EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+// A key ring that is not there yet is not made by asking about it.
+TEST(SetupCheck, MakesNoKeyRing) {
+  CheckFolder folder;
+  folder.ring.StopAgent();
+  fs::remove_all(folder.gnupg());
+  fs::create_directories(folder.gnupg());
+  folder.Check();
+  EXPECT_TRUE(fs::is_empty(folder.gnupg()));
+}
+
+TEST(SetupCheck, EncryptToInGpgConfIsNamed) {
+  CheckFolder folder;
+  WriteFile(folder.gnupg() + "/gpg.conf", "trust-model always\n  encrypt-to  test@example.org \n");
+  Result result = folder.Check();
+  EXPECT_TRUE(HasLine(result.out,
+                      "ok    Encrypt: for the recipient, and for \"test@example.org\" (encrypt-to, "
+                      "gpg.conf)"))
+      << result.out;
 }
 
 }  // namespace

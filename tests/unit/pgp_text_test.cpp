@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pgp/pgp_cp437.h"
+#include "platform/cp437.h"
 #include "pgp/pgp_line_ends.h"
 
 namespace {
@@ -15,8 +15,8 @@ using mw::pgp::MaxCrLfOutput;
 std::string ToUtf8(const std::string& cp437) {
   mw::Text<mw::kTextMax> text;
   EXPECT_TRUE(Assign(text, cp437));
-  mw::pgp::Utf8Text utf8;
-  mw::pgp::ConvertToUtf8(text, utf8);
+  mw::Utf8Text utf8;
+  mw::ConvertToUtf8(text, utf8);
   EXPECT_EQ(utf8.bytes[utf8.length], '\0');
   return std::string(View(utf8));
 }

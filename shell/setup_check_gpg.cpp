@@ -1,0 +1,353 @@
+// mailwax --check, the gpg side: what the front will find when mailwax runs
+// it. gpg is only asked (its version, a listing of secret keys), never told
+// to change anything, and not asked at all where it would make a key ring.
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/text_file.h"
+#include "shell/setup_check.h"
+#include "shell/setup_check_report.h"
+
+namespace mw {
+namespace {
+
+// A child's output taken line by line; a longer line is cut, which only
+// shortens what is shown.
+struct LineSplitter {
+  char line[512];
+  std::size_t length = 0;
+  void (*take)(void* context, std::string_view line) = nullptr;
+  void* context = nullptr;
+};
+
+void FlushLine(LineSplitter& splitter) {
+  std::size_t length = splitter.length;
+  if (length > 0 && splitter.line[length - 1] == '\r') --length;
+  splitter.take(splitter.context, std::string_view(splitter.line, length));
+  splitter.length = 0;
+}
+
+void TakeChunk(void* context, const char* bytes, std::size_t size) {
+  auto& splitter = *static_cast<LineSplitter*>(context);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] == '\n') {
+      FlushLine(splitter);
+    } else if (splitter.length < sizeof splitter.line) {
+      splitter.line[splitter.length++] = bytes[i];
+    }
+  }
+}
+
+void DropChunk(void*, const char*, std::size_t) {}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// gpg's colon listings write a colon, a backslash and control bytes as \xHH.
+void AppendUnescaped(Text<kTextMax>& text, std::string_view field) {
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] == 'x') {
+      int high = HexValue(field[i + 2]);
+      int low = HexValue(field[i + 3]);
+      if (high >= 0 && low >= 0) {
+        AppendChar(text, static_cast<char>(high * 16 + low));
+        i += 3;
+        continue;
+      }
+    }
+    AppendChar(text, field[i]);
+  }
+}
+
+// Runs the program with `arguments` after its name, its output line by line
+// to `take`. What it says on its own channel (gpg's log, given
+// `log_option`) is dropped, so that only this report reaches the screen.
+ChildEnd AskProgram(const Text<kTextMax>& program, std::initializer_list<const char*> arguments,
+                    const char* log_option, void (*take)(void*, std::string_view), void* context) {
+  constexpr std::size_t kArgumentsMax = 8;
+  static_assert(kArgumentsMax + 2 <= kPipedArgumentsMax, "the name and the end fit too");
+  const char* list[kArgumentsMax + 2] = {CString(program)};
+  std::size_t count = 1;
+  for (const char* argument : arguments) {
+    if (count > kArgumentsMax) return {};
+    list[count++] = argument;
+  }
+  LineSplitter splitter;
+  splitter.take = take;
+  splitter.context = context;
+  PipedChild child;
+  child.program = CString(program);
+  child.arguments = list;
+  child.output = {&splitter, TakeChunk};
+  if (log_option != nullptr) {
+    child.status = {nullptr, DropChunk};
+    child.status_option = log_option;
+  }
+  ChildEnd end = RunPipedChild(child);
+  if (splitter.length > 0) FlushLine(splitter);
+  return end;
+}
+
+bool Succeeded(const ChildEnd& end) {
+  return end.started && end.exited && end.exit_code == 0;
+}
+
+struct VersionLines {
+  Text<kTextMax> first;
+  Text<kTextMax> home;
+};
+
+void TakeVersionLine(void* context, std::string_view line) {
+  auto& lines = *static_cast<VersionLines*>(context);
+  if (lines.first.length == 0) Assign(lines.first, line);
+  constexpr std::string_view kHome = "Home: ";
+  if (line.starts_with(kHome)) Assign(lines.home, Slice(line, kHome.size()));
+}
+
+// gpg makes a key ring the first time it is asked about keys; a check
+// must not, so it asks only when there is one.
+bool HasKeyRing(const Check& check) {
+  for (std::string_view ring : {"/pubring.kbx", "/pubring.gpg"}) {
+    Text<kTextMax> path;
+    Assign(path, View(check.gpg_home));
+    if (Append(path, ring) && FileExists(View(path))) return true;
+  }
+  return false;
+}
+
+void TakeKeyLine(void* context, std::string_view line) {
+  TakeKeyListLine(*static_cast<SecretKeyList*>(context), line);
+}
+
+// As the front hands the user ID to gpg: in UTF-8, after "--" so that an
+// ID beginning with a dash stays an ID. An empty one lists the whole ring.
+// No lock files either: a listing only reads.
+void ListSecretKeys(const Check& check, const char* user_id, SecretKeyList& keys) {
+  keys = {};
+  if (*user_id == '\0') {
+    AskProgram(check.gpg,
+               {"--batch", "--no-permission-warning", "--lock-never", "--no-auto-check-trustdb",
+                "--with-colons", "--list-secret-keys"},
+               "--logger-fd", TakeKeyLine, &keys);
+  } else {
+    AskProgram(check.gpg,
+               {"--batch", "--no-permission-warning", "--lock-never", "--no-auto-check-trustdb",
+                "--with-colons", "--list-secret-keys", "--", user_id},
+               "--logger-fd", TakeKeyLine, &keys);
+  }
+}
+
+void ListKeys(const SecretKeyList& keys) {
+  for (std::size_t i = 0; i < keys.shown; ++i) {
+    const SecretKey& key = keys.keys[i];
+    WriteHint({"  ", View(key.fingerprint), "  ", View(key.user_id),
+               key.can_sign ? "" : "  (cannot sign)"});
+  }
+  if (keys.count > keys.shown) {
+    char digits[24];
+    WriteHint({"  and ", ShowNumber(keys.count - keys.shown, digits), " more"});
+  }
+}
+
+void HintNewKey(std::string_view user_id) {
+  WriteHint({"Make your key pair:  gpg --quick-generate-key \"",
+             user_id.empty() ? "Your Name <you@example.org>" : user_id, "\""});
+}
+
+void ReportNoKey(Check& check, std::string_view user_id, SecretKeyList& keys) {
+  WriteItem(check, Verdict::kWrong,
+            {"secret key: none that can sign is found for \"", user_id, "\""});
+  // The listing for the ID is done with: its room serves the whole ring's.
+  SecretKeyList& ring = keys;
+  ListSecretKeys(check, "", ring);
+  if (ring.count == 0) {
+    WriteHint({"The key ring holds no secret key."});
+    HintNewKey(user_id);
+    return;
+  }
+  WriteHint({"The secret keys in the ring:"});
+  ListKeys(ring);
+  WriteHint({"Name one of them as the user ID (run mailwax-install again), or make one:"});
+  HintNewKey(user_id);
+}
+
+struct FirstLine {
+  Text<kTextMax> line;
+  bool taken = false;
+};
+
+void TakeFirstLine(void* context, std::string_view line) {
+  auto& first = *static_cast<FirstLine*>(context);
+  if (!first.taken) Assign(first.line, line);
+  first.taken = true;
+}
+
+// encrypt-to and hidden-encrypt-to in gpg.conf, which gpg adds to every
+// encryption; the last one found is shown.
+bool FindEncryptTo(const Check& check, Text<kTextMax>& also) {
+  Text<kTextMax> path;
+  Assign(path, View(check.gpg_home));
+  if (!Append(path, "/gpg.conf")) return false;
+  TextFile& file = SharedTextFile(TextSlot::kInput);
+  if (!OpenTextForReading(file, View(path))) return false;
+  bool found = false;
+  Text<kTextMax> line;
+  while (!AtEndOfFile(file)) {
+    ReadTextLine(file, line);
+    std::string_view rest = View(line);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    for (std::string_view option : {"encrypt-to", "hidden-encrypt-to"}) {
+      if (!rest.starts_with(option) || rest.size() == option.size()) continue;
+      std::string_view value = Slice(rest, option.size());
+      if (value.front() != ' ' && value.front() != '\t') continue;
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+      Assign(also, value);
+      found = !value.empty();
+    }
+  }
+  CloseTextFile(file);
+  return found;
+}
+
+}  // namespace
+
+void IdentifyFront(Check& check) {
+  FirstLine first;
+  ChildEnd end = AskProgram(check.front, {"--version"}, nullptr, TakeFirstLine, &first);
+  check.front_is_ours = Succeeded(end) && View(first.line).starts_with("pgp (mailwax) ");
+}
+
+// The front adds no recipient of its own: Encrypt is for the recipient the
+// user names, and for whom gpg.conf's encrypt-to adds.
+void CheckEncryptToSelf(Check& check) {
+  if (!check.has_gpg) {
+    WriteItem(check, Verdict::kNotChecked, {"Encrypt: needs gpg"});
+    return;
+  }
+  Text<kTextMax> also;
+  if (FindEncryptTo(check, also)) {
+    WriteItem(check, Verdict::kOk,
+              {"Encrypt: for the recipient, and for \"", View(also), "\" (encrypt-to, gpg.conf)"});
+    return;
+  }
+  std::string_view user_id = View(check.shell.config.user_id);
+  WriteItem(check, Verdict::kOk,
+            {"Encrypt: for the recipient alone, so you cannot read your encrypted replies"});
+  WriteHint({"To read them too, add to ", View(check.gpg_home), "/gpg.conf the line"});
+  WriteHint({"  encrypt-to ", user_id.empty() ? "YOUR-KEY-ID" : user_id});
+}
+
+// The records of `gpg --with-colons --list-secret-keys`: "sec" opens a key,
+// its first "fpr" and "uid" name it. Field 2 is its validity, field 12 what
+// the key as a whole can do ("S": sign).
+void TakeKeyListLine(SecretKeyList& list, std::string_view line) {
+  std::string_view fields[13] = {};
+  std::size_t count = 0;
+  for (std::size_t at = 0; count < std::size(fields);) {
+    std::size_t colon = line.find(':', at);
+    fields[count++] =
+        Slice(line, at, colon == std::string_view::npos ? line.size() - at : colon - at);
+    if (colon == std::string_view::npos) break;
+    at = colon + 1;
+  }
+  std::string_view record = fields[0];
+  if (record == "sec") {
+    ++list.count;
+    bool usable = fields[1].find_first_of("ierd") == std::string_view::npos &&
+                  fields[11].find('S') != std::string_view::npos;
+    if (usable) ++list.signing;
+    if (list.shown < kKeysShownMax) list.keys[list.shown++] = SecretKey{{}, {}, usable};
+    return;
+  }
+  // The records after a key that is counted but not shown are its own.
+  if (list.shown == 0 || list.shown != list.count) return;
+  // The key's own fingerprint comes first, its subkeys' after.
+  SecretKey& key = list.keys[list.shown - 1];
+  if (record == "fpr" && key.fingerprint.length == 0) Assign(key.fingerprint, fields[9]);
+  if (record == "uid" && key.user_id.length == 0) AppendUnescaped(key.user_id, fields[9]);
+}
+
+void CheckGpg(Check& check) {
+  if (!check.front_is_ours) {
+    WriteItem(check, Verdict::kNotChecked,
+              {"gpg: the PGP in the PGP folder is not mailwax's front, which runs gpg"});
+    return;
+  }
+  if (!FindProgram("gpg", check.gpg)) {
+    WriteItem(check, Verdict::kWrong, {"gpg (GnuPG) is not found on PATH: the PGP front runs it"});
+    WriteHint({"Install GnuPG (on Debian: apt-get install gnupg), or put its folder on PATH."});
+    return;
+  }
+  VersionLines lines;
+  if (!Succeeded(AskProgram(check.gpg, {"--no-permission-warning", "--version"}, "--logger-fd",
+                            TakeVersionLine, &lines)) ||
+      lines.first.length == 0) {
+    WriteItem(check, Verdict::kWrong, {"gpg is ", View(check.gpg), ", but gpg --version failed"});
+    return;
+  }
+  check.has_gpg = true;
+  Assign(check.gpg_home, View(lines.home));
+  WriteItem(check, Verdict::kOk, {"gpg is ", View(check.gpg), ": ", View(lines.first)});
+}
+
+void CheckSecretKey(Check& check) {
+  if (!check.has_gpg || !check.has_config) {
+    WriteItem(check, Verdict::kNotChecked, {"secret key: needs gpg and mailwax.cfg"});
+    return;
+  }
+  std::string_view user_id = View(check.shell.config.user_id);
+  if (!HasKeyRing(check)) {
+    WriteItem(check, Verdict::kWrong,
+              {"secret key: gpg has no key ring yet in \"", View(check.gpg_home), "\""});
+    HintNewKey(user_id);
+    return;
+  }
+  Utf8Text utf8;
+  ConvertToUtf8(check.shell.config.user_id, utf8);
+  SecretKeyList keys;
+  ListSecretKeys(check, utf8.bytes, keys);
+  if (user_id.empty()) {
+    if (keys.signing == 0) {
+      WriteItem(check, Verdict::kWrong, {"secret key: none in the ring can sign"});
+      ListKeys(keys);
+      HintNewKey(user_id);
+      return;
+    }
+    WriteItem(check, Verdict::kOk,
+              {"secret key: no user ID, so gpg signs with its default key (default-key"});
+    WriteHint({"in gpg.conf, or else the first of these):"});
+    ListKeys(keys);
+    return;
+  }
+  if (keys.signing == 1) {
+    for (std::size_t i = 0; i < keys.shown; ++i) {
+      if (!keys.keys[i].can_sign) continue;
+      WriteItem(check, Verdict::kOk, {"secret key for \"", user_id, "\":"});
+      WriteHint({"  ", View(keys.keys[i].fingerprint), "  ", View(keys.keys[i].user_id)});
+    }
+    return;
+  }
+  if (keys.signing == 0) {
+    ReportNoKey(check, user_id, keys);
+    return;
+  }
+  char digits[24];
+  WriteItem(check, Verdict::kWrong,
+            {"secret key: ", ShowNumber(keys.signing, digits), " keys that can sign match \"",
+             user_id, "\""});
+  WriteHint({"gpg would sign with the first of them:"});
+  ListKeys(keys);
+  WriteHint({"Name one alone as the user ID (its e-mail address or fingerprint), by"});
+  WriteHint({"running mailwax-install again."});
+}
+
+}  // namespace mw
