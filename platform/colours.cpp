@@ -20,10 +20,11 @@ constexpr const char* kForegroundBold[17] = {
 };
 constexpr const char* kBackground[9] = {"40", "44", "42", "46", "41", "45", "43", "47", "49"};
 
+// GNU screen erases in the terminal's own background.
 constexpr TerminalProfile kProfiles[] = {
-    {"xterm", kForegroundBright}, {"screen", kForegroundBright},
-    {"tmux", kForegroundBright},  {"rxvt", kForegroundBright},
-    {"linux", kForegroundBold},   {"", kForegroundBright},  // anything else: xterm-like
+    {"xterm", kForegroundBright, true}, {"screen", kForegroundBright, false},
+    {"tmux", kForegroundBright, true},  {"rxvt", kForegroundBright, true},
+    {"linux", kForegroundBold, true},   {"", kForegroundBright, true},  // anything else: xterm-like
 };
 
 constexpr std::string_view kSgrStart = "\x1b[0;";
@@ -42,6 +43,22 @@ static_assert(kSgrStart.size() + LongestOf(kForegroundBold, 17) + 1 + LongestOf(
               "the longest colour SGR fits its buffer");
 static_assert(LongestOf(kForegroundBold, 17) >= LongestOf(kForegroundBright, 17),
               "the bold table is the longest");
+static_assert(std::string_view("\x1b[22;").size() + LongestOf(kForegroundBold, 17) + 1 +
+                      LongestOf(kBackground, 9) + 1 <=
+                  kSgrMax,
+              "the longest colour change fits its buffer");
+
+const char* ForegroundOf(const TerminalProfile& profile, unsigned char fg) {
+  return profile.foreground[fg <= kTerminalColour ? fg : kTerminalColour];
+}
+
+const char* BackgroundOf(unsigned char bg) {
+  return kBackground[bg < 8 ? bg : 8];
+}
+
+bool IsBold(std::string_view foreground) {
+  return foreground.starts_with("1;");
+}
 
 }  // namespace
 
@@ -65,11 +82,34 @@ std::size_t FormatColourSgr(const TerminalProfile& profile, CellColour colour,
     length += part.size();
   };
   put(kSgrStart);
-  put(profile.foreground[colour.fg <= kTerminalColour ? colour.fg : kTerminalColour]);
+  put(ForegroundOf(profile, colour.fg));
   put(";");
-  put(kBackground[colour.bg < 8 ? colour.bg : 8]);
+  put(BackgroundOf(colour.bg));
   put("m");
   return length;
 }
 
+std::size_t FormatColourChange(const TerminalProfile& profile, CellColour from, CellColour to,
+                               char (&sgr)[kSgrMax]) {
+  std::string_view was = ForegroundOf(profile, from.fg);
+  std::string_view wanted = ForegroundOf(profile, to.fg);
+  bool fg_changes = was != wanted;
+  bool bg_changes = from.bg != to.bg;
+  if (!fg_changes && !bg_changes) return 0;
+  std::size_t length = 0;
+  auto put = [&](std::string_view part) {
+    std::memcpy(sgr + length, part.data(), part.size());
+    length += part.size();
+  };
+  put("\x1b[");
+  if (fg_changes) {
+    // Bold that stood for brightness must go with it.
+    if (IsBold(was) && !IsBold(wanted)) put("22;");
+    put(wanted);
+    if (bg_changes) put(";");
+  }
+  if (bg_changes) put(BackgroundOf(to.bg));
+  put("m");
+  return length;
+}
 }  // namespace mw

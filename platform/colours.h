@@ -28,6 +28,9 @@ struct TerminalProfile {
   const char* term_prefix;  // TERM values starting with this
   // SGR parameters of foreground 0-15 and kTerminalColour.
   const char* const* foreground;
+  // Erasing fills with the current background (bce), so blank runs can be
+  // erased rather than written.
+  bool erases_in_colour;
 };
 
 // The profile for a TERM value; xterm-like when TERM is unknown or empty.
@@ -38,5 +41,9 @@ inline constexpr std::size_t kSgrMax = 16;
 // (bold included) lingers; gives its length.
 std::size_t FormatColourSgr(const TerminalProfile& profile, CellColour colour,
                             char (&sgr)[kSgrMax]);
+// The SGR that takes a terminal known to be in `from` to `to`, with only the
+// parameters that change; gives its length, 0 when nothing changes.
+std::size_t FormatColourChange(const TerminalProfile& profile, CellColour from, CellColour to,
+                               char (&sgr)[kSgrMax]);
 
 }  // namespace mw

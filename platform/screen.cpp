@@ -8,6 +8,9 @@ namespace mw {
 namespace {
 
 constexpr int kLastColumn = kScreenColumns;
+// Blanks from this many on go as one erase (Esc [ n X) rather than written:
+// with the move past them it is no longer than the blanks.
+constexpr int kEraseRunMin = 6;
 
 // Scroll the screen's rows only, whatever the terminal's height: margins,
 // LFs at the bottom margin, margins back. Both margin changes move the
@@ -91,7 +94,14 @@ int LastScreenRow(const TerminalView& view, const Screen& screen) {
 
 void MoveTerminalCursor(TerminalView& view, int column, int row, OutputBuffer& out) {
   if (view.column == column && view.row == row) return;
-  AppendTerminalMove(out, column, view.top + row - 1);
+  if (view.column != 0 && view.row == row && column > view.column) {
+    // Along the row: shorter than a position.
+    AppendOutput(out, "\x1b[");
+    if (column - view.column > 1) AppendNumber(out, column - view.column);
+    AppendOutput(out, "C");
+  } else {
+    AppendTerminalMove(out, column, view.top + row - 1);
+  }
   view.column = column;
   view.row = row;
 }
@@ -100,7 +110,10 @@ void SetTerminalColour(TerminalView& view, CellColour colour, const RenderSettin
                        OutputBuffer& out) {
   if (view.colour_known && view.colour == colour) return;
   char sgr[kSgrMax];
-  AppendOutput(out, std::string_view(sgr, FormatColourSgr(*settings.profile, colour, sgr)));
+  std::size_t length = view.colour_known
+                           ? FormatColourChange(*settings.profile, view.colour, colour, sgr)
+                           : FormatColourSgr(*settings.profile, colour, sgr);
+  AppendOutput(out, std::string_view(sgr, length));
   view.colour = colour;
   view.colour_known = true;
 }
@@ -203,15 +216,79 @@ void SendScrolls(Screen& screen, TerminalView& view, OutputBuffer& out) {
   }
 }
 
+// Whether the terminal showing `shown` shows `cell`: a blank's foreground
+// cannot be seen.
+bool LooksAlike(const Cell& shown, const Cell& cell) {
+  if (shown.set != cell.set || shown.glyph != cell.glyph || shown.colour.bg != cell.colour.bg) {
+    return false;
+  }
+  return cell.glyph == ' ' || shown.colour.fg == cell.colour.fg;
+}
+
+// The colour to draw `cell` in: for a blank only its background matters.
+CellColour DrawingColour(const TerminalView& view, const Cell& cell) {
+  if (cell.glyph != ' ' || !view.colour_known) return cell.colour;
+  return CellColour{view.colour.fg, cell.colour.bg};
+}
+
 void SendCell(const Cell& cell, int column, int row, TerminalView& view,
               const RenderSettings& settings, OutputBuffer& out) {
   MoveTerminalCursor(view, column, row, out);
-  SetTerminalColour(view, cell.colour, settings, out);
+  SetTerminalColour(view, DrawingColour(view, cell), settings, out);
   AppendGlyph(cell.glyph, settings, view, out);
   view.cells[row - 1][column - 1] = cell;
   // At the last column terminals differ (pending wrap, or a wider terminal):
   // the next cell moves the cursor itself.
   view.column = column < kLastColumn ? column + 1 : 0;
+}
+
+// Blanks of one colour from `column` on that the terminal does not show yet.
+int BlankRun(const Screen& screen, const TerminalView& view, int column, int row) {
+  const Cell& first = screen.cells[row - 1][column - 1];
+  if (first.glyph != ' ') return 0;
+  int run = 0;
+  for (int at = column; at <= kLastColumn; ++at) {
+    const Cell& cell = screen.cells[row - 1][at - 1];
+    if (!cell.set || !LooksAlike(first, cell) || LooksAlike(view.cells[row - 1][at - 1], cell)) {
+      break;
+    }
+    ++run;
+  }
+  return run;
+}
+
+// A run of blanks erased in its colour (ECH), the cursor staying.
+void SendErase(const Cell (&screen_row)[kScreenColumns], int column, int row, int count,
+               TerminalView& view, const RenderSettings& settings, OutputBuffer& out) {
+  const Cell& blank = screen_row[column - 1];
+  MoveTerminalCursor(view, column, row, out);
+  SetTerminalColour(view, DrawingColour(view, blank), settings, out);
+  AppendOutput(out, "\x1b[");
+  AppendNumber(out, count);
+  AppendOutput(out, "X");
+  for (int at = column; at < column + count; ++at) {
+    view.cells[row - 1][at - 1] = screen_row[at - 1];
+  }
+}
+
+void RenderRow(const Screen& screen, TerminalView& view, const RenderSettings& settings, int row,
+               OutputBuffer& out) {
+  for (int column = 1; column <= kScreenColumns;) {
+    const Cell& cell = screen.cells[row - 1][column - 1];
+    if (!cell.set || LooksAlike(view.cells[row - 1][column - 1], cell)) {
+      ++column;
+      continue;
+    }
+    int run = BlankRun(screen, view, column, row);
+    bool erasable = settings.profile->erases_in_colour || cell.colour.bg == kTerminalColour;
+    if (run >= kEraseRunMin && erasable) {
+      SendErase(screen.cells[row - 1], column, row, run, view, settings, out);
+      column += run;
+      continue;
+    }
+    SendCell(cell, column, row, view, settings, out);
+    ++column;
+  }
 }
 
 bool StepCursorBack(Screen& screen) {
@@ -343,13 +420,7 @@ void RenderScreen(Screen& screen, TerminalView& view, const RenderSettings& sett
                   OutputBuffer& out) {
   SendClear(screen, view, settings, out);
   SendScrolls(screen, view, out);
-  for (int row = 1; row <= screen.rows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = screen.cells[row - 1][column - 1];
-      if (!cell.set || view.cells[row - 1][column - 1] == cell) continue;
-      SendCell(cell, column, row, view, settings, out);
-    }
-  }
+  for (int row = 1; row <= screen.rows; ++row) RenderRow(screen, view, settings, row, out);
   // Nothing after the screen (a child, the shell) is to find the set in use.
   SetLineDrawing(view, false, out);
   MoveTerminalCursor(view, screen.column, screen.row, out);

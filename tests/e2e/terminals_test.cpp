@@ -401,5 +401,104 @@ TEST(PastedLineEnds, CrLfIsOneEnterInTheInstaller) {
             "/usr/bin/nano\r\n/bw\\\r\nJo Blo\r\n/pgp\\\r\n");
 }
 
+// A lean encoding of what `terminal` shows on its 80 x 25 screen, for an
+// xterm-like terminal: from one clear, only the cells a clear does not
+// leave, each colour parameter only when it changes, runs of six blanks or
+// more erased (Esc [ n X), moves along a row as Esc [ n C; the cursor last.
+std::string LeanEncoding(const Terminal& terminal) {
+  auto parameter = [](int index, bool foreground) {
+    if (index == kDefaultColour) return std::string(foreground ? "39" : "49");
+    if (!foreground) return std::to_string(40 + index);
+    return std::to_string(index < 8 ? 30 + index : 90 + index - 8);
+  };
+  std::string out = "\x1b[H\x1b[2J";
+  int fg = kDefaultColour;
+  int bg = kDefaultColour;
+  int at_column = 1;  // 0: not known
+  int at_row = 1;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80;) {
+      Cell cell = terminal.CellAt(column, row);
+      bool blank = cell.ch == U' ';
+      if (blank && cell.bg == kDefaultColour) {
+        ++column;
+        continue;
+      }
+      if (at_row == row && at_column != 0 && at_column < column) {
+        out += "\x1b[" + (column - at_column > 1 ? std::to_string(column - at_column) : "") + "C";
+      } else if (at_row != row || at_column != column) {
+        out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+      }
+      std::vector<std::string> changes;
+      if (!blank && cell.fg != fg) changes.push_back(parameter(cell.fg, true));
+      if (cell.bg != bg) changes.push_back(parameter(cell.bg, false));
+      if (!changes.empty()) {
+        out += "\x1b[" + changes[0] + (changes.size() > 1 ? ";" + changes[1] : "") + "m";
+      }
+      if (!blank) fg = cell.fg;
+      bg = cell.bg;
+      int run = 0;
+      while (blank && column + run <= 80 && terminal.CellAt(column + run, row).ch == U' ' &&
+             terminal.CellAt(column + run, row).bg == cell.bg) {
+        ++run;
+      }
+      if (run >= 6) {
+        out += "\x1b[" + std::to_string(run) + "X";
+        at_row = row;
+        at_column = column;
+        column += run;
+        continue;
+      }
+      out += Utf8(cell.ch);
+      at_row = row;
+      at_column = column < 80 ? column + 1 : 0;
+      ++column;
+    }
+  }
+  auto [cursor_column, cursor_row] = terminal.Cursor();
+  return out + "\x1b[" + std::to_string(cursor_row) + ";" + std::to_string(cursor_column) + "H";
+}
+
+// The menu as sent is within a tenth of that lean encoding, first and after
+// a child, and a clear goes as one clear sequence plus what differs.
+TEST(Bytes, TheMenuFrameIsWithinATenthOfALeanEncoding) {
+  ShellFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Settle(100);
+  const std::string first = terminal.Output();
+  const std::string lean = LeanEncoding(terminal);
+  // The lean bytes draw the very same cells.
+  TempFolder dir;
+  WriteFile(dir.path() + "/lean", lean);
+  Terminal replay;
+  RunOptions cat;
+  cat.program = "/bin/cat";
+  cat.args = {dir.path() + "/lean"};
+  ASSERT_TRUE(replay.Start(cat));
+  ASSERT_TRUE(replay.WaitForExit());
+  ASSERT_TRUE(ScreenMatches(replay, MenuScreen(folder.config.user_id)));
+  EXPECT_EQ(replay.Cursor(), terminal.Cursor());
+
+  RecordProperty("first_frame_bytes", static_cast<int>(first.size()));
+  RecordProperty("lean_bytes", static_cast<int>(lean.size()));
+  EXPECT_LE(static_cast<double>(first.size()), 1.1 * static_cast<double>(lean.size()))
+      << first.size() << " bytes against " << lean.size();
+  EXPECT_EQ(Count(first, "\x1b[2J"), 1u);
+
+  // Run Editor: a clear before the editor, the menu again after it.
+  terminal.Send("r");
+  ASSERT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(folder.log()).size() == 1; }));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Settle(100);
+  std::string after = terminal.Output().substr(first.size());
+  EXPECT_EQ(Count(after, "\x1b[2J"), 2u);
+  std::string again = after.substr(after.rfind("\x1b[H\x1b[2J"));
+  EXPECT_LE(static_cast<double>(again.size()), 1.1 * static_cast<double>(lean.size()))
+      << again.size() << " bytes against " << lean.size();
+  QuitShell(terminal);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -208,8 +208,37 @@ struct FakeTerminal {
   int row = 0, column = 0;  // 0-based
   bool pending_wrap = false;
   int top = 0, bottom = 24;
-  std::string sgr = "unset";
+  std::string sgr = "unset";  // as a reset would set it: "0;[1;]fg;bg"
+  std::string fg = "39", bg = "49";
+  bool bold = false;
   bool line_drawing = false;
+
+  void TakeSgr(const std::string& parameters) {
+    std::size_t at = 0;
+    while (at <= parameters.size()) {
+      std::size_t end = parameters.find(';', at);
+      if (end == std::string::npos) end = parameters.size();
+      std::string p = parameters.substr(at, end - at);
+      int n = p.empty() ? 0 : std::stoi(p);
+      if (n == 0) {
+        fg = "39";
+        bg = "49";
+        bold = false;
+      } else if (n == 1) {
+        bold = true;
+      } else if (n == 22) {
+        bold = false;
+      } else if ((n >= 30 && n <= 37) || n == 39 || (n >= 90 && n <= 97)) {
+        fg = p;
+      } else if ((n >= 40 && n <= 47) || n == 49) {
+        bg = p;
+      } else {
+        ADD_FAILURE() << "unexpected SGR " << p;
+      }
+      at = end + 1;
+    }
+    sgr = "0;" + std::string(bold ? "1;" : "") + fg + ";" + bg;
+  }
 
   void ScrollRegion() {
     for (int r = top; r < bottom; ++r) {
@@ -256,7 +285,15 @@ struct FakeTerminal {
         column = std::min(number(1, 1), 80) - 1;
         break;
       case 'm':
-        sgr = parameters;
+        TakeSgr(parameters);
+        break;
+      case 'X':
+        for (int c = column; c < 80 && c < column + number(0, 1); ++c) {
+          cells[row][c] = Glyph{U' ', sgr};
+        }
+        break;
+      case 'C':
+        column = std::min(column + number(0, 1), 79);
         break;
       case 'J':
         ASSERT_EQ(parameters, "2");
@@ -349,7 +386,7 @@ TEST_F(RenderFixture, SendsOnlyTheChangedCells) {
   SetScreenForeground(screen, 14);
   WriteScreenText(screen, "Zz");
   PlaceCursor(screen, 1, 1);
-  EXPECT_EQ(Render(), "\x1b[1;2Ha\x1b[20;10H\x1b[0;93;49mZz\x1b[1;1H");
+  EXPECT_EQ(Render(), "\x1b[1;2Ha\x1b[20;10H\x1b[93mZz\x1b[1;1H");
 }
 
 TEST_F(RenderFixture, NeverDrawsCellsTheProgramDidNotPut) {
@@ -361,8 +398,10 @@ TEST_F(RenderFixture, SendsCellsTheTerminalIsNotKnownToShow) {
   ClearScreenCells(screen);
   Render();
   ForgetTerminal(view);
-  std::string bytes = Render();
-  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), ' '), 80 * 25);
+  // Each row a run of blanks: one erase of it.
+  std::string want = "\x1b[1;1H\x1b[0;39;49m\x1b[80X";
+  for (int row = 2; row <= 25; ++row) want += "\x1b[" + std::to_string(row) + ";1H\x1b[80X";
+  EXPECT_EQ(Render(), want + "\x1b[1;1H");
 }
 
 TEST_F(RenderFixture, GlyphsAsUtf8OrAsBytes) {
@@ -380,7 +419,7 @@ TEST_F(RenderFixture, BrightNeedsBoldOnTheLinuxConsole) {
   WriteScreenText(screen, "G");
   SetScreenForeground(screen, 2);
   WriteScreenText(screen, "g");
-  EXPECT_EQ(Render(), "\x1b[1;1H\x1b[0;1;32;49mG\x1b[0;32;49mg");
+  EXPECT_EQ(Render(), "\x1b[1;1H\x1b[0;1;32;49mG\x1b[22;32mg");
 }
 
 TEST_F(RenderFixture, ScrollsInsideRows1To25) {
@@ -446,8 +485,14 @@ TEST_F(RenderFixture, TerminalFollowsTheScreenAndKeepsLeftovers) {
             if (cell.set) {
               ASSERT_EQ(shown.ch, GlyphOfCp437(cell.glyph))
                   << term << " round " << round << " " << c + 1 << "," << r + 1;
-              ASSERT_EQ(shown.sgr, SgrOf(cell.colour, *settings.profile))
-                  << term << " " << c + 1 << "," << r + 1;
+              // A blank's foreground cannot be seen: its background can.
+              std::string want = SgrOf(cell.colour, *settings.profile);
+              if (cell.glyph == ' ') {
+                ASSERT_EQ(shown.sgr.substr(shown.sgr.rfind(';')), want.substr(want.rfind(';')))
+                    << term << " " << c + 1 << "," << r + 1;
+              } else {
+                ASSERT_EQ(shown.sgr, want) << term << " " << c + 1 << "," << r + 1;
+              }
             } else {
               ASSERT_LT(r + scrolls, 25);
               ASSERT_EQ(shown.ch, static_cast<char32_t>('a' + r + scrolls))
@@ -487,7 +532,7 @@ TEST_F(RenderFixture, AClearIsOneClearOfTheWholeTerminal) {
   // Cleared again in another colour: the blanks already there stay.
   SetScreenForeground(screen, 10);
   ClearScreenCells(screen);
-  EXPECT_EQ(Render(), "\x1b[0;92;49m\x1b[H\x1b[2J");
+  EXPECT_EQ(Render(), "\x1b[92m\x1b[H\x1b[2J");
 }
 
 // Below a child's output on a tall terminal: the screen moves down the
