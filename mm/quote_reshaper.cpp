@@ -29,7 +29,7 @@ struct Decoded {
 };
 
 bool StartsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
+  return Slice(text, 0, start.size()) == start;
 }
 
 bool IsBlankOnly(std::string_view text) {
@@ -38,7 +38,7 @@ bool IsBlankOnly(std::string_view text) {
 
 std::string_view TrimTrailingBlanks(std::string_view text) {
   std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  return end == std::string_view::npos ? std::string_view() : Slice(text, 0, end + 1);
 }
 
 // " > " to " ABC> ": a blank, up to three initials (whatever bytes the
@@ -57,7 +57,7 @@ QuoteStyle StyleOf(std::string_view prefix) {
 bool OpensBlock(std::string_view line, std::size_t& prefix_size) {
   std::size_t at = line.find(kBeginMarker);
   if (at == std::string_view::npos || at == 0 || at > kQuotePrefixMax) return false;
-  std::string_view prefix = line.substr(0, at);
+  std::string_view prefix = Slice(line, 0, at);
   prefix_size = at;
   return prefix.find('>') != std::string_view::npos || IsBlankOnly(prefix);
 }
@@ -74,11 +74,11 @@ Decoded DecodeInitials(std::string_view line, std::string_view prefix) {
   if (line.empty() || line == prefix) {
     return {Form::kEmpty, line.size()};
   }
-  if (StartsWith(line, prefix) && IsNormalText(line.substr(prefix.size()))) {
+  if (StartsWith(line, prefix) && IsNormalText(Slice(line, prefix.size()))) {
     return {Form::kPrefixed, prefix.size()};
   }
   if (line.front() == ' ' && line.size() > 1) {
-    std::string_view behind_blank = line.substr(1);
+    std::string_view behind_blank = Slice(line, 1);
     bool quoted_behind = behind_blank.front() != ' ' && IsQuotedLine(behind_blank);
     if (quoted_behind &&
         std::string_view(">|:").find(behind_blank.front()) != std::string_view::npos)
@@ -92,10 +92,10 @@ Decoded DecodeInitials(std::string_view line, std::string_view prefix) {
 // "> " before a line, ">" before a quoted one and alone for an empty one.
 Decoded DecodeInternet(std::string_view line) {
   if (line.empty() || line == ">") return {Form::kEmpty, line.size()};
-  if (StartsWith(line, kInternetPrefix) && IsNormalText(line.substr(kInternetPrefix.size()))) {
+  if (StartsWith(line, kInternetPrefix) && IsNormalText(Slice(line, kInternetPrefix.size()))) {
     return {Form::kPrefixed, kInternetPrefix.size()};
   }
-  if (line.front() == '>' && IsQuotedLine(line.substr(1))) return {Form::kBare, 1};
+  if (line.front() == '>' && IsQuotedLine(Slice(line, 1))) return {Form::kBare, 1};
   return {Form::kBare, 0};
 }
 
@@ -124,7 +124,7 @@ Decoded DecodeLine(const QuoteShape& shape, std::string_view line) {
 void ShapePrefix(std::string_view prefix, Text<kShapedPrefix>& shaped) {
   while (prefix.size() > kShapedPrefix && prefix.front() == ' ') prefix.remove_prefix(1);
   if (prefix.size() > kShapedPrefix) prefix.remove_prefix(prefix.size() - kShapedPrefix);
-  Assign(shaped, kBlanks.substr(prefix.size()));
+  Assign(shaped, Slice(kBlanks, prefix.size()));
   Append(shaped, prefix);
 }
 
@@ -157,7 +157,7 @@ ShapedLine ShapeBlockLine(const QuoteShape& shape, std::string_view line) {
 }  // namespace
 
 bool IsQuotedLine(std::string_view line) {
-  if (line.substr(0, 5).find('>') != std::string_view::npos) return true;
+  if (Slice(line, 0, 5).find('>') != std::string_view::npos) return true;
   if (line.empty()) return false;
   if (line.front() == '|') return true;
   if (line.front() != ':') return false;
@@ -165,16 +165,16 @@ bool IsQuotedLine(std::string_view line) {
 }
 
 ShapedLine ReshapeLine(QuoteShape& shape, std::string_view line) {
-  line = line.substr(0, kLineHeadMax);
+  line = Slice(line, 0, kLineHeadMax);
   if (!shape.in_block) {
     std::size_t prefix_size = 0;
     if (!OpensBlock(line, prefix_size)) return {};
     shape.in_block = true;
-    Assign(shape.prefix, line.substr(0, prefix_size));
+    Assign(shape.prefix, Slice(line, 0, prefix_size));
     shape.style = StyleOf(View(shape.prefix));
   }
   ShapedLine shaped = ShapeBlockLine(shape, line);
-  if (StartsWith(line.substr(shaped.keep_from), kEndMarker)) shape.in_block = false;
+  if (StartsWith(Slice(line, shaped.keep_from), kEndMarker)) shape.in_block = false;
   return shaped;
 }
 

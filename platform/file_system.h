@@ -63,6 +63,41 @@ bool FileExists(std::string_view name);
 // True when both names lead to one file (the same inode, on this host).
 bool IsSameFile(std::string_view a, std::string_view b);
 
+// A folder of a run's own, readable by the owner only: `stem` and a unique
+// ending, in `parent`. `made` is its path, closed by a separator.
+bool CreatePrivateFolder(std::string_view parent, std::string_view stem, Text<kTextMax>& made);
+// Makes the folder readable by the owner only, or keeps the one there.
+bool CreateOwnFolder(std::string_view path);
+// Removes a folder and everything in it, no link followed; a file with no
+// other name is overwritten and made durable before it goes.
+bool RemovePrivateFolder(std::string_view folder);
+
+enum class RegularOpen : unsigned char { kOpened, kMissing, kNotRegular, kFailed };
+// Opens a plain file for reading; a link, a FIFO or a device is refused
+// without blocking on it.
+RegularOpen OpenRegularFile(std::string_view name, FileHandle& file);
+
+// What tells a file written since from one left alone.
+struct FileStamp {
+  bool exists = false;
+  long long size = 0;
+  long long modified_seconds = 0;
+  long long modified_fraction = 0;
+  unsigned long long identity = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampFile(std::string_view name);
+// Gives the file a modification time in a later second than `before` had,
+// so that a reader comparing whole seconds sees it changed.
+bool MarkModifiedAfter(std::string_view name, const FileStamp& before);
+// Puts `from` in the place of `to`, as RenameFile does, and overwrites what
+// `to` held, so no copy of its old bytes is left behind.
+bool ReplaceWipingOld(std::string_view from, std::string_view to);
+
+// The folder of the user's own settings for mailwax, closed by a separator:
+// ~/.mailwax/ on this host.
+bool FindUserSettingsFolder(Text<kTextMax>& folder);
+
 // The host path a DOS path names: separators turned, drive dropped, and each
 // part that does not exist as given looked up without regard to case.
 bool ToHostPath(std::string_view path, Text<kTextMax>& host);

@@ -68,4 +68,24 @@ ChildEnd RunPipedChild(const PipedChild& child);
 // does not name terminals.
 void NameTerminalFor(const char* variable);
 
+// From here to the end of the run, hangup, terminate, interrupt and quit
+// end nothing at once: each is noted, so the program can put its files in
+// order first. While a program started below runs, interrupt and quit are
+// the child's own, and hangup and terminate are passed on to it.
+void HoldEndingSignals();
+// The signal noted, 0 when none came.
+int HeldSignal();
+// Ends the program as the held signal would have.
+[[noreturn]] void EndByHeldSignal(int signal_number);
+
+struct ProgramEnd {
+  bool started = false;
+  int exit_code = 0;
+};
+// Runs the program found at `path` with one argument, as it stands, in the
+// folder `folder`, never through a shell, and waits for it. The caller's own
+// current folder stays as it was.
+ProgramEnd RunProgramForEnd(std::string_view path, std::string_view argument,
+                            std::string_view folder);
+
 }  // namespace mw

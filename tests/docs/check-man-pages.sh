@@ -31,6 +31,7 @@ check_page() {
 check_page "$build/man/mailwax.1" "$build/mailwax"
 check_page "$build/man/mailwax-install.1" "$build/install"
 [ ! -x "$build/pgp" ] || check_page "$build/man/mailwax-pgp.1" "$build/pgp"
+[ ! -x "$build/mailwax-mm" ] || check_page "$build/man/mailwax-mm.1" "$build/mailwax-mm"
 # The front's page is there when the front is.
 [ ! -x "$build/pgp" ] || [ -f "$build/man/mailwax-pgp.1" ] || fail "no page for the front"
 # "BASEreply/" must read as a placeholder and a name, not one word.

@@ -407,5 +407,33 @@ TEST(Installer, CtrlCEndsWith255AndWritesNothing) {
   }
 }
 
+TEST(Installer, ForMultiMailWritesTheFileInTheUsersOwnFolder) {
+  for (bool folder_there : {false, true}) {
+    SCOPED_TRACE(folder_there ? "~/.mailwax there" : "no ~/.mailwax yet");
+    Installer installer("xterm-256color", 80, 25, false);
+    std::string home = installer.path() + "/home";
+    std::filesystem::create_directories(folder_there ? home + "/.mailwax" : home);
+    installer.options.args = {"--multimail"};
+    installer.options.env.push_back({"HOME", home});
+    ASSERT_TRUE(installer.terminal.Start(installer.options));
+    installer.Answer({"nano", "bw", "/usr/libexec/mailwax", "Bob"});
+    installer.ConfirmAndEnd("y");
+    EXPECT_EQ(ReadFile(home + "/.mailwax/mailwax.cfg"),
+              FileOf("nano", "bw\\", "Bob", "/usr/libexec/mailwax\\"));
+    EXPECT_FALSE(Exists(installer.config_path()));
+    if (!folder_there) {
+      EXPECT_EQ(PermissionsOf(home + "/.mailwax"), 0700u);
+    }
+  }
+  Installer installer("xterm-256color", 80, 25, false);
+  installer.options.args = {"--multimail"};
+  installer.options.env.push_back({"HOME", ""});
+  ASSERT_TRUE(installer.terminal.Start(installer.options));
+  ASSERT_TRUE(installer.terminal.WaitForExit());
+  EXPECT_EQ(installer.terminal.ExitCode(), 1);
+  EXPECT_NE(installer.terminal.ScreenText().find("mailwax-install: HOME names no folder"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e

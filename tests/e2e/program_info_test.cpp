@@ -20,6 +20,7 @@ struct Program {
 const Program kPrograms[] = {
     {"mailwax", MAILWAX_BIN, "mailwax"},
     {"install", INSTALL_BIN, "mailwax-install"},
+    {"mailwax_mm", MAILWAX_MM_BIN, "mailwax-mm"},
     {"pgp_front", PGP_BIN, "pgp"},
 };
 

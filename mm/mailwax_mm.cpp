@@ -1,0 +1,211 @@
+#include "mm/mailwax_mm.h"
+
+#include "config/shell_config.h"
+#include "mm/letter_files.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "shell/quote_stripper.h"
+#include "shell/reply_assembler.h"
+
+namespace mw::mm {
+namespace {
+
+// From the start folder and from the reply folder alike, the base folder
+// "..\" followed by "reply" is the reply folder: mailwax and PGP reach it
+// whichever of the two is current, and no path of any length or with blanks
+// in it goes into a PGP command line.
+constexpr char kBlueWaveField[] = "..\\";
+constexpr std::string_view kMessageFromStart = "../reply/";
+constexpr std::string_view kMailwaxName = "mailwax.exe";
+constexpr std::string_view kWorkingNames[] = {kCopyName, kStagedName, kPgpOutputName,
+                                              kReplyTempName};
+
+struct Folder {
+  Text<kTextMax> root;  // the private folder, closed by a separator
+  Text<kTextMax> start;
+  Text<kTextMax> reply;
+  Text<kTextMax> copy;
+  Text<kTextMax> given;
+  Text<kTextMax> back;
+};
+
+void Report(std::string_view first, std::string_view second = {}, std::string_view third = {}) {
+  WriteError("mailwax-mm: ");
+  WriteError(first);
+  WriteError(second);
+  WriteError(third);
+  WriteError("\n");
+}
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+std::size_t NameStart(std::string_view path) {
+  std::size_t at = path.size();
+  while (at > 0 && !IsSeparator(path[at - 1])) --at;
+  return at;
+}
+
+char Folded(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Folded(a[i]) != Folded(b[i])) return false;
+  }
+  return true;
+}
+
+// mailwax beside this program, as installed, or else on the search path.
+bool FindMailwax(std::string_view own_path, Text<kTextMax>& found) {
+  Text<kTextMax> beside;
+  std::size_t folder_end = NameStart(own_path);
+  if (folder_end > 0 && Assign(beside, Slice(own_path, 0, folder_end)) &&
+      Append(beside, kMailwaxName) && FindProgram(View(beside), found)) {
+    return true;
+  }
+  return FindProgram(kMailwaxName, found);
+}
+
+bool Join(Text<kTextMax>& out, std::string_view folder, std::string_view name,
+          std::string_view more = {}) {
+  return Assign(out, folder) && Append(out, name) && Append(out, more);
+}
+
+bool NameFolder(Folder& folder, std::string_view copy_name) {
+  std::string_view root = View(folder.root);
+  return Join(folder.start, root, kStartFolder, "/") &&
+         Join(folder.reply, root, kReplyFolder, "/") &&
+         Join(folder.copy, View(folder.reply), copy_name) && Join(folder.given, root, kGivenName) &&
+         Join(folder.back, root, kBackName);
+}
+
+bool WriteBlueWaveConfig(const Folder& folder) {
+  Text<kTextMax> name;
+  FileHandle file;
+  if (!Join(name, View(folder.start), kBlueWaveConfigName)) return false;
+  if (!CreateNewFile(View(name), FileCreate::kPrivate, file)) return false;
+  bool written = WriteBytes(file, kBlueWaveField, sizeof kBlueWaveField);
+  return CloseFile(file) && written;
+}
+
+// The start folder with both configuration files, the reply folder, and
+// the letter's copy in it.
+bool LayOut(const Folder& folder, std::string_view settings, std::string_view letter,
+            LetterCopy& copied) {
+  copied = LetterCopy::kFailed;
+  Text<kTextMax> from;
+  Text<kTextMax> to;
+  if (!CreateOwnFolder(View(folder.start)) || !CreateOwnFolder(View(folder.reply))) return false;
+  if (!WriteBlueWaveConfig(folder)) return false;
+  if (!Join(from, settings, kShellConfigName) || !Join(to, View(folder.start), kShellConfigName))
+    return false;
+  if (!CopyFileBytes(View(from), View(to))) return false;
+  copied = CopyLetterIn(letter, View(folder.copy), View(folder.given));
+  return copied == LetterCopy::kCopied;
+}
+
+// MultiMail takes a letter whose modification time moved on; one left as it
+// was asks "Cancel this letter?".
+bool PutBack(const Folder& folder, std::string_view letter, const FileStamp& letter_before,
+             const FileStamp& copy_before) {
+  bool changed = !HoldSameBytes(View(folder.given), View(folder.copy));
+  bool saved = !(StampFile(View(folder.copy)) == copy_before);
+  if (!changed && !(saved && !letter_before.exists)) {
+    // Saved as it was: MultiMail must see it saved, as after any editor.
+    return !saved || MarkModifiedAfter(letter, letter_before);
+  }
+  return WriteWithLfEnds(View(folder.copy), View(folder.back), letter) &&
+         ReplaceWipingOld(View(folder.back), letter) && MarkModifiedAfter(letter, letter_before);
+}
+
+int EndRun(const Folder& folder, int exit_code) {
+  if (!RemovePrivateFolder(View(folder.root))) {
+    Report("could not remove the private folder ", View(folder.root));
+    exit_code = exit_code == 0 ? 1 : exit_code;
+  }
+  if (HeldSignal() != 0) EndByHeldSignal(HeldSignal());
+  return exit_code;
+}
+
+int RunInFolder(Folder& folder, std::string_view mailwax, std::string_view settings,
+                std::string_view letter) {
+  LetterCopy copied = LetterCopy::kFailed;
+  if (!LayOut(folder, settings, letter, copied)) {
+    if (copied == LetterCopy::kNotRegular) {
+      Report("the letter ", letter, " is not a plain file: nothing was done");
+    } else {
+      Report("could not copy the letter into ", View(folder.root));
+    }
+    return EndRun(folder, 1);
+  }
+  if (HeldSignal() != 0) return EndRun(folder, 1);
+  FileStamp letter_before = StampFile(letter);
+  FileStamp copy_before = StampFile(View(folder.copy));
+  Text<kTextMax> message;
+  if (!Join(message, kMessageFromStart, Slice(View(folder.copy), View(folder.reply).size())))
+    return EndRun(folder, 1);
+  ProgramEnd end = RunProgramForEnd(mailwax, View(message), View(folder.start));
+  if (!end.started) {
+    Report("could not start ", mailwax);
+    return EndRun(folder, 1);
+  }
+  if (!PutBack(folder, letter, letter_before, copy_before)) {
+    Report("could not put the reply back into ", letter, ": MultiMail keeps it as it was");
+    return EndRun(folder, 1);
+  }
+  return EndRun(folder, end.exit_code);
+}
+
+}  // namespace
+
+std::string_view ChooseCopyName(std::string_view name) {
+  bool plain = !name.empty() && name.size() <= 64 && name.front() != '-' && name.front() != '.';
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == ':' || c == 0x7f) plain = false;
+  }
+  for (std::string_view working : kWorkingNames) {
+    if (EqualsFolded(name, working)) plain = false;
+  }
+  return plain ? name : kStandInName;
+}
+
+int RunMailwaxMm(std::string_view own_path, std::string_view letter) {
+  HoldEndingSignals();
+  if (letter.empty()) {
+    Report("no letter was named: MultiMail names the letter's file");
+    return 1;
+  }
+  Text<kTextMax> mailwax;
+  if (!FindMailwax(own_path, mailwax)) {
+    Report("cannot find mailwax beside mailwax-mm or on PATH");
+    return 1;
+  }
+  Text<kTextMax> settings;
+  Text<kTextMax> settings_file;
+  if (!FindUserSettingsFolder(settings) || !Join(settings_file, View(settings), kShellConfigName) ||
+      !FileExists(View(settings_file))) {
+    Report("no ",
+           View(settings_file).empty() ? "mailwax.cfg (HOME is not set)" : View(settings_file),
+           ": write it with mailwax-install --multimail");
+    return 1;
+  }
+  Text<kTextMax> parent;
+  std::size_t name_start = NameStart(letter);
+  Assign(parent, name_start == 0 ? std::string_view("./") : Slice(letter, 0, name_start));
+  static Folder folder;
+  if (!CreatePrivateFolder(View(parent), kFolderStem, folder.root)) {
+    Report("cannot make a private folder in ", View(parent));
+    return 1;
+  }
+  if (!NameFolder(folder, ChooseCopyName(Slice(letter, name_start)))) {
+    Report("the letter's folder has too long a path: ", View(parent));
+    return EndRun(folder, 1);
+  }
+  return RunInFolder(folder, View(mailwax), View(settings), letter);
+}
+
+}  // namespace mw::mm

@@ -1,0 +1,339 @@
+// mailwax-mm as MultiMail runs it, with the recording fakes behind mailwax:
+// the copy mailwax is given, what comes back into MultiMail's letter and
+// when, and that nothing of the private folder outlives any way out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/expected_screen.h"
+#include "tests/support/fakes.h"
+#include "tests/support/files.h"
+
+namespace e2e {
+namespace {
+
+using namespace testing_support;
+
+// MultiMail's side: a work folder with the letter in it, and a HOME whose
+// ~/.mailwax/mailwax.cfg names the fake editor and the fake PGP.
+class MultiMailSide {
+ public:
+  MultiMailSide() {
+    std::filesystem::create_directories(home() + "/.mailwax");
+    std::filesystem::create_directories(work());
+    LinkFake("fake_pgp", dir_.path() + "/pgp/pgp");
+    WriteFile(home() + "/.mailwax/mailwax.cfg", FakePath("fake_editor") + "\r\nC:\\BW\\\r\n" +
+                                                    user_id + "\r\n" + dir_.path() + "/pgp/\r\n");
+  }
+
+  std::string home() const { return dir_.path() + "/home"; }
+  std::string work() const { return dir_.path() + "/mmail/work1234"; }
+  std::string letter() const { return work() + "/tmp00001.txt"; }
+  std::string log() const { return dir_.path() + "/fake.log"; }
+  std::string path() const { return dir_.path(); }
+
+  // The letter as MultiMail writes it: LF line ends, an old time.
+  void WriteLetter(const std::string& text) {
+    WriteFile(letter(), text);
+    struct timespec old_times[2] = {{1577836800, 0}, {1577836800, 0}};
+    utimensat(AT_FDCWD, letter().c_str(), old_times, 0);
+  }
+
+  RunOptions Options() const {
+    RunOptions options;
+    options.program = MAILWAX_MM_BIN;
+    options.args = {letter()};
+    options.cwd = work();
+    options.env = {{"LC_ALL", "C.UTF-8"}, {"HOME", home()}, {"FAKE_LOG", log()}};
+    return options;
+  }
+
+  // Only the letter, or nothing, may stand in MultiMail's folder afterwards.
+  std::vector<std::string> WorkFolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  long long LetterSeconds() const {
+    struct stat info {};
+    return stat(letter().c_str(), &info) == 0 ? info.st_mtim.tv_sec : -1;
+  }
+
+  std::string user_id = "Bob Example";
+
+ private:
+  TempFolder dir_;
+};
+
+constexpr long long kOldSeconds = 1577836800;
+
+const std::string kLetter =
+    "Alice wrote to Bob:\n"
+    "\n"
+    " ABE> -----BEGIN PGP MESSAGE-----\n"
+    "\n"
+    " ABE> hF4DeW6C6co4fdMS\n"
+    " ABE> =NAqf\n"
+    " ABE> -----END PGP MESSAGE-----\n"
+    "\n"
+    "My answer.\n";
+// The same with the prefix mailwax strips.
+const std::string kReshaped =
+    "Alice wrote to Bob:\n"
+    "\n"
+    "ABE> -----BEGIN PGP MESSAGE-----\n"
+    "\n"
+    "ABE> hF4DeW6C6co4fdMS\n"
+    "ABE> =NAqf\n"
+    "ABE> -----END PGP MESSAGE-----\n"
+    "\n"
+    "My answer.\n";
+
+// The screen's text as one line, rows joined where the terminal wrapped it.
+std::string WrappedText(const Terminal& terminal) {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += terminal.RowText(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void StartAtMenu(Terminal& terminal, const MultiMailSide& side, RunOptions options) {
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, side.user_id);
+}
+
+void QuitAndExpectEnd(Terminal& terminal, int exit_code = 0) {
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ExitCode(), exit_code);
+}
+
+void RunFake(Terminal& terminal, const MultiMailSide& side, const std::string& key) {
+  size_t before = ReadFakeLog(side.log()).size();
+  terminal.Send(key);
+  ASSERT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(side.log()).size() > before; }))
+      << terminal.ScreenText();
+  ExpectMenu(terminal, side.user_id);
+}
+
+TEST(MailwaxMm, TheEditorGetsTheReshapedCopyAndItsChangeComesBackWithLfEnds) {
+  MultiMailSide side;
+  side.WriteLetter(kLetter);
+  chmod(side.letter().c_str(), 0640);
+  RunOptions options = side.Options();
+  options.env.push_back({"FAKE_EDITOR_COPY", side.path() + "/seen"});
+  options.env.push_back({"FAKE_EDITOR_APPEND", "Added in the editor"});
+  Terminal terminal;
+  StartAtMenu(terminal, side, options);
+  RunFake(terminal, side, "r");
+  QuitAndExpectEnd(terminal);
+
+  EXPECT_EQ(ReadFile(side.path() + "/seen"), kReshaped);
+  std::vector<FakeRun> runs = ReadFakeLog(side.log());
+  ASSERT_EQ(runs.size(), 1u);
+  // The copy lies in the private folder's reply folder, under the letter's name.
+  ASSERT_EQ(runs[0].argv.size(), 2u);
+  EXPECT_EQ(runs[0].argv[1], "../reply/tmp00001.txt");
+  EXPECT_EQ(std::filesystem::path(runs[0].cwd).filename(), "start");
+  EXPECT_EQ(std::filesystem::path(runs[0].cwd).parent_path().parent_path(), side.work());
+  EXPECT_EQ(ReadFile(side.letter()), kReshaped + "Added in the editor\n");
+  EXPECT_GT(side.LetterSeconds(), kOldSeconds);
+  EXPECT_EQ(PermissionsOf(side.letter()), 0640u);
+  EXPECT_EQ(side.WorkFolderNames(), std::vector<std::string>{"tmp00001.txt"});
+}
+
+TEST(MailwaxMm, AnUnchangedCopyLeavesTheLetterAndItsTime) {
+  MultiMailSide side;
+  side.WriteLetter(kLetter);
+  Terminal terminal;
+  StartAtMenu(terminal, side, side.Options());
+  QuitAndExpectEnd(terminal);
+  EXPECT_EQ(ReadFile(side.letter()), kLetter);
+  // MultiMail then asks "Cancel this letter?", as after any editor left alone.
+  EXPECT_EQ(side.LetterSeconds(), kOldSeconds);
+  EXPECT_EQ(side.WorkFolderNames(), std::vector<std::string>{"tmp00001.txt"});
+}
+
+TEST(MailwaxMm, SignEncryptAndPostComeBackAsPgpLeftThem) {
+  struct Case {
+    const char* what;
+    std::string keys;   // from the menu, up to the fake's run
+    std::string start;  // how the letter now begins
+  };
+  const Case cases[] = {
+      {"sign", "s", "-----BEGIN PGP SIGNED MESSAGE-----\n\nAlice wrote to Bob:\n"},
+      {"encrypt", "efriend\r",
+       "-----BEGIN PGP MESSAGE-----\nFAKE ENCRYPTED FOR friend BY Bob Example\n"},
+      {"post", "p", "-----BEGIN PGP PUBLIC KEY BLOCK-----\nFAKE KEY OF Bob Example\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiMailSide side;
+    side.WriteLetter(kLetter);
+    Terminal terminal;
+    StartAtMenu(terminal, side, side.Options());
+    RunFake(terminal, side, c.keys);
+    QuitAndExpectEnd(terminal);
+    std::string letter = ReadFile(side.letter());
+    EXPECT_EQ(letter.rfind(c.start, 0), 0u) << letter;
+    EXPECT_TRUE(letter.ends_with("\n\n~~~ Mailwax 1.2\n")) << letter;
+    EXPECT_EQ(letter.find('\r'), std::string::npos);
+    EXPECT_GT(side.LetterSeconds(), kOldSeconds);
+    EXPECT_EQ(side.WorkFolderNames(), std::vector<std::string>{"tmp00001.txt"});
+  }
+}
+
+TEST(MailwaxMm, PgpIsHandedTheArmorOfEveryQuoting) {
+  const std::string armor =
+      "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA512\r\n\r\nHi Bob,\r\n> you wrote\r\n"
+      "-----BEGIN PGP SIGNATURE-----\r\n\r\niHUEARYKAB0WIQ\r\n-----END PGP SIGNATURE-----\r\n";
+  struct Case {
+    const char* what;
+    std::string letter;
+  };
+  const Case cases[] = {
+      {"two initials",
+       " AE> -----BEGIN PGP SIGNED MESSAGE-----\n AE> Hash: SHA512\n\n AE> Hi Bob,\n > you wrote\n"
+       " AE> -----BEGIN PGP SIGNATURE-----\n\n AE> iHUEARYKAB0WIQ\n AE> -----END PGP "
+       "SIGNATURE-----\n"},
+      {"three initials",
+       " ABE> -----BEGIN PGP SIGNED MESSAGE-----\n ABE> Hash: SHA512\n\n ABE> Hi Bob,\n > you "
+       "wrote\n"
+       " ABE> -----BEGIN PGP SIGNATURE-----\n\n ABE> iHUEARYKAB0WIQ\n ABE> -----END PGP "
+       "SIGNATURE-----\n"},
+      {"an internet area",
+       "> -----BEGIN PGP SIGNED MESSAGE-----\n> Hash: SHA512\n>\n> Hi Bob,\n>> you wrote\n"
+       "> -----BEGIN PGP SIGNATURE-----\n>\n> iHUEARYKAB0WIQ\n> -----END PGP SIGNATURE-----\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiMailSide side;
+    side.WriteLetter("Alice wrote:\n\n" + c.letter);
+    RunOptions options = side.Options();
+    options.env.push_back({"FAKE_PGP_INPUT_COPY", side.path() + "/staged"});
+    Terminal terminal;
+    StartAtMenu(terminal, side, options);
+    terminal.Send("v");
+    ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue")) << terminal.ScreenText();
+    terminal.Send(" ");
+    ExpectMenu(terminal, side.user_id);
+    QuitAndExpectEnd(terminal);
+    std::string staged = ReadFile(side.path() + "/staged");
+    // The two lines before the block lose their first five bytes too.
+    EXPECT_EQ(staged, " wrote:\r\n\r\n" + armor);
+    EXPECT_EQ(side.LetterSeconds(), kOldSeconds);
+  }
+}
+
+TEST(MailwaxMm, ANewLetterIsMadeOnlyWhenSomethingWasWritten) {
+  {
+    MultiMailSide side;
+    Terminal terminal;
+    StartAtMenu(terminal, side, side.Options());
+    QuitAndExpectEnd(terminal);
+    EXPECT_FALSE(Exists(side.letter()));
+    EXPECT_TRUE(side.WorkFolderNames().empty());
+  }
+  MultiMailSide side;
+  RunOptions options = side.Options();
+  options.env.push_back({"FAKE_EDITOR_APPEND", "A new letter"});
+  Terminal terminal;
+  StartAtMenu(terminal, side, options);
+  RunFake(terminal, side, "r");
+  QuitAndExpectEnd(terminal);
+  EXPECT_EQ(ReadFile(side.letter()), "A new letter\n");
+  EXPECT_EQ(side.WorkFolderNames(), std::vector<std::string>{"tmp00001.txt"});
+}
+
+TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndEndNonZero) {
+  struct Case {
+    const char* what;
+    std::function<void(MultiMailSide&)> arrange;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no mailwax.cfg",
+       [](MultiMailSide& side) { std::filesystem::remove(side.home() + "/.mailwax/mailwax.cfg"); },
+       "mailwax-mm: no @/home/.mailwax/mailwax.cfg: write it with mailwax-install --multimail"},
+      {"the letter is a link",
+       [](MultiMailSide& side) {
+         WriteFile(side.path() + "/elsewhere", "not MultiMail's\n");
+         std::filesystem::create_symlink(side.path() + "/elsewhere", side.letter());
+       },
+       "mailwax-mm: the letter @/mmail/work1234/tmp00001.txt is not a plain file: nothing was "
+       "done"},
+      {"the letter is a FIFO, not waited on",
+       [](MultiMailSide& side) { mkfifo(side.letter().c_str(), 0600); },
+       "mailwax-mm: the letter @/mmail/work1234/tmp00001.txt is not a plain file: nothing was "
+       "done"},
+      {"the letter's folder is gone",
+       [](MultiMailSide& side) { std::filesystem::remove_all(side.work()); },
+       "mailwax-mm: cannot make a private folder in @/mmail/work1234/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiMailSide side;
+    c.arrange(side);
+    std::string line = c.line;
+    line.replace(line.find('@'), 1, side.path());
+    RunOptions options = side.Options();
+    options.cwd = side.path();
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+    EXPECT_EQ(terminal.ExitCode(), 1);
+    EXPECT_EQ(WrappedText(terminal), line) << terminal.ScreenText();
+    if (!Exists(side.work())) continue;
+    for (const std::string& name : side.WorkFolderNames()) {
+      EXPECT_EQ(name.rfind("mailwax-mm.", 0), std::string::npos) << name;
+    }
+    if (std::string(c.what).find("link") != std::string::npos) {
+      EXPECT_EQ(ReadFile(side.path() + "/elsewhere"), "not MultiMail's\n");
+    }
+  }
+}
+
+TEST(MailwaxMm, EveryWayOutRemovesThePrivateFolder) {
+  struct Case {
+    const char* what;
+    std::function<void(Terminal&)> end;
+    int exit_code;  // -1: ended by `signal`
+    int signal = 0;
+  };
+  const Case cases[] = {
+      {"Ctrl-C at the menu", [](Terminal& t) { t.Send("\x03"); }, 255},
+      {"Abort", [](Terminal& t) { t.Send("a"); }, 0},
+      {"SIGTERM to mailwax-mm", [](Terminal& t) { t.Kill(SIGTERM); }, -1, SIGTERM},
+      {"the terminal hung up", [](Terminal& t) { t.Hangup(); }, -1, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiMailSide side;
+    side.WriteLetter(kLetter);
+    Terminal terminal;
+    StartAtMenu(terminal, side, side.Options());
+    c.end(terminal);
+    ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+    if (c.exit_code >= 0) {
+      EXPECT_EQ(terminal.ExitCode(), c.exit_code);
+    } else {
+      EXPECT_EQ(terminal.ExitSignal(), c.signal);
+    }
+    EXPECT_EQ(side.WorkFolderNames(), std::vector<std::string>{"tmp00001.txt"});
+    EXPECT_EQ(ReadFile(side.letter()), kLetter);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

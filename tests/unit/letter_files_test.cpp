@@ -1,0 +1,165 @@
+// The letter's ways into and out of mailwax-mm's private folder, and the
+// host services they stand on.
+#include "mm/letter_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "mm/mailwax_mm.h"
+#include "platform/file_system.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using testing_support::CurrentTempFolder;
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+TEST(CopyLetterInTest, ReshapesOnlyQuotedBlocksAndKeepsEveryOtherByte) {
+  struct Case {
+    const char* what;
+    std::string letter;
+    std::string copy;
+  };
+  const std::string long_line(70000, 'x');
+  const Case cases[] = {
+      {"LF ends", "a\n > -----BEGIN PGP MESSAGE-----\n > q\n > -----END PGP MESSAGE-----\nb",
+       "a\n   > -----BEGIN PGP MESSAGE-----\n   > q\n   > -----END PGP MESSAGE-----\nb"},
+      {"CR LF ends stay CR LF", "> -----BEGIN PGP MESSAGE-----\r\n>\r\n> q\r\n",
+       "   > -----BEGIN PGP MESSAGE-----\r\n>\r\n   > q\r\n"},
+      {"Ctrl-Z, NUL and 8-bit bytes are letters' bytes", std::string("\x1a\0\xe9\xb0\n", 5),
+       std::string("\x1a\0\xe9\xb0\n", 5)},
+      {"a line longer than the buffer", long_line + "\n> -----BEGIN PGP MESSAGE-----\n" + long_line,
+       long_line + "\n   > -----BEGIN PGP MESSAGE-----\n     " + long_line},
+      {"an empty letter", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CurrentTempFolder folder;
+    WriteFile("letter", c.letter);
+    ASSERT_EQ(mw::mm::CopyLetterIn("letter", "copy", "given"), mw::mm::LetterCopy::kCopied);
+    EXPECT_EQ(ReadFile("copy"), c.copy);
+    EXPECT_EQ(ReadFile("given"), c.copy);
+    EXPECT_EQ(ReadFile("letter"), c.letter);
+    EXPECT_TRUE(mw::mm::HoldSameBytes("copy", "given"));
+  }
+}
+
+TEST(CopyLetterInTest, ANewLetterGivesEmptyCopiesAndOnlyPlainFilesAreTakenIn) {
+  CurrentTempFolder folder;
+  ASSERT_EQ(mw::mm::CopyLetterIn("none", "copy", "given"), mw::mm::LetterCopy::kCopied);
+  EXPECT_EQ(ReadFile("copy"), "");
+  struct stat info {};
+  ASSERT_EQ(stat("copy", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777u, 0600u);
+
+  WriteFile("target", "secret\n");
+  ASSERT_EQ(symlink("target", "link"), 0);
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  for (const char* name : {"link", "fifo", "."}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(mw::mm::CopyLetterIn(name, "copy2", "given2"), mw::mm::LetterCopy::kNotRegular);
+    EXPECT_FALSE(Exists("copy2"));
+  }
+  // A copy is new: one left in the way is not written through.
+  EXPECT_EQ(mw::mm::CopyLetterIn("target", "copy", "given3"), mw::mm::LetterCopy::kFailed);
+  EXPECT_EQ(ReadFile("copy"), "");
+}
+
+TEST(WriteWithLfEndsTest, EveryLineEndBecomesOneLf) {
+  CurrentTempFolder folder;
+  WriteFile("reply", "a\r\nb\rc\n\r\nd\r");
+  WriteFile("letter", "old");
+  chmod("letter", 0640);
+  ASSERT_TRUE(mw::mm::WriteWithLfEnds("reply", "back", "letter"));
+  EXPECT_EQ(ReadFile("back"), "a\nb\nc\n\nd\n");
+  struct stat info {};
+  ASSERT_EQ(stat("back", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777u, 0640u);
+}
+
+TEST(HoldSameBytesTest, TellsAnyDifference) {
+  CurrentTempFolder folder;
+  WriteFile("a", "same\n");
+  WriteFile("b", "same\n");
+  WriteFile("c", "same\n.");
+  WriteFile("d", "Same\n");
+  EXPECT_TRUE(mw::mm::HoldSameBytes("a", "b"));
+  EXPECT_FALSE(mw::mm::HoldSameBytes("a", "c"));
+  EXPECT_FALSE(mw::mm::HoldSameBytes("c", "a"));
+  EXPECT_FALSE(mw::mm::HoldSameBytes("a", "d"));
+  EXPECT_FALSE(mw::mm::HoldSameBytes("a", "missing"));
+}
+
+TEST(PrivateFolderTest, RemovalOverwritesFilesAndFollowsNoLink) {
+  CurrentTempFolder folder;
+  mw::Text<mw::kTextMax> made;
+  ASSERT_TRUE(mw::CreatePrivateFolder("./", "mailwax-mm.", made));
+  std::string root(mw::View(made));
+  struct stat info {};
+  ASSERT_EQ(stat(root.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777u, 0700u);
+  ASSERT_TRUE(mw::CreateOwnFolder(root + "reply"));
+  WriteFile(root + "reply/letter", "plain text");
+  WriteFile("outside", "keep me");
+  ASSERT_EQ(symlink("../../outside", (root + "reply/link").c_str()), 0);
+  // Held open, the file shows what removal did to its bytes.
+  int held = open((root + "reply/letter").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  EXPECT_TRUE(mw::RemovePrivateFolder(root));
+  char bytes[10] = {};
+  EXPECT_EQ(pread(held, bytes, sizeof bytes, 0), 10);
+  close(held);
+  EXPECT_EQ(std::string(bytes, 10), std::string(10, '\0'));
+  EXPECT_FALSE(Exists(root));
+  EXPECT_EQ(ReadFile("outside"), "keep me");
+}
+
+TEST(ReplaceWipingOldTest, TheOldBytesAreOverwrittenOnceTheNewFileStands) {
+  CurrentTempFolder folder;
+  WriteFile("letter", "plain reply");
+  WriteFile("new", "-----BEGIN PGP MESSAGE-----\n");
+  int held = open("letter", O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_TRUE(mw::ReplaceWipingOld("new", "letter"));
+  char bytes[11] = {};
+  EXPECT_EQ(pread(held, bytes, sizeof bytes, 0), 11);
+  close(held);
+  EXPECT_EQ(std::string(bytes, 11), std::string(11, '\0'));
+  EXPECT_EQ(ReadFile("letter"), "-----BEGIN PGP MESSAGE-----\n");
+  EXPECT_FALSE(Exists("new"));
+}
+
+TEST(MarkModifiedAfterTest, MovesTheTimeIntoALaterSecond) {
+  CurrentTempFolder folder;
+  WriteFile("letter", "x");
+  mw::FileStamp before = mw::StampFile("letter");
+  ASSERT_TRUE(before.exists);
+  WriteFile("letter", "y");
+  ASSERT_TRUE(mw::MarkModifiedAfter("letter", before));
+  EXPECT_GT(mw::StampFile("letter").modified_seconds, before.modified_seconds);
+  EXPECT_FALSE(mw::MarkModifiedAfter("missing", before));
+}
+
+TEST(ChooseCopyNameTest, KeepsTheLettersNameWhereItCanStand) {
+  struct Check {
+    const char* name;
+    const char* chosen;
+  };
+  const Check checks[] = {
+      {"tmp00001.txt", "tmp00001.txt"}, {"MSG.001", "MSG.001"},    {"work.tmp", "letter.txt"},
+      {"WORK", "letter.txt"},           {"tmp.fil", "letter.txt"}, {"mailwax.$$$", "letter.txt"},
+      {"my letter", "letter.txt"},      {"-sta", "letter.txt"},    {"", "letter.txt"},
+      {".hidden", "letter.txt"},        {"a:b", "letter.txt"},
+  };
+  for (const Check& check : checks) {
+    EXPECT_EQ(mw::mm::ChooseCopyName(check.name), check.chosen) << check.name;
+  }
+}
+
+}  // namespace
