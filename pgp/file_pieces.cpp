@@ -26,9 +26,16 @@ bool TakeIntoFile(void* context, const char* bytes, std::size_t size) {
 }
 
 // Stops at the first Ctrl-Z, which is no part of the text.
-bool TakeDosText(void* context, const char* bytes, std::size_t size) {
+bool CopyDosText(void* context, const char* bytes, std::size_t size) {
   const std::size_t text = MeasureDosText(bytes, size);
   return Write(*static_cast<FileWriter*>(context), bytes, text) && text == size;
+}
+
+// Stops the reading at the first Ctrl-Z.
+bool FindCtrlZ(void* context, const char* bytes, std::size_t size) {
+  const bool found = MeasureDosText(bytes, size) < size;
+  *static_cast<bool*>(context) = found;
+  return !found;
 }
 
 bool TakeArmor(void* context, const char* bytes, std::size_t size) {
@@ -53,7 +60,7 @@ bool CopyBeside(std::string_view beside, Text<kTextMax>& copy, FileReader& reade
 }  // namespace
 
 bool ReadPiece(FileReader& reader, std::uint64_t begin, std::uint64_t end, PieceSink sink) {
-  static char buffer[4096];
+  static char buffer[256 * 1024];
   while (reader.at < end) {
     const std::uint64_t want = end - reader.at;
     const std::size_t size = want < sizeof buffer ? static_cast<std::size_t>(want) : sizeof buffer;
@@ -70,11 +77,25 @@ bool ReadPiece(FileReader& reader, std::uint64_t begin, std::uint64_t end, Piece
   return true;
 }
 
-bool CopyDosText(std::string_view from, std::string_view beside, Text<kTextMax>& copy) {
+bool TakeDosText(std::string_view from, std::string_view beside, Text<kTextMax>& text,
+                 bool& copied) {
+  copied = false;
   FileReader reader;
   if (!OpenFileForReading(from, reader.file)) return false;
-  const bool copied = CopyBeside(beside, copy, reader, 0, kToTheEnd, TakeDosText);
+  // One look for a Ctrl-Z first: most texts have none, and gpg reads them
+  // where they are rather than through a copy written and wiped again.
+  bool ctrl_z = false;
+  bool read = ReadPiece(reader, 0, kToTheEnd, {&ctrl_z, FindCtrlZ});
+  if (read && !ctrl_z) {
+    CloseFile(reader.file);
+    return Assign(text, from);
+  }
   CloseFile(reader.file);
+  if (!read) return false;
+  FileReader again;
+  if (!OpenFileForReading(from, again.file)) return false;
+  copied = CopyBeside(beside, text, again, 0, kToTheEnd, CopyDosText);
+  CloseFile(again.file);
   return copied;
 }
 

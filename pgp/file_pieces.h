@@ -32,9 +32,11 @@ inline constexpr std::uint64_t kToTheEnd = UINT64_MAX;
 // file could not be read, or ended before `end`.
 bool ReadPiece(FileReader& reader, std::uint64_t begin, std::uint64_t end, PieceSink sink);
 
-// A DOS text ends at its first Ctrl-Z, which is no part of what is signed:
-// the text of `from` into a private copy beside `beside`, named in `copy`.
-bool CopyDosText(std::string_view from, std::string_view beside, Text<kTextMax>& copy);
+// A DOS text ends at its first Ctrl-Z, which is no part of what is signed.
+// `text` names what gpg is to read: `from` itself when it holds no Ctrl-Z,
+// else a private copy of its text beside `beside` (`copied` tells which).
+bool TakeDosText(std::string_view from, std::string_view beside, Text<kTextMax>& text,
+                 bool& copied);
 
 // Finds the armored blocks of a file; false when it cannot be read.
 bool SplitArmor(std::string_view path, ArmorSplitter& splitter);

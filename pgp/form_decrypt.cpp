@@ -44,6 +44,8 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined) {
 }
 
 // False when FILE could not be read on; `done` turns false on any failure.
+// The block's copy holds nothing FILE does not hold, and FILE stays: it is
+// removed, not wiped.
 bool TakeBlock(const Job& job, const ArmorBlock& block, FileReader& reader, JoinedOutput& joined,
                bool& done) {
   Text<kTextMax> copy;
@@ -54,9 +56,41 @@ bool TakeBlock(const Job& job, const ArmorBlock& block, FileReader& reader, Join
   }
   const int result = block.kind == ArmorKind::kPublicKey ? ShowKeys(job, CString(copy))
                                                          : DecryptBlock(job, CString(copy), joined);
-  WipeFile(View(copy));
+  DeleteFile(View(copy));
   done = result == kExitDone && done;
   return true;
+}
+
+// gpg decrypts `path` into a temporary beside the output, which is renamed
+// into its place if kept.
+int DecryptInto(const Job& job, const char* path) {
+  GpgCommand gpg;
+  StartCommand(gpg, job);
+  AddArguments(gpg, {"--output", "-", "--decrypt", "--", path});
+  return RunIntoOutput(job, gpg, FileCreate::kPrivate);
+}
+
+// One message alone in FILE: its output is renamed into place rather than
+// joined. When the message is all of FILE, gpg reads FILE itself.
+bool IsSingleMessage(const ArmorSplitter& splitter) {
+  return splitter.count == 1 && !splitter.overflow &&
+         splitter.blocks[0].kind != ArmorKind::kPublicKey;
+}
+
+int DecryptSingle(const Job& job, const ArmorSplitter& splitter) {
+  const ArmorBlock& block = splitter.blocks[0];
+  if (block.begin == 0 && block.end == splitter.offset) return DecryptInto(job, CString(job.input));
+  FileReader reader;
+  if (!OpenFileForReading(View(job.input), reader.file)) {
+    return ReportFailure("cannot read ", View(job.input));
+  }
+  Text<kTextMax> copy;
+  const bool copied = CopyBlock(reader, block, View(job.output), copy);
+  CloseFile(reader.file);
+  if (!copied) return ReportFailure("cannot copy a block of ", View(job.input));
+  const int result = DecryptInto(job, CString(copy));
+  DeleteFile(View(copy));  // as in TakeBlock
+  return result;
 }
 
 // Each block on its own, as PGP took them one after the other; the output
@@ -103,12 +137,10 @@ int DecryptOrVerify(const PgpCommand& command) {
   }
   static ArmorSplitter splitter;
   if (!SplitArmor(View(job.input), splitter)) return ReportFailure("cannot read ", View(job.input));
-  if (splitter.count > 0) return DecryptBlocks(job, splitter);
-  // Nothing armored: binary PGP data, or no PGP at all, which gpg tells.
-  GpgCommand gpg;
-  StartCommand(gpg, job);
-  AddArguments(gpg, {"--output", "-", "--decrypt", "--", CString(job.input)});
-  return RunIntoOutput(job, gpg, FileCreate::kPrivate);
+  // Nothing armored is binary PGP data, or no PGP at all, which gpg tells.
+  if (splitter.count == 0) return DecryptInto(job, CString(job.input));
+  if (IsSingleMessage(splitter)) return DecryptSingle(job, splitter);
+  return DecryptBlocks(job, splitter);
 }
 
 }  // namespace mw::pgp

@@ -7,18 +7,29 @@
 namespace mw::pgp {
 namespace {
 
-// The private copy of FILE's text beside the output is what gpg reads.
-bool PrepareSigning(Job& job, const PgpCommand& command, Text<kTextMax>& copy) {
+// What gpg reads: FILE, or the private copy of its text beside the output
+// when a Ctrl-Z ends it early.
+struct SignedText {
+  Text<kTextMax> path;
+  bool copied = false;
+};
+
+bool PrepareSigning(Job& job, const PgpCommand& command, SignedText& text) {
   if (!PrepareJob(job, command, true) || !TakeOutputName(job, OutputKind::kArmored)) return false;
-  if (CopyDosText(View(job.input), View(job.output), copy)) return true;
+  if (TakeDosText(View(job.input), View(job.output), text.path, text.copied)) return true;
   ReportFailure("cannot copy the text of ", View(job.input));
   return false;
 }
 
-// The signing key, then the copy to read; a name may begin with a dash.
-void FinishCommand(GpgCommand& gpg, const Job& job, const Text<kTextMax>& copy) {
+// A copy holds the plain text: it goes the way FILE's would.
+void DropCopy(const SignedText& text) {
+  if (text.copied) WipeFile(View(text.path));
+}
+
+// The signing key, then the text to read; a name may begin with a dash.
+void FinishCommand(GpgCommand& gpg, const Job& job, const SignedText& text) {
   AddLocalUser(gpg, job);
-  AddArguments(gpg, {"--output", "-", "--", CString(copy)});
+  AddArguments(gpg, {"--output", "-", "--", CString(text.path)});
 }
 
 // The sender can read their own reply again, as with mail programs' "encrypt
@@ -45,21 +56,21 @@ bool AddSelf(GpgCommand& gpg, const Job& job, Text<64>& self) {
 
 int SignText(const PgpCommand& command) {
   Job job;
-  Text<kTextMax> copy;
-  if (!PrepareSigning(job, command, copy)) return kExitFailed;
+  SignedText text;
+  if (!PrepareSigning(job, command, text)) return kExitFailed;
   GpgCommand gpg;
   StartCommand(gpg, job);
   AddArguments(gpg, {"--armor", "--textmode", "--clearsign"});
-  FinishCommand(gpg, job, copy);
+  FinishCommand(gpg, job, text);
   const int result = RunIntoOutput(job, gpg, FileCreate::kShared);
-  WipeFile(View(copy));
+  DropCopy(text);
   return result;
 }
 
 int SignAndEncrypt(const PgpCommand& command) {
   Job job;
-  Text<kTextMax> copy;
-  if (!PrepareSigning(job, command, copy)) return kExitFailed;
+  SignedText text;
+  if (!PrepareSigning(job, command, text)) return kExitFailed;
   // The message records FILE's own name, not the copy's.
   Text<kTextMax> name;
   Assign(name, TakeFileName(View(job.input)));
@@ -69,12 +80,12 @@ int SignAndEncrypt(const PgpCommand& command) {
                      "--recipient", job.recipient.bytes});
   Text<64> self;
   if (!AddSelf(gpg, job, self)) {
-    WipeFile(View(copy));
+    DropCopy(text);
     return kExitFailed;
   }
-  FinishCommand(gpg, job, copy);
+  FinishCommand(gpg, job, text);
   const int result = RunIntoOutput(job, gpg, FileCreate::kShared);
-  WipeFile(View(copy));
+  DropCopy(text);
   // The plain text goes only once its armored form is durably in place; an
   // output named as the input has already replaced it.
   if (result == kExitDone && View(job.input) != View(job.output) && !WipeFile(View(job.input))) {

@@ -1,5 +1,7 @@
 #include "pgp/gpg_run.h"
 
+#include <cstring>
+
 #include "pgp/pgp_line_ends.h"
 
 namespace mw::pgp {
@@ -11,22 +13,40 @@ constexpr const char* kStatusOption = "--status-fd";
 constexpr int kPassPhraseTries = 3;
 
 // gpg's stdout on its way through the line-end conversion into the
-// temporary file that becomes the output.
+// temporary file that becomes the output. The file gets whole buffers, so
+// that every write but the last starts and ends on a page.
+constexpr std::size_t kOutputBuffer = 256 * 1024;
 struct OutputFile {
   FileHandle* file = nullptr;
   CrLfState line_ends;
   std::size_t bytes = 0;
   bool failed = false;
+  std::size_t used = 0;
 };
+char g_output[kOutputBuffer];
+
+void Flush(OutputFile& output) {
+  if (output.used > 0)
+    output.failed = !WriteBytes(*output.file, g_output, output.used) || output.failed;
+  output.used = 0;
+}
 
 void TakeOutput(void* context, const char* bytes, std::size_t size) {
   auto& output = *static_cast<OutputFile*>(context);
-  constexpr std::size_t kSlice = 2048;
+  constexpr std::size_t kSlice = 32 * 1024;
   static char converted[MaxCrLfOutput(kSlice)];
   for (std::size_t done = 0; done < size; done += kSlice) {
     const std::size_t slice = size - done < kSlice ? size - done : kSlice;
-    const std::size_t count = ConvertToCrLf(output.line_ends, bytes + done, slice, converted);
-    output.failed = !WriteBytes(*output.file, converted, count) || output.failed;
+    std::size_t count = ConvertToCrLf(output.line_ends, bytes + done, slice, converted);
+    for (const char* at = converted; count > 0;) {
+      const std::size_t room = kOutputBuffer - output.used;
+      const std::size_t piece = count < room ? count : room;
+      std::memcpy(g_output + output.used, at, piece);
+      output.used += piece;
+      at += piece;
+      count -= piece;
+      if (output.used == kOutputBuffer) Flush(output);
+    }
   }
   output.bytes += size;
 }
@@ -52,6 +72,7 @@ GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file) {
   output.file = &file;
   GpgStatus status;
   run.end = RunGpg(job, command, &status, {&output, TakeOutput});
+  Flush(output);
   run.written = !output.failed;
   run.judgement =
       JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});

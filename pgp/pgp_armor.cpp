@@ -1,5 +1,6 @@
 #include "pgp/pgp_armor.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace mw::pgp {
@@ -75,14 +76,20 @@ void JudgeLine(ArmorSplitter& splitter, std::uint64_t line_end) {
 
 }  // namespace
 
+// A line at a time: only its head is judged, so the rest is skipped over to
+// the next LF.
 void FeedArmor(ArmorSplitter& splitter, const char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
+  std::size_t at = 0;
+  while (at < size) {
+    const void* found = std::memchr(bytes + at, '\n', size - at);
+    const std::size_t stop =
+        found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+    Append(splitter.head, std::string_view(bytes + at, stop - at));  // keeps what fits
+    splitter.offset += stop - at;
+    if (found == nullptr) return;
     ++splitter.offset;
-    if (bytes[i] == '\n') {
-      JudgeLine(splitter, splitter.offset);
-    } else {
-      AppendChar(splitter.head, bytes[i]);  // only the head is judged
-    }
+    JudgeLine(splitter, splitter.offset);
+    at = stop + 1;
   }
 }
 

@@ -153,11 +153,16 @@ void ClosePipes(ChildPipes& pipes) {
   }
 }
 
+constexpr int kPipeSize = 256 * 1024;
+
 bool OpenPipe(Pipe& pipe) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
   pipe.read = ends[0];
   pipe.write = ends[1];
+  // Room for a large output to pass in few wake-ups; only a wish, which the
+  // system may cut to what it allows.
+  fcntl(pipe.read, F_SETPIPE_SZ, kPipeSize);
   return true;
 }
 
@@ -210,7 +215,8 @@ struct Drain {
 // Reads both pipes until both are closed, so that neither can fill and stall
 // the child.
 void DrainPipes(Drain (&drains)[2]) {
-  static char buffer[4096];
+  // As large as a pipe holds, so that one read takes all the child wrote.
+  static char buffer[kPipeSize];
   for (;;) {
     pollfd polls[2];
     Drain* polled[2];
