@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The pgp front against gpg alone, for clear-signing and decrypting.
+
+front.py BUILD_DIR WORK_DIR [RUNS] [SIZE_KIB...]   (default 5 runs, 1 and 102400 KiB)
+
+For each size, a text of CR LF lines is clear-signed (`pgp -sta FILE -u ID`
+against gpg's own --clearsign of the same file, with the same options the
+front gives it) and an armored message holding the text is decrypted (`pgp
+FILE` against gpg --decrypt). gpg is timed alone, and again with its output
+made durable as the front makes it (synced, renamed into place, the folder
+synced). Each command starts with no output in place;
+the commands alternate, the first moving on by one each round; each ratio
+is taken within a round, and the median is given with the min and max.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+from memory import ME, gpg, make_ring
+
+
+def make_text(path, kib):
+    seed = 12345
+    lines = []
+    size = 0
+    while size < kib * 1024:
+        seed = (seed * 1103515245 + 12345) & 0xFFFFFFFF
+        line = bytes(33 + (seed >> (i % 24)) % 90 for i in range(20 + seed % 60)) + b"\r\n"
+        lines.append(line)
+        size += len(line)
+        if len(lines) >= 20000:
+            break
+    block = b"".join(lines)
+    with open(path, "wb") as out:
+        written = 0
+        while written < kib * 1024:
+            piece = block[: kib * 1024 - written]
+            out.write(piece)
+            written += len(piece)
+
+
+def timed(argv, cwd, env, durable=None):
+    """Wall time of argv; with `durable` = (temporary, output), the file argv
+    wrote is then synced, renamed over the output and its folder synced, in
+    this process, as the front makes each output durable."""
+    start = time.monotonic()
+    result = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if durable is not None and result.returncode == 0:
+        temporary, output = (os.path.join(cwd, name) for name in durable)
+        fd = os.open(temporary, os.O_RDONLY)
+        os.fsync(fd)
+        os.close(fd)
+        os.rename(temporary, output)
+        fd = os.open(cwd, os.O_RDONLY | os.O_DIRECTORY)
+        os.fsync(fd)
+        os.close(fd)
+    took = time.monotonic() - start
+    if result.returncode != 0:
+        raise SystemExit(f"failed ({result.returncode}): {' '.join(argv)}")
+    return took
+
+
+def compare(label, commands, outputs, cwd, env, runs):
+    """commands: (name, argv, durable); the first is held to each other."""
+    times = {name: [] for name, _, _ in commands}
+    for round_ in range(runs):
+        for k in range(len(commands)):
+            name, argv, durable = commands[(round_ + k) % len(commands)]
+            for output in outputs:
+                if os.path.exists(os.path.join(cwd, output)):
+                    os.remove(os.path.join(cwd, output))
+            os.sync()
+            times[name].append(timed(argv, cwd, env, durable))
+    first = commands[0][0]
+    line = f"{label:<22} {first} {statistics.median(times[first]):8.4f} s"
+    for name, _, _ in commands[1:]:
+        ratios = sorted(f / a for f, a in zip(times[first], times[name]))
+        line += (f" | {name} {statistics.median(times[name]):8.4f} s,"
+                 f" ratio {statistics.median(ratios):.2f} ({ratios[0]:.2f}-{ratios[-1]:.2f})")
+    print(line)
+    sys.stdout.flush()
+
+
+def main():
+    build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    sizes = [int(s) for s in sys.argv[4:]] or [1, 102400]
+    os.makedirs(work, exist_ok=True)
+    home = os.path.join(work, "gnupg")
+    make_ring(home)
+    env = dict(os.environ, GNUPGHOME=home)
+    front = os.path.join(build, "pgp")
+    common = ["gpg", "--yes", "--pinentry-mode", "loopback"]
+    try:
+        for kib in sizes:
+            folder = os.path.join(work, f"{kib}k")
+            os.makedirs(folder, exist_ok=True)
+            make_text(os.path.join(folder, "sign.tmp"), kib)
+            subprocess.run(common + ["--armor", "--recipient", ME, "--output", "work.tmp",
+                                     "--encrypt", "sign.tmp"], cwd=folder, env=env, check=True,
+                           capture_output=True)
+            sign = common + ["--local-user", ME, "--armor", "--textmode", "--clearsign"]
+            compare(f"{kib} KiB clear-sign", [
+                ("front", [front, "-sta", "sign.tmp", "-u", ME], None),
+                ("gpg", sign + ["--output", "sign.asc", "--", "sign.tmp"], None),
+                ("gpg+sync", sign + ["--output", "sign.new", "--", "sign.tmp"],
+                 ("sign.new", "sign.asc")),
+            ], ["sign.asc", "sign.new"], folder, env, runs)
+            compare(f"{kib} KiB decrypt", [
+                ("front", [front, "work.tmp"], None),
+                ("gpg", common + ["--output", "work", "--decrypt", "--", "work.tmp"], None),
+                ("gpg+sync", common + ["--output", "work.new", "--decrypt", "--", "work.tmp"],
+                 ("work.new", "work")),
+            ], ["work", "work.new"], folder, env, runs)
+            shutil.rmtree(folder)
+    finally:
+        subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], env=env)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
