@@ -378,6 +378,45 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
   }
 }
 
+// One message gives its output straight into place: read where it is when it
+// is all of FILE, through a copy of its block when text surrounds it. Either
+// way the text comes out whole and nothing is left beside it.
+TEST_F(PgpFrontTest, DecryptOfOneMessageAloneOrQuotedLeavesOnlyItsOutput) {
+  WriteFile(work_ / "secret.txt", "for Bob only\n");
+  const std::string encrypted = WithCrLf(alice_->Output(
+      {"--armor", "--encrypt", "--recipient", "bob@example.org", (work_ / "secret.txt").string()}));
+  ASSERT_FALSE(encrypted.empty());
+  fs::remove(work_ / "secret.txt");
+  const std::string cases[] = {encrypted, "Hello Bob,\r\n\r\n" + encrypted + "\r\nAlice\r\n"};
+  for (const std::string& file : cases) {
+    WriteFile(work_ / "work.tmp", file);
+    WriteFile(work_ / "work", "old output\r\n");
+    const Result run = Pgp(*bob_, {"work.tmp"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadFile(work_ / "work"), "for Bob only\r\n");
+    EXPECT_EQ(ReadFile(work_ / "work.tmp"), file) << "FILE is only read";
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 2)
+        << "no copy or temporary is left behind";
+  }
+}
+
+// gpg reads a text without Ctrl-Z where it is; one with a Ctrl-Z through a
+// copy cut there. Neither leaves a file beside the output.
+TEST_F(PgpFrontTest, ClearSignLeavesNothingButItsOutputWithOrWithoutCtrlZ) {
+  for (const char* ending : {"", "\x1a trailing bytes"}) {
+    const fs::path message = work_ / "ABCD.001";
+    WriteFile(message, "a short reply\r\n" + std::string(ending));
+    fs::remove(work_ / "ABCD.asc");
+    const Result run = Pgp(*alice_, {"-sta", message.string(), "-u", "Alice"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string armored = ReadFile(work_ / "ABCD.asc");
+    EXPECT_NE(armored.find("a short reply"), std::string::npos);
+    EXPECT_EQ(armored.find("trailing"), std::string::npos) << "what follows a Ctrl-Z is signed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 2)
+        << "no copy or temporary is left behind";
+  }
+}
+
 TEST_F(PgpFrontTest, AddKeyTakesEveryKeyBlockOfAQuotedReply) {
   KeyRing carol;
   carol.Make(work_ / "carol");
