@@ -943,5 +943,27 @@ TEST(DosStartUp, VersionAndHelpGoToStandardOutput) {
   EXPECT_EQ(Count(usage, "\n"), Count(usage, "\r\n"));
 }
 
+// DOS opens a character device under its name in any folder and with any
+// extension: a message named CON makes PGP's output CON.ASC, the console.
+// No device is taken as a file, so nothing waits to read the keyboard.
+TEST(DosReplyFolder, ADeviceIsNoFile) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+  session.Type("s");
+  int said = session.DumpScreen();
+  session.Type(" q");
+  session.RunMailwax("C:\\BW\\REPLY\\CON");
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  EXPECT_EQ(session.ExitCode(0), 0);
+  DosScreen screen = session.Screen(said);
+  EXPECT_NE(screen.Flat().find("PGP left no CON.asc: the message is unchanged. Press any key."),
+            std::string::npos)
+      << screen.Text();
+  EXPECT_EQ(PgpRuns(session.file("fake.log")).size(), 1u);
+  EXPECT_EQ(Entries(session.reply_dir()), std::set<std::string>{"ABCD.001"});
+}
+
 }  // namespace
 }  // namespace e2e
