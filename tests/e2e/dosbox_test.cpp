@@ -965,5 +965,30 @@ TEST(DosReplyFolder, ADeviceIsNoFile) {
   EXPECT_EQ(Entries(session.reply_dir()), std::set<std::string>{"ABCD.001"});
 }
 
+// Past row 25 the screen scrolls, and each new row takes the current colour:
+// PGP leaves the cursor on the last row (through DOSBox's ANSI driver), and
+// Verify's prompt goes on below it.
+TEST(DosScreenText, ScrollsPastTheLastRowInTheCurrentColour) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  session.Set("FAKE_PGP_SAY", "\x1b[25;1HGood signature.");
+  session.Type("v");
+  int wait = session.DumpScreen();
+  session.Type(" q");
+  session.RunMailwax();
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  DosScreen screen = session.Screen(wait);
+  ASSERT_TRUE(screen.present);
+  // PGP's line, its line end, the empty line and the prompt: three scrolls.
+  EXPECT_EQ(screen.RowText(22).rfind("Good signature.", 0), 0u) << screen.Text();
+  EXPECT_EQ(screen.RowText(23), std::string(80, ' '));
+  EXPECT_EQ(screen.RowText(24).rfind("Press Any Key To Continue:", 0), 0u) << screen.Text();
+  EXPECT_EQ(std::make_pair(screen.column, screen.row), std::make_pair(1, 25));
+  for (int column = 1; column <= 80; ++column) {
+    EXPECT_EQ(screen.At(column, 25).attribute, 0x0A) << column;
+  }
+}
+
 }  // namespace
 }  // namespace e2e
