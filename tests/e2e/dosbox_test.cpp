@@ -928,14 +928,20 @@ TEST(DosStartUp, TheColourAtStartIsThatOfTheCellUnderTheCursor) {
   EXPECT_EQ(screen.At(80, 25).attribute, 0x17);
 }
 
-TEST(DosStartUp, VersionAndHelpGoToStandardOutput) {
+TEST(DosStartUp, VersionHelpAndCheckGoToStandardOutput) {
   SKIP_WITHOUT_DOSBOX();
   DosSession session;
   int version = session.Command("d:\\mailwax.exe --version > c:\\version.txt");
   int help = session.Command("d:\\install.exe --help > c:\\help.txt");
+  int check = session.Command("d:\\mailwax.exe --check > c:\\check.txt");
   ASSERT_TRUE(session.Run());
   EXPECT_EQ(session.ExitCode(version), 0);
   EXPECT_EQ(session.ExitCode(help), 0);
+  // --check finds the DOS stand-ins where mailwax.cfg names them.
+  EXPECT_EQ(session.ExitCode(check), 0);
+  std::string checked = ReadFile(session.file("check.txt"));
+  EXPECT_NE(checked.find("Everything is ok."), std::string::npos) << checked;
+  EXPECT_NE(checked.find("is D:\\EDITOR.EXE"), std::string::npos) << checked;
   EXPECT_EQ(ReadFile(session.file("version.txt")), "mailwax 1.2\r\n");
   std::string usage = ReadFile(session.file("help.txt"));
   EXPECT_EQ(usage.rfind("Usage: ", 0), 0u) << usage;
