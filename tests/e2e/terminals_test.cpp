@@ -495,6 +495,7 @@ TEST(Bytes, TheMenuFrameIsWithinATenthOfALeanEncoding) {
   std::string after = terminal.Output().substr(first.size());
   EXPECT_EQ(Count(after, "\x1b[2J"), 2u);
   std::string again = after.substr(after.rfind("\x1b[H\x1b[2J"));
+  RecordProperty("after_child_bytes", static_cast<int>(again.size()));
   EXPECT_LE(static_cast<double>(again.size()), 1.1 * static_cast<double>(lean.size()))
       << again.size() << " bytes against " << lean.size();
   QuitShell(terminal);

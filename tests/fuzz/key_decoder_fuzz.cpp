@@ -91,8 +91,19 @@ void TypeCharacter(Reader& reader, char32_t code_point) {
 
 }  // namespace
 
+// Typed bytes 80h-FFh as a Latin-1 locale has them.
+const unsigned char* Latin1Table() {
+  static unsigned char typed[128] = {};
+  for (unsigned i = 0; i < 128; ++i) {
+    unsigned char byte = 0;
+    typed[i] = mw::Cp437OfGlyph(0x80 + i, byte) && byte >= 0x20 ? byte : 0;
+  }
+  return typed;
+}
+
 // The input, read from its front: a byte of flags (bit 0: UTF-8, bit 1: a
-// cursor report is awaited), then actions. An action byte's low three bits
+// cursor report is awaited, bit 2: without UTF-8, typed bytes through a
+// Latin-1 locale's table), then actions. An action byte's low three bits
 // say what happens, the rest how much: 0, 1: that many bytes (1-32) arrive
 // in one read; 2: the escape delay passes; 3: that many keys are read;
 // 4: the next three bytes give a character, typed in UTF-8; 5: the next
@@ -102,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reader reader;
   reader.decoder.utf8 = (data[0] & 1) != 0;
   reader.decoder.want_cursor_report = (data[0] & 2) != 0;
+  if (!reader.decoder.utf8 && (data[0] & 4) != 0) reader.decoder.typed_high = Latin1Table();
   std::size_t at = 1;
   while (at < size) {
     const std::uint8_t action = data[at++];

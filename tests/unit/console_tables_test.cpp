@@ -87,6 +87,38 @@ TEST(Cp437Test, EncodesUtf8) {
   }
 }
 
+// For a locale's set without them: every glyph has a printable ASCII
+// stand-in (ASCII itself unchanged), and only the box and shade glyphs have a
+// character of the VT100 line-drawing set.
+TEST(Cp437Test, StandInsAndLineDrawing) {
+  const std::string line_drawing_set = "ajklmnqtuvwx";
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    auto cp437 = static_cast<unsigned char>(byte);
+    char stand_in = StandInOfCp437(cp437);
+    EXPECT_TRUE(stand_in >= 0x20 && stand_in < 0x7F) << byte;
+    if (byte >= 0x20 && byte < 0x7F) {
+      EXPECT_EQ(stand_in, static_cast<char>(byte));
+    }
+    char drawing = 0;
+    bool boxed = byte >= 0xB0 && byte <= 0xDA;
+    EXPECT_EQ(LineDrawingOfCp437(cp437, drawing), boxed) << byte;
+    if (boxed) {
+      EXPECT_NE(line_drawing_set.find(drawing), std::string::npos) << byte;
+    }
+  }
+  const struct {
+    unsigned char byte;
+    char drawing;
+  } corners[] = {{0xDA, 'l'}, {0xBF, 'k'}, {0xC0, 'm'}, {0xD9, 'j'}, {0xC9, 'l'}, {0xBC, 'j'},
+                 {0xC4, 'q'}, {0xCD, 'q'}, {0xB3, 'x'}, {0xBA, 'x'}, {0xC5, 'n'}, {0xCE, 'n'},
+                 {0xC3, 't'}, {0xB4, 'u'}, {0xC2, 'w'}, {0xC1, 'v'}, {0xB1, 'a'}};
+  for (const auto& c : corners) {
+    char drawing = 0;
+    ASSERT_TRUE(LineDrawingOfCp437(c.byte, drawing));
+    EXPECT_EQ(drawing, c.drawing) << int{c.byte};
+  }
+}
+
 TEST(ColourTest, AttributeByteGivesForegroundAndBackground) {
   const struct {
     unsigned char attribute;
