@@ -274,17 +274,19 @@ const HostKey* FindHostKey(WORD virtual_key) {
 
 void TakeKey(const KEY_EVENT_RECORD& key) {
   wchar_t typed = key.uChar.UnicodeChar;
-  // A CR LF (pasted) is one Enter.
-  bool after_return = g_console.after_return;
-  g_console.after_return = typed == L'\r';
-  if (typed == L'\n' && after_return) return;
   if (typed == 0) {
     // Shift, Ctrl and the like come alone too; they name no key of their own.
     const HostKey* found = FindHostKey(key.wVirtualKeyCode);
+    if (found != nullptr) g_console.after_return = false;
     if (found != nullptr && found->extended) PushExtendedKey(ConsoleKeys(), found->code);
     if (found != nullptr && !found->extended) PushKey(ConsoleKeys(), found->code);
     return;
   }
+  // A CR LF (pasted) is one Enter: the LF comes as Ctrl-Enter, its Ctrl on
+  // its own before it.
+  bool after_return = g_console.after_return;
+  g_console.after_return = typed == L'\r';
+  if (typed == L'\n' && after_return) return;
   if (typed == 3) {
     // A console that hands Ctrl-C over as a character: still Ctrl-Break.
     InterlockedExchange(&g_break_pressed, 1);

@@ -766,6 +766,20 @@ TEST(WindowsInstaller, AsksTheFourQuestionsInItsColoursAndWritesMailwaxCfg) {
             "C:\\ED\\ED.EXE\r\nC:\\BW\\\r\nJ\x81rgen Me\r\npgp\\\r\n");
 }
 
+// Answers pasted with CR LF: each LF belongs to its CR, and the Y behind
+// them is the answer to the confirmation.
+TEST(WindowsInstaller, PastedCrLfIsOneEnter) {
+  SKIP_WITHOUT_WINE();
+  TempFolder dir;
+  Terminal terminal;
+  ASSERT_TRUE(StartOnWine(terminal, WindowsProgram("install.exe", {}, dir.path())));
+  ASSERT_TRUE(WaitForPrompt(terminal, kPrompts[0], kStartMs)) << terminal.ScreenText();
+  terminal.Send("ed\r\nbw\r\npgp\r\nJo\r\ny");
+  ASSERT_TRUE(terminal.WaitForExit(kStartMs)) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ExitCode(), 0);
+  EXPECT_EQ(ReadFile(dir.path() + "/mailwax.cfg"), "ed\r\nbw\\\r\nJo\r\npgp\\\r\n");
+}
+
 TEST(WindowsInstaller, ATerminalSmallerThanTheScreenIsRefused) {
   SKIP_WITHOUT_WINE();
   TempFolder dir;
