@@ -49,7 +49,7 @@ bool CopyBeside(std::string_view beside, Text<kTextMax>& copy, FileReader& reade
                 std::uint64_t begin, std::uint64_t end,
                 bool (*take)(void*, const char*, std::size_t)) {
   FileHandle to;
-  if (!CreateTemporaryBeside(beside, FileCreate::kPrivate, to, copy)) return false;
+  if (!CreateTemporaryBeside(beside, to, copy)) return false;
   FileWriter writer{&to};
   bool copied = ReadPiece(reader, begin, end, {&writer, take}) && !writer.failed;
   copied = CloseFile(to) && copied;

@@ -32,7 +32,7 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined) {
   AddArguments(gpg, {"--output", "-", "--decrypt", "--", path});
   TriedOutput output;
   GpgRun run;
-  if (!RunWithTries(job, gpg, FileCreate::kPrivate, output, run)) return kExitFailed;
+  if (!RunWithTries(job, gpg, output, run)) return kExitFailed;
   const bool closed = CloseFile(output.file);
   int result = kExitFailed;
   if (KeepRun(job, run, result) && closed) {
@@ -97,8 +97,7 @@ int DecryptSingle(const Job& job, const ArmorSplitter& splitter) {
 // gets every block output that was kept, and exists only if one was.
 int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   JoinedOutput joined;
-  if (!CreateTemporaryBeside(View(job.output), FileCreate::kPrivate, joined.joined.file,
-                             joined.temporary)) {
+  if (!CreateTemporaryBeside(View(job.output), joined.joined.file, joined.temporary)) {
     return ReportFailure("cannot create a file beside ", View(job.output));
   }
   FileReader reader;

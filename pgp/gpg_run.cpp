@@ -145,10 +145,9 @@ bool ListFirstKey(const Job& job, const Utf8Text& user_id, bool secret, KeyListR
   return ReportStart(RunGpg(job, gpg, nullptr, {&reader, TakeKeyList}));
 }
 
-bool RunWithTries(const Job& job, GpgCommand& command, FileCreate mode, TriedOutput& output,
-                  GpgRun& run) {
+bool RunWithTries(const Job& job, GpgCommand& command, TriedOutput& output, GpgRun& run) {
   for (int attempt = 1;; ++attempt) {
-    if (!CreateTemporaryBeside(View(job.output), mode, output.file, output.name)) {
+    if (!CreateTemporaryBeside(View(job.output), output.file, output.name)) {
       ReportFailure("cannot create a file beside ", View(job.output));
       return false;
     }
@@ -175,9 +174,14 @@ bool KeepRun(const Job& job, const GpgRun& run, int& result) {
 int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode) {
   TriedOutput output;
   GpgRun run;
-  if (!RunWithTries(job, command, mode, output, run)) return kExitFailed;
+  if (!RunWithTries(job, command, output, run)) return kExitFailed;
   int result = kExitFailed;
   const bool keep = KeepRun(job, run, result);
+  // Clear-signed text must not become writable by others through a umask
+  // of 000, nor readable where FILE was not.
+  constexpr unsigned kWidestShared = 0644;
+  if (keep && mode == FileCreate::kShared)
+    CopyFileMode(View(job.input), output.file, kWidestShared);
   // On the disk before it takes the old one's place: a wipe of the plain
   // text may follow at once, and must never last where the output did not.
   const bool synced = !keep || SyncFile(output.file);

@@ -62,15 +62,16 @@ struct TriedOutput {
 // Runs gpg with its stdout into a new temporary file beside the output,
 // again while the pass phrase was wrong and tries are left. False when no
 // temporary could be made, said.
-bool RunWithTries(const Job& job, GpgCommand& command, FileCreate mode, TriedOutput& output,
-                  GpgRun& run);
+bool RunWithTries(const Job& job, GpgCommand& command, TriedOutput& output, GpgRun& run);
 
 // Reports a run whose output is not kept; false when there is nothing to
 // keep, with `result` the exit code.
 bool KeepRun(const Job& job, const GpgRun& run, int& result);
 
 // Runs gpg into a temporary file beside the output, which then takes the
-// output's place, durably, if the run is judged complete.
+// output's place, durably, if the run is judged complete. A shared output
+// takes FILE's mode, never wider than rw-r--r--; a private one, or one
+// whose FILE is gone, stays the owner's alone.
 int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode);
 
 }  // namespace mw::pgp

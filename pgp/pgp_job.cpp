@@ -1,6 +1,7 @@
 #include "pgp/pgp_job.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/file_system.h"
 
@@ -21,6 +22,15 @@ std::string_view NameSubject(Subject subject, const Job& job) {
       return View(job.recipient);
   }
   return {};
+}
+
+// The front runs in the reply folder, where a relative GNUPGHOME would name
+// a key ring that anyone who can write there could plant.
+bool CheckKeyRingFolder() {
+  const char* home = std::getenv("GNUPGHOME");
+  if (home == nullptr || *home == '\0' || IsAbsoluteHostPath(home)) return true;
+  ReportFailure("GNUPGHOME must be an absolute path, not ", home);
+  return false;
 }
 
 bool FindGpg(Job& job) {
@@ -54,7 +64,7 @@ bool PrepareJob(Job& job, const PgpCommand& command, bool needs_input) {
   job.command = &command;
   ConvertToUtf8(command.user_id, job.user_id);
   ConvertToUtf8(command.recipient, job.recipient);
-  if (!FindGpg(job) || !TakeInputPath(job)) return false;
+  if (!CheckKeyRingFolder() || !FindGpg(job) || !TakeInputPath(job)) return false;
   return !needs_input || CheckReadable(job);
 }
 

@@ -39,11 +39,11 @@ bool OpenFileForReading(std::string_view name, FileHandle& file);
 bool CreateFileForWriting(std::string_view name, FileCreate mode, FileHandle& file);
 // Creates a new file that must not exist yet.
 bool CreateNewFile(std::string_view name, FileCreate mode, FileHandle& file);
-// Creates a new file in the folder of `beside`, under a name made from it
-// that no other file has (so that a rename can put it in the place of
-// `beside` in one step); `name` gets that name.
-bool CreateTemporaryBeside(std::string_view beside, FileCreate mode, FileHandle& file,
-                           Text<kTextMax>& name);
+// Creates a new file, readable and writable by the owner only whatever the
+// umask, in the folder of `beside`, under a name made from it that no other
+// file has (so that a rename can put it in the place of `beside` in one
+// step); `name` gets that name.
+bool CreateTemporaryBeside(std::string_view beside, FileHandle& file, Text<kTextMax>& name);
 // Bytes read, 0 at the end, -1 on error.
 long long ReadBytes(FileHandle& file, void* buffer, std::size_t size);
 bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size);
@@ -53,12 +53,17 @@ bool SyncFile(FileHandle& file);
 // that a later SyncFile has less left to wait for.
 void StartWriteBack(FileHandle& file);
 bool CloseFile(FileHandle& file);
-// Gives the new file the permission bits of the old one, where the host has them.
-bool CopyFileMode(std::string_view from, FileHandle& to);
+// Gives the new file the permission bits of the old one, where the host has
+// them, but none that `widest` lacks.
+bool CopyFileMode(std::string_view from, FileHandle& to, unsigned widest = 0777);
 bool IsReadOnly(std::string_view name);
 // Overwrites the file's bytes, makes that durable, then removes it, so that
-// what it held is not left on the disk; false when any step failed.
+// what it held is not left on the disk; false when any step failed. Only a
+// plain file with this one name is overwritten: a link (never followed), a
+// file with other names, a FIFO or a device is only removed.
 bool WipeFile(std::string_view name);
+// True for a host path that names the same file from any current folder.
+bool IsAbsoluteHostPath(std::string_view host);
 bool FileExists(std::string_view name);
 // True when both names lead to one file (the same inode, on this host).
 bool IsSameFile(std::string_view a, std::string_view b);

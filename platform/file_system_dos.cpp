@@ -278,7 +278,7 @@ bool CloseFile(FileHandle& file) {
 }
 
 // DOS files have no permission bits.
-bool CopyFileMode(std::string_view from, FileHandle&) {
+bool CopyFileMode(std::string_view from, FileHandle&, unsigned) {
   return FileExists(from);
 }
 

@@ -128,12 +128,6 @@ bool Create(std::string_view name, FileCreate mode, int extra_flags, FileHandle&
   return true;
 }
 
-mode_t ReadUmask() {
-  const mode_t mask = umask(077);
-  umask(mask);
-  return mask;
-}
-
 // Zeros over every byte the file holds, made durable.
 bool Overwrite(FileHandle& file) {
   struct stat info {};
@@ -312,11 +306,11 @@ bool CloseFile(FileHandle& file) {
   return CloseDescriptor(fd);
 }
 
-bool CopyFileMode(std::string_view from, FileHandle& to) {
+bool CopyFileMode(std::string_view from, FileHandle& to, unsigned widest) {
   Text<kTextMax> host;
   struct stat info;
   if (!ToHostPath(from, host) || stat(CString(host), &info) != 0) return false;
-  return fchmod(Descriptor(to), info.st_mode & kPermissionBits) == 0;
+  return fchmod(Descriptor(to), info.st_mode & kPermissionBits & widest) == 0;
 }
 
 bool IsReadOnly(std::string_view name) {
@@ -343,27 +337,37 @@ bool IsSameFile(std::string_view a, std::string_view b) {
   return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
 }
 
-bool CreateTemporaryBeside(std::string_view beside, FileCreate mode, FileHandle& file,
-                           Text<kTextMax>& name) {
+// mkstemp makes every file 0600, whatever the umask.
+bool CreateTemporaryBeside(std::string_view beside, FileHandle& file, Text<kTextMax>& name) {
   file.native = -1;
   if (!ToHostPath(beside, name) || !Append(name, kTemporaryEnding)) return false;
   int fd = mkostemp(name.bytes, O_CLOEXEC);
   if (fd < 0) return false;
-  // mkstemp makes every file private; a shared one gets the usual bits.
-  if (mode == FileCreate::kShared) fchmod(fd, kSharedMode & ~ReadUmask());
   file.native = fd;
   return true;
 }
 
 bool WipeFile(std::string_view name) {
   Text<kTextMax> host;
-  if (!ToHostPath(name, host)) return false;
+  struct stat named {};
+  if (!ToHostPath(name, host) || lstat(CString(host), &named) != 0) return false;
+  // Zeros through a link or into a hard link's other names would wipe a
+  // file elsewhere; a FIFO would block the open.
+  if (!S_ISREG(named.st_mode) || named.st_nlink != 1) return unlink(CString(host)) == 0;
   FileHandle file;
-  file.native = open(CString(host), O_WRONLY | O_CLOEXEC);
+  file.native = open(CString(host), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (file.native < 0) return false;
-  bool overwritten = Overwrite(file);
+  struct stat opened {};
+  // The name may have been given to another file since it was looked at.
+  bool same = fstat(Descriptor(file), &opened) == 0 && opened.st_dev == named.st_dev &&
+              opened.st_ino == named.st_ino && opened.st_nlink == 1;
+  bool overwritten = same && Overwrite(file);
   CloseFile(file);
   return unlink(CString(host)) == 0 && overwritten;
+}
+
+bool IsAbsoluteHostPath(std::string_view host) {
+  return !host.empty() && host.front() == '/';
 }
 
 }  // namespace mw

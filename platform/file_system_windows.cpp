@@ -171,7 +171,7 @@ bool CloseFile(FileHandle& file) {
 }
 
 // Windows files have no permission bits; their ACL comes from the folder.
-bool CopyFileMode(std::string_view from, FileHandle&) {
+bool CopyFileMode(std::string_view from, FileHandle&, unsigned) {
   DWORD attributes = 0;
   return Attributes(from, attributes);
 }
@@ -195,8 +195,8 @@ bool IsSameFile(std::string_view a, std::string_view b) {
          info_a.nFileIndexLow == info_b.nFileIndexLow;
 }
 
-bool CreateTemporaryBeside(std::string_view beside, FileCreate, FileHandle& file,
-                           Text<kTextMax>& name) {
+// The folder's inherited permissions are the owner's own (see Create).
+bool CreateTemporaryBeside(std::string_view beside, FileHandle& file, Text<kTextMax>& name) {
   file.native = -1;
   if (!ToHostPath(beside, name) || !Append(name, kTemporaryEnding)) return false;
   if (_mktemp_s(name.bytes, name.length + 1) != 0) return false;
@@ -205,12 +205,23 @@ bool CreateTemporaryBeside(std::string_view beside, FileCreate, FileHandle& file
 
 bool WipeFile(std::string_view name) {
   FileHandle file;
-  HANDLE handle = OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  // The link itself, never what it points to.
+  HANDLE handle = OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return false;
   Keep(handle, file);
-  bool overwritten = Overwrite(file);
+  BY_HANDLE_FILE_INFORMATION info;
+  bool plain = GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1 &&
+               (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+               GetFileType(handle) == FILE_TYPE_DISK;
+  bool overwritten = !plain || Overwrite(file);
   CloseFile(file);
   return DeleteFile(name) && overwritten;
+}
+
+bool IsAbsoluteHostPath(std::string_view host) {
+  const bool drive = host.size() >= 3 && host[1] == ':' && (host[2] == '\\' || host[2] == '/');
+  const bool share = host.size() >= 2 && host[0] == '\\' && host[1] == '\\';
+  return drive || share;
 }
 
 }  // namespace mw

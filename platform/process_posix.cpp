@@ -127,9 +127,12 @@ bool FindOnPath(std::string_view name, Text<kTextMax>& found) {
     std::size_t colon = search.find(':');
     std::string_view directory = Slice(search, 0, colon);
     Clear(found);
-    // An empty entry is the current directory, as for the shell.
-    bool fits = directory.empty() ||
-                (Append(found, directory) && (directory.back() == '/' || AppendChar(found, '/')));
+    // An empty or relative entry would find the program in whatever folder
+    // this process stands in, the reply folder: anyone who can write there
+    // could choose what runs.
+    bool absolute = !directory.empty() && directory.front() == '/';
+    bool fits =
+        absolute && Append(found, directory) && (directory.back() == '/' || AppendChar(found, '/'));
     if (fits && Append(found, name) && IsRunnable(CString(found))) return true;
     if (colon == std::string_view::npos) return false;
     search.remove_prefix(colon + 1);

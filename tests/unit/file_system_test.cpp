@@ -224,6 +224,13 @@ TEST(FileSystem, CopiesTheModeOfAnotherFile) {
   EXPECT_TRUE(CopyFileMode(folder / "MESSAGE", file));
   EXPECT_TRUE(CloseFile(file));
   EXPECT_EQ(PermissionsOf(folder / "replacement"), 0640u);
+
+  // Capped: a world-writable message gives no world-writable output.
+  std::filesystem::permissions(folder / "message", std::filesystem::perms(0777));
+  ASSERT_TRUE(CreateFileForWriting(folder / "capped", FileCreate::kPrivate, file));
+  EXPECT_TRUE(CopyFileMode(folder / "message", file, 0644));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(PermissionsOf(folder / "capped"), 0644u);
 }
 
 TEST(FileSystem, TellsWhetherFilesExistAndAreTheSame) {
@@ -254,31 +261,27 @@ TEST(FileSystem, TellsReadOnlyFiles) {
 }
 
 // A temporary is made where a rename can put it in place of the file it is
-// beside, never over an existing file, private or shared as asked.
-TEST(FileSystem, TemporariesAreNewFilesBesideTheirFile) {
+// beside, never over an existing file, and the owner's alone whatever the
+// umask: it may hold plain text.
+TEST(FileSystem, TemporariesAreNewPrivateFilesBesideTheirFile) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "Reply");
   WriteFile(folder / "Reply/ABCD.asc", "old");
-  struct Case {
-    FileCreate mode;
-    unsigned permissions;
-  };
-  const Case cases[] = {{FileCreate::kPrivate, 0600u},
-                        {FileCreate::kShared, 0666u & ~CurrentUmask()}};
   std::vector<std::string> made;
-  for (const Case& c : cases) {
+  for (mode_t mask : {mode_t{022}, mode_t{0}}) {
+    const mode_t before = umask(mask);
     for (int i = 0; i < 2; ++i) {
       FileHandle file;
       Text<kTextMax> name;
-      ASSERT_TRUE(
-          CreateTemporaryBeside(Dos(folder.path()) + "\\reply\\ABCD.asc", c.mode, file, name));
+      ASSERT_TRUE(CreateTemporaryBeside(Dos(folder.path()) + "\\reply\\ABCD.asc", file, name));
       EXPECT_TRUE(WriteBytes(file, "new", 3));
       EXPECT_TRUE(CloseFile(file));
       const std::string path(View(name));
       EXPECT_EQ(path.rfind(folder / "Reply/ABCD.asc-", 0), 0u) << path;
-      EXPECT_EQ(PermissionsOf(path), c.permissions) << path;
+      EXPECT_EQ(PermissionsOf(path), 0600u) << path;
       made.push_back(path);
     }
+    umask(before);
   }
   std::sort(made.begin(), made.end());
   EXPECT_EQ(std::unique(made.begin(), made.end()), made.end());
@@ -286,10 +289,8 @@ TEST(FileSystem, TemporariesAreNewFilesBesideTheirFile) {
 
   FileHandle file;
   Text<kTextMax> name;
-  EXPECT_FALSE(
-      CreateTemporaryBeside(folder / "missing/ABCD.asc", FileCreate::kPrivate, file, name));
-  EXPECT_FALSE(
-      CreateTemporaryBeside("/" + std::string(250, 'n'), FileCreate::kPrivate, file, name));
+  EXPECT_FALSE(CreateTemporaryBeside(folder / "missing/ABCD.asc", file, name));
+  EXPECT_FALSE(CreateTemporaryBeside("/" + std::string(250, 'n'), file, name));
 }
 
 // What the file held is overwritten on the disk before its name goes: a
@@ -310,6 +311,43 @@ TEST(FileSystem, WipeOverwritesThenRemoves) {
   close(reader);
 
   EXPECT_FALSE(WipeFile(folder / "plain.txt"));
+}
+
+// A wipe overwrites only the one file its name alone stands for: through a
+// link, or into a file that has other names, the zeros would land on a file
+// elsewhere; a FIFO would hold the open.
+TEST(FileSystem, WipeOnlyRemovesLinksOtherNamesAndFifos) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "reply");
+  std::filesystem::create_directory(folder / "elsewhere");
+  const std::string draft = folder / "elsewhere/draft";
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& name, const std::string& draft);
+  };
+  const Case cases[] = {
+      {"a link", [](const std::string& name,
+                    const std::string& target) { std::filesystem::create_symlink(target, name); }},
+      {"a hard link",
+       [](const std::string& name, const std::string& target) {
+         std::filesystem::create_hard_link(target, name);
+       }},
+      {"a dangling link",
+       [](const std::string& name, const std::string&) {
+         std::filesystem::create_symlink("/nonexistent/mw", name);
+       }},
+      {"a FIFO", [](const std::string& name,
+                    const std::string&) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(draft, "the draft\n");
+    const std::string name = folder / "reply/ABCD.001";
+    c.make(name, draft);
+    EXPECT_TRUE(WipeFile(name));
+    EXPECT_TRUE(Entries(folder / "reply").empty());
+    EXPECT_EQ(ReadFile(draft), "the draft\n");
+  }
 }
 
 TEST(FileSystem, ChangesDirectoryByDosPath) {

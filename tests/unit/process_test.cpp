@@ -206,6 +206,22 @@ TEST_F(RunProgramTest, LooksUpABareNameOnThePath) {
   EXPECT_EQ(started->program, folder_ / "bin/mw-editor");
 }
 
+// Empty and relative entries would name the current folder, where mailwax
+// runs its children: the reply folder, which others may write to.
+TEST_F(RunProgramTest, PassesOverEmptyAndRelativePathEntries) {
+  CopyRecorder(folder_ / "here/mw-editor");
+  CopyRecorder(folder_ / "here/sub/mw-editor");
+  CurrentFolder inside(folder_ / "here");
+  for (const std::string& search :
+       {std::string(""), std::string(":"), std::string("."), std::string("sub"),
+        std::string("./sub:/nonexistent"), std::string("/nonexistent::")}) {
+    PathVariable path(search);
+    EXPECT_FALSE(Run("mw-editor", "x")) << "PATH=" << search;
+  }
+  PathVariable path(folder_ / "here/sub");
+  EXPECT_TRUE(Run("mw-editor", "x"));
+}
+
 TEST_F(RunProgramTest, PassesOverWhatCannotBeStarted) {
   std::filesystem::create_directory(folder_ / "folder.exe");
   WriteFile(folder_ / "plain", "");

@@ -1,0 +1,151 @@
+// The pgp front in a reply folder that others may have laid out: its wipe
+// goes through no link, its outputs are never wider than the message, and
+// neither gpg nor the key ring is taken from the folder itself.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/gpg_rings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::KeyRing;
+using e2e::ReadFile;
+using e2e::Result;
+using e2e::RunProgram;
+using e2e::WriteFile;
+
+constexpr const char* kMessage = "Hello Bob,\r\nsee you at noon.\r\n";
+
+unsigned ModeOf(const fs::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return ~0u;
+  return info.st_mode & 0777u;
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class PgpFrontFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pgpdXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    reply_ = root_ / "reply";
+    fs::create_directories(reply_);
+    ring_.Make(root_ / "ring");
+    ring_.AddKey("Alice Example <alice@example.org>");
+    WriteFile(reply_ / "ABCD.001", kMessage);
+  }
+  void TearDown() override {
+    ring_.StopAgent();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  Result Pgp(std::vector<std::string> args,
+             std::vector<std::pair<std::string, std::string>> env = {}) const {
+    std::vector<std::pair<std::string, std::string>> all = ring_.Env();
+    all.insert(all.end(), env.begin(), env.end());
+    return RunProgram({PGP_BIN, std::move(args), reply_.string(), all, ""});
+  }
+
+  fs::path root_;
+  fs::path reply_;
+  KeyRing ring_;
+};
+
+// -w on a message that is a hard link to a draft elsewhere, or a link to it:
+// the draft keeps its text; only the message's own name goes.
+TEST_F(PgpFrontFolderTest, TheWipeGoesThroughNoLink) {
+  const fs::path draft = root_ / "draft.txt";
+  struct Case {
+    const char* what;
+    bool hard;
+  };
+  for (const Case& c : {Case{"a hard link", true}, Case{"a link", false}}) {
+    SCOPED_TRACE(c.what);
+    WriteFile(draft, kMessage);
+    fs::remove(reply_ / "ABCD.001");
+    if (c.hard) {
+      fs::create_hard_link(draft, reply_ / "ABCD.001");
+    } else {
+      fs::create_symlink(draft, reply_ / "ABCD.001");
+    }
+    const Result run = Pgp({"-seaw", "ABCD.001", "alice@example.org", "-u", "Alice"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadFile(draft), kMessage) << "the draft elsewhere is not overwritten";
+    EXPECT_EQ(Entries(reply_), std::vector<std::string>{"ABCD.asc"});
+    fs::remove(reply_ / "ABCD.asc");
+  }
+}
+
+// The armored output takes the message's mode, never wider than rw-r--r--,
+// whatever the umask; no temporary is left.
+TEST_F(PgpFrontFolderTest, OutputsAreNeverWiderThanTheMessage) {
+  struct Case {
+    mode_t umask;
+    unsigned message;
+    unsigned output;
+  };
+  const Case cases[] = {{0, 0666, 0644}, {0, 0600, 0600}, {022, 0640, 0640}, {077, 0644, 0644}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << c.umask << ", message " << c.message);
+    fs::permissions(reply_ / "ABCD.001", static_cast<fs::perms>(c.message));
+    const mode_t before = umask(c.umask);
+    const Result run = Pgp({"-sta", "ABCD.001", "-u", "Alice"});
+    umask(before);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ModeOf(reply_ / "ABCD.asc"), c.output);
+    EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "ABCD.asc"}));
+  }
+  // The decrypted text is the owner's alone, whatever the message's mode.
+  fs::rename(reply_ / "ABCD.asc", reply_ / "work.tmp");
+  fs::permissions(reply_ / "work.tmp", static_cast<fs::perms>(0644));
+  const mode_t before = umask(0);
+  const Result run = Pgp({"work.tmp"});
+  umask(before);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ModeOf(reply_ / "work"), 0600u);
+}
+
+// A gpg planted in the reply folder is never run, by an empty or relative
+// PATH entry; nor is a key ring named relative to it.
+TEST_F(PgpFrontFolderTest, NeitherGpgNorTheRingIsTakenFromTheFolder) {
+  const fs::path marker = root_ / "planted-ran";
+  WriteFile(reply_ / "gpg", "#!/bin/sh\ntouch " + marker.string() + "\n");
+  fs::permissions(reply_ / "gpg", static_cast<fs::perms>(0755));
+  for (const std::string& path :
+       {std::string(":/nonexistent"), std::string("."), std::string("/nonexistent:reply/..:.")}) {
+    SCOPED_TRACE("PATH=" + path);
+    const Result run = Pgp({"-sta", "ABCD.001", "-u", "Alice"}, {{"PATH", path}});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.err.find("pgp: gpg (GnuPG) was not found on PATH"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(marker));
+  }
+  fs::remove(reply_ / "gpg");
+
+  fs::create_directories(reply_ / "planted");
+  const Result run = Pgp({"ABCD.001"}, {{"GNUPGHOME", "planted"}});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "pgp: GNUPGHOME must be an absolute path, not planted\n");
+  EXPECT_FALSE(fs::exists(reply_ / "ABCD"));
+  EXPECT_EQ(ReadFile(reply_ / "ABCD.001"), kMessage);
+}
+
+}  // namespace
