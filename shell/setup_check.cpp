@@ -75,10 +75,10 @@ void CheckBlueWaveConfig(Check& check) {
   }
   check.has_base = true;
   char digits[24];
-  WriteItem(check, Verdict::kOk,
-            {"bwave200.cfg: the Blue Wave folder is \"", View(check.shell.blue_wave_base_directory),
-             "\" (", ShowNumber(check.shell.blue_wave_base_directory.length, digits),
-             " of at most 30 bytes)"});
+  WriteItem(
+      check, Verdict::kOk,
+      {"bwave200.cfg: Blue Wave folder \"", View(check.shell.blue_wave_base_directory), "\" (",
+       ShowNumber(check.shell.blue_wave_base_directory.length, digits), " bytes of 30)"});
 }
 
 void CheckReplyFolder(Check& check) {

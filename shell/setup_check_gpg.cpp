@@ -156,7 +156,8 @@ void ListKeys(const SecretKeyList& keys) {
 }
 
 void HintNewKey(std::string_view user_id) {
-  WriteHint({"Make your key pair:  gpg --quick-generate-key \"",
+  WriteHint({"Make your key pair:"});
+  WriteHint({"  gpg --quick-generate-key \"",
              user_id.empty() ? "Your Name <you@example.org>" : user_id, "\""});
 }
 
@@ -241,8 +242,8 @@ void CheckEncryptToSelf(Check& check) {
   }
   std::string_view user_id = View(check.shell.config.user_id);
   WriteItem(check, Verdict::kOk,
-            {"Encrypt: for the recipient alone, so you cannot read your encrypted replies"});
-  WriteHint({"To read them too, add to ", View(check.gpg_home), "/gpg.conf the line"});
+            {"Encrypt: for the recipient only, so you cannot read it afterwards"});
+  WriteHint({"To read your own too, add to ", View(check.gpg_home), "/gpg.conf the line"});
   WriteHint({"  encrypt-to ", user_id.empty() ? "YOUR-KEY-ID" : user_id});
 }
 
@@ -277,6 +278,10 @@ void TakeKeyListLine(SecretKeyList& list, std::string_view line) {
 }
 
 void CheckGpg(Check& check) {
+  if (check.front.length == 0) {
+    WriteItem(check, Verdict::kNotChecked, {"gpg: the PGP front that runs it is not found"});
+    return;
+  }
   if (!check.front_is_ours) {
     WriteItem(check, Verdict::kNotChecked,
               {"gpg: the PGP in the PGP folder is not mailwax's front, which runs gpg"});

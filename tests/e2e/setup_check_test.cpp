@@ -93,6 +93,9 @@ const BrokenSetup kBrokenSetups[] = {
        f.WriteConfig();
      },
      "FIX   PGP front \"pgp.exe\" (on this host pgp) is not in \"{tmp}/pgp/\"", 1},
+    {"gpg_unchecked_without_the_front",
+     [](CheckFolder& f) { fs::remove(f.path() + "/mailwax.cfg"); },
+     "--    gpg: the PGP front that runs it is not found", 1},
     {"pgp_folder_holding_another_pgp",
      [](CheckFolder& f) {
        fs::create_directories(f.path() + "/pgp");
@@ -197,9 +200,9 @@ TEST(SetupCheck, TheHintForAMissingBwave200CfgMakesOne) {
   ASSERT_FALSE(command.empty()) << before.out;
   ASSERT_EQ(RunProgram({"/bin/sh", {"-c", command}, folder.path(), {}, ""}).exit_code, 0);
   Result after = folder.Check();
-  EXPECT_TRUE(HasLine(after.out, "ok    bwave200.cfg: the Blue Wave folder is \"" + folder.path() +
+  EXPECT_TRUE(HasLine(after.out, "ok    bwave200.cfg: Blue Wave folder \"" + folder.path() +
                                      "/\" (" + std::to_string(folder.path().size() + 1) +
-                                     " of at most 30 bytes)"))
+                                     " bytes of 30)"))
       << after.out;
   EXPECT_TRUE(HasLine(
       after.out, "ok    reply folder \"" + folder.path() + "/reply\": there, and can be written"))
@@ -215,8 +218,8 @@ TEST(SetupCheck, ABaseFolderOfThirtyBytesIsOk) {
   fs::create_directories(base + "reply");
   WriteBlueWaveField(folder, base);
   Result result = folder.Check();
-  EXPECT_TRUE(HasLine(result.out, "ok    bwave200.cfg: the Blue Wave folder is \"" + base +
-                                      "\" (30 of at most 30 bytes)"))
+  EXPECT_TRUE(
+      HasLine(result.out, "ok    bwave200.cfg: Blue Wave folder \"" + base + "\" (30 bytes of 30)"))
       << result.out;
   EXPECT_TRUE(
       HasLine(result.out, "ok    reply folder \"" + base + "reply\": there, and can be written"))
@@ -257,9 +260,8 @@ TEST(SetupCheck, AGoodSetupIsAllOkAndStaysAsItWas) {
   EXPECT_TRUE(HasLine(result.out, "ok    secret key for \"Test User\":")) << result.out;
   EXPECT_TRUE(HasLine(result.out, "        " + fingerprint + "  Test User <test@example.org>"))
       << result.out;
-  EXPECT_TRUE(
-      HasLine(result.out,
-              "ok    Encrypt: for the recipient alone, so you cannot read your encrypted replies"))
+  EXPECT_TRUE(HasLine(result.out,
+                      "ok    Encrypt: for the recipient only, so you cannot read it afterwards"))
       << result.out;
   // The key ring is only read: gpg was asked, not told.
   EXPECT_EQ(Snapshot(folder.path()), before);
