@@ -20,6 +20,7 @@ struct SecretKey {
   Text<64> fingerprint;
   Text<kTextMax> user_id;  // the first one, as gpg lists it, unescaped
   bool can_sign = false;
+  bool can_encrypt = false;
 };
 struct SecretKeyList {
   SecretKey keys[kKeysShownMax];

@@ -189,34 +189,43 @@ void TakeFirstLine(void* context, std::string_view line) {
   first.taken = true;
 }
 
-// encrypt-to and hidden-encrypt-to in gpg.conf, which gpg adds to every
-// encryption; the last one found is shown.
-bool FindEncryptTo(const Check& check, Text<kTextMax>& also) {
+// What gpg.conf says about recipients gpg adds by itself: encrypt-to and
+// hidden-encrypt-to add one (the last is shown), no-encrypt-to drops them
+// all, the front's encrypt to self among them.
+struct AddedRecipients {
+  Text<kTextMax> also;
+  bool none = false;
+};
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+void TakeGpgConfLine(std::string_view line, AddedRecipients& added) {
+  line = TrimBlanks(line);
+  if (line == "no-encrypt-to") added.none = true;
+  for (std::string_view option : {"encrypt-to", "hidden-encrypt-to"}) {
+    if (!line.starts_with(option) || line.size() == option.size()) continue;
+    std::string_view value = Slice(line, option.size());
+    if (value.front() != ' ' && value.front() != '\t') continue;
+    Assign(added.also, TrimBlanks(value));
+  }
+}
+
+void ReadGpgConf(const Check& check, AddedRecipients& added) {
   Text<kTextMax> path;
   Assign(path, View(check.gpg_home));
-  if (!Append(path, "/gpg.conf")) return false;
+  if (!Append(path, "/gpg.conf")) return;
   TextFile& file = SharedTextFile(TextSlot::kInput);
-  if (!OpenTextForReading(file, View(path))) return false;
-  bool found = false;
+  if (!OpenTextForReading(file, View(path))) return;
   Text<kTextMax> line;
   while (!AtEndOfFile(file)) {
     ReadTextLine(file, line);
-    std::string_view rest = View(line);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    for (std::string_view option : {"encrypt-to", "hidden-encrypt-to"}) {
-      if (!rest.starts_with(option) || rest.size() == option.size()) continue;
-      std::string_view value = Slice(rest, option.size());
-      if (value.front() != ' ' && value.front() != '\t') continue;
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-        value.remove_prefix(1);
-      while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-        value.remove_suffix(1);
-      Assign(also, value);
-      found = !value.empty();
-    }
+    TakeGpgConfLine(View(line), added);
   }
   CloseTextFile(file);
-  return found;
 }
 
 }  // namespace
@@ -227,29 +236,39 @@ void IdentifyFront(Check& check) {
   check.front_is_ours = Succeeded(end) && View(first.line).starts_with("pgp (mailwax) ");
 }
 
-// The front adds no recipient of its own: Encrypt is for the recipient the
-// user names, and for whom gpg.conf's encrypt-to adds.
+// As the front encrypts: for the recipient, and to self, for the first key
+// the user ID names, where that key can encrypt; gpg.conf may add
+// recipients or turn all but the named one off.
 void CheckEncryptToSelf(Check& check) {
-  if (!check.has_gpg) {
-    WriteItem(check, Verdict::kNotChecked, {"Encrypt: needs gpg"});
+  if (!check.has_self) {
+    WriteItem(check, Verdict::kNotChecked, {"Encrypt to self: needs your secret key"});
     return;
   }
-  Text<kTextMax> also;
-  if (FindEncryptTo(check, also)) {
+  AddedRecipients added;
+  ReadGpgConf(check, added);
+  if (added.none) {
     WriteItem(check, Verdict::kOk,
-              {"Encrypt: for the recipient, and for \"", View(also), "\" (encrypt-to, gpg.conf)"});
+              {"Encrypt: for the recipient only: gpg.conf says no-encrypt-to"});
+    WriteHint({"So you cannot read an encrypted reply afterwards."});
     return;
   }
-  std::string_view user_id = View(check.shell.config.user_id);
-  WriteItem(check, Verdict::kOk,
-            {"Encrypt: for the recipient only, so you cannot read it afterwards"});
-  WriteHint({"To read your own too, add to ", View(check.gpg_home), "/gpg.conf the line"});
-  WriteHint({"  encrypt-to ", user_id.empty() ? "YOUR-KEY-ID" : user_id});
+  if (!check.self_can_encrypt) {
+    WriteItem(check, Verdict::kWrong,
+              {"Encrypt: your key cannot encrypt, so only the recipient can read it"});
+    WriteHint({"Add an encryption subkey to it:"});
+    WriteHint({"  gpg --quick-add-key ", View(check.self_key), " cv25519 encr"});
+    return;
+  }
+  WriteItem(check, Verdict::kOk, {"Encrypt: for the recipient, and for your own key (to self):"});
+  WriteHint({"  ", View(check.self_key)});
+  if (added.also.length > 0) {
+    WriteHint({"and for \"", View(added.also), "\" (encrypt-to in gpg.conf)"});
+  }
 }
 
 // The records of `gpg --with-colons --list-secret-keys`: "sec" opens a key,
 // its first "fpr" and "uid" name it. Field 2 is its validity, field 12 what
-// the key as a whole can do ("S": sign).
+// the key as a whole can do ("S": sign, "E": encrypt).
 void TakeKeyListLine(SecretKeyList& list, std::string_view line) {
   std::string_view fields[13] = {};
   std::size_t count = 0;
@@ -266,7 +285,8 @@ void TakeKeyListLine(SecretKeyList& list, std::string_view line) {
     bool usable = fields[1].find_first_of("ierd") == std::string_view::npos &&
                   fields[11].find('S') != std::string_view::npos;
     if (usable) ++list.signing;
-    if (list.shown < kKeysShownMax) list.keys[list.shown++] = SecretKey{{}, {}, usable};
+    bool encrypts = fields[11].find('E') != std::string_view::npos;
+    if (list.shown < kKeysShownMax) list.keys[list.shown++] = SecretKey{{}, {}, usable, encrypts};
     return;
   }
   // The records after a key that is counted but not shown are its own.
@@ -320,6 +340,12 @@ void CheckSecretKey(Check& check) {
   ConvertToUtf8(check.shell.config.user_id, utf8);
   SecretKeyList keys;
   ListSecretKeys(check, utf8.bytes, keys);
+  // The front encrypts to self for the first key listed.
+  if (keys.shown > 0) {
+    check.has_self = true;
+    Assign(check.self_key, View(keys.keys[0].fingerprint));
+    check.self_can_encrypt = keys.keys[0].can_encrypt;
+  }
   if (user_id.empty()) {
     if (keys.signing == 0) {
       WriteItem(check, Verdict::kWrong, {"secret key: none in the ring can sign"});

@@ -24,6 +24,10 @@ struct Check {
   bool has_gpg = false;
   Text<kTextMax> gpg;
   Text<kTextMax> gpg_home;  // gpg's key ring folder, as gpg names it
+  // The key the front encrypts to as well: the first the user ID names.
+  bool has_self = false;
+  Text<64> self_key;
+  bool self_can_encrypt = false;
   int wrong = 0;
 };
 

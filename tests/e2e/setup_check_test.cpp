@@ -260,9 +260,10 @@ TEST(SetupCheck, AGoodSetupIsAllOkAndStaysAsItWas) {
   EXPECT_TRUE(HasLine(result.out, "ok    secret key for \"Test User\":")) << result.out;
   EXPECT_TRUE(HasLine(result.out, "        " + fingerprint + "  Test User <test@example.org>"))
       << result.out;
-  EXPECT_TRUE(HasLine(result.out,
-                      "ok    Encrypt: for the recipient only, so you cannot read it afterwards"))
+  EXPECT_TRUE(
+      HasLine(result.out, "ok    Encrypt: for the recipient, and for your own key (to self):"))
       << result.out;
+  EXPECT_EQ(Lines(result.out)[Lines(result.out).size() - 2], "        " + fingerprint);
   // The key ring is only read: gpg was asked, not told.
   EXPECT_EQ(Snapshot(folder.path()), before);
 }
@@ -277,14 +278,41 @@ TEST(SetupCheck, MakesNoKeyRing) {
   EXPECT_TRUE(fs::is_empty(folder.gnupg()));
 }
 
-TEST(SetupCheck, EncryptToInGpgConfIsNamed) {
-  CheckFolder folder;
-  WriteFile(folder.gnupg() + "/gpg.conf", "trust-model always\n  encrypt-to  test@example.org \n");
-  Result result = folder.Check();
-  EXPECT_TRUE(HasLine(result.out,
-                      "ok    Encrypt: for the recipient, and for \"test@example.org\" (encrypt-to, "
-                      "gpg.conf)"))
-      << result.out;
+// Whom Encrypt encrypts to, as the front does it: the recipient, one's own
+// key where it can encrypt, and what gpg.conf adds or turns off.
+TEST(SetupCheck, EncryptToSelfAsTheFrontDoesIt) {
+  struct Case {
+    const char* what;
+    const char* gpg_conf;
+    bool sign_only_key;
+    const char* line;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"encrypt-to in gpg.conf", "  encrypt-to  friend@example.org \n", false,
+       "      and for \"friend@example.org\" (encrypt-to in gpg.conf)", 0},
+      {"no-encrypt-to in gpg.conf", "no-encrypt-to\n", false,
+       "ok    Encrypt: for the recipient only: gpg.conf says no-encrypt-to", 0},
+      {"a key that cannot encrypt", "", true,
+       "FIX   Encrypt: your key cannot encrypt, so only the recipient can read it", 1},
+  };
+  for (const Case& c : cases) {
+    CheckFolder folder;
+    if (c.sign_only_key) {
+      folder.ring.StopAgent();
+      fs::remove_all(folder.gnupg());
+      folder.ring.Make(folder.gnupg());
+      ASSERT_EQ(folder.ring
+                    .Gpg({"--pinentry-mode", "loopback", "--passphrase", "", "--quick-gen-key",
+                          "Test User <test@example.org>", "ed25519", "sign", "0"})
+                    .exit_code,
+                0);
+    }
+    WriteFile(folder.gnupg() + "/gpg.conf", std::string("trust-model always\n") + c.gpg_conf);
+    Result result = folder.Check();
+    EXPECT_TRUE(HasLine(result.out, c.line)) << c.what << "\n" << result.out;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << "\n" << result.out;
+  }
 }
 
 }  // namespace

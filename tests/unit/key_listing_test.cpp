@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const char* kAlice =
-    "sec:u:255:22:1A788DF5D99B1C7C:1798095406:::u:::scSC:::+::ed25519:::0:\n"
+    "sec:u:255:22:1A788DF5D99B1C7C:1798095406:::u:::scESC:::+::ed25519:::0:\n"
     "fpr:::::::::D6142E1FB66E1258D25D58111A788DF5D99B1C7C:\n"
     "grp:::::::::C49BFADB04F4C497744A7BCDD195CA1CEF84EBED:\n"
     "uid:u::::1798095406::5430BC1D4C781F62F148E5CA864F25F47413089E::Alice "
@@ -36,6 +36,14 @@ TEST(KeyListing, AKeyIsNamedByItsOwnFingerprintAndFirstUserId) {
   EXPECT_EQ(mw::View(list.keys[0].fingerprint), "D6142E1FB66E1258D25D58111A788DF5D99B1C7C");
   EXPECT_EQ(mw::View(list.keys[0].user_id), "Alice <a@example.org>");
   EXPECT_TRUE(list.keys[0].can_sign);
+  EXPECT_TRUE(list.keys[0].can_encrypt);
+}
+
+// Encrypt to self takes the first key; it must be able to encrypt.
+TEST(KeyListing, ASigningOnlyKeyCannotEncrypt) {
+  mw::SecretKeyList list = Listing("sec:u:255:22:1A:1:::u:::scSC:::+:::::0:\nfpr:::::::::AB:\n");
+  EXPECT_TRUE(list.keys[0].can_sign);
+  EXPECT_FALSE(list.keys[0].can_encrypt);
 }
 
 TEST(KeyListing, KeysThatCannotSignAreListedButNotCounted) {
