@@ -17,6 +17,7 @@
 #include "tests/e2e/dosbox_support.h"
 #include "tests/support/fakes.h"
 #include "tests/support/pgp_folder.h"
+#include "tests/support/screen_texts.h"
 
 namespace e2e {
 namespace {
@@ -436,19 +437,6 @@ TEST(DosLongLine, ALineOf5000CharactersIsSignedAndStagedWhole) {
   EXPECT_EQ(ReadFile(sessions[1].message()), message);
 }
 
-const std::string kInstallTitle = " Mailwax 1.1 Installation";
-const std::string kInstallPrompts[] = {
-    " Enter the Name AND Path of Your Text Editor: ",
-    " Enter the Name AND Path of Your BLUE WAVE Directory: ",
-    " Enter the Name AND Path of Your PGP Directory: ",
-    " Enter Your Default USER_ID: ",
-};
-const std::string kInstallConfirm = " Is all of the above correct?  [Y/N] ";
-
-std::string Padded(const std::string& s) {
-  return s + std::string(80 - s.size(), ' ');
-}
-
 void AnswerInstaller(DosSession& session, const std::vector<std::string>& answers) {
   for (const std::string& answer : answers) {
     session.Type(answer);
@@ -460,7 +448,7 @@ TEST(DosInstaller, ShowsTheDialogueInItsColoursAndWritesMailwaxCfg) {
   SKIP_WITHOUT_DOSBOX();
   DosSession session;
   std::filesystem::remove(session.path() + "/mailwax.cfg");
-  AnswerInstaller(session, {"ed", "bw", "pgp", "me"});
+  AnswerInstaller(session, kDialogueAnswers);
   int shown = session.DumpScreen();
   session.Type("Y");
   int run = session.Command("d:\\install.exe");
@@ -469,21 +457,8 @@ TEST(DosInstaller, ShowsTheDialogueInItsColoursAndWritesMailwaxCfg) {
   EXPECT_EQ(session.ExitCode(run), 0);
   DosScreen screen = session.Screen(shown);
   ASSERT_TRUE(screen.present);
-  struct Row {
-    int row;
-    std::string text;
-    int dos_colour;
-  };
-  const Row rows[] = {
-      {1, kInstallTitle, 11},
-      {4, kInstallPrompts[0] + "ed", 14},
-      {6, kInstallPrompts[1] + "bw", 14},
-      {8, kInstallPrompts[2] + "pgp", 14},
-      {10, kInstallPrompts[3] + "me", 14},
-      {12, kInstallConfirm, 10},
-  };
   std::set<int> described;
-  for (const auto& r : rows) {
+  for (const auto& r : kAnsweredDialogue) {
     SCOPED_TRACE(r.row);
     described.insert(r.row);
     EXPECT_EQ(screen.RowText(r.row), Padded(r.text));
@@ -504,34 +479,11 @@ TEST(DosInstaller, ShowsTheDialogueInItsColoursAndWritesMailwaxCfg) {
 
 TEST(DosInstaller, WritesTheAnswersWithTheTrailingBackslashRule) {
   SKIP_WITHOUT_DOSBOX();
-  struct Case {
-    const char* name;
-    std::string editor, bluewave, pgp, user_id;
-    std::string file;  // mailwax.cfg as it must come out
-  };
-  const std::string b29(29, 'b');
-  const std::string b30(30, 'b');
-  const std::string digits35 = "C:\\234567890123456789012345678901234";
-  const std::string e126(126, 'e');
-  const Case cases[] = {
-      {"all empty", "", "", "", "", "\r\n\\\r\n\r\n\\\r\n"},
-      {"usual", "C:\\UTIL\\Q.EXE", "C:\\BWAVE", "C:\\PGP", "Jo Blo",
-       "C:\\UTIL\\Q.EXE\r\nC:\\BWAVE\\\r\nJo Blo\r\nC:\\PGP\\\r\n"},
-      {"backslash already there", "e", "C:\\BW\\", "C:\\PGP\\", "u",
-       "e\r\nC:\\BW\\\r\nu\r\nC:\\PGP\\\r\n"},
-      {"Blue Wave 29", "e", b29, "p", "u", "e\r\n" + b29 + "\\\r\nu\r\np\\\r\n"},
-      {"Blue Wave 30 stays", "e", b30, "p", "u", "e\r\n" + b30 + "\r\nu\r\np\\\r\n"},
-      {"Blue Wave 35 cut to 30", "e", digits35, "p", "u",
-       "e\r\n" + digits35.substr(0, 30) + "\r\nu\r\np\\\r\n"},
-      {"blanks kept", "  ed it  ", " C:\\BW ", " C:\\PGP ", "  Jo  ",
-       "  ed it  \r\n C:\\BW \\\r\n  Jo  \r\n C:\\PGP \\\r\n"},
-      {"long answers", e126, "b", std::string(125, 'p'), e126,
-       e126 + "\r\nb\\\r\n" + e126 + "\r\n" + std::string(125, 'p') + "\\\r\n"},
-  };
+  const std::vector<ConfigCase> cases = TrailingBackslashCases();
   DosSession session;
   std::vector<int> runs;
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const ConfigCase& c = cases[i];
     AnswerInstaller(session, {c.editor, c.bluewave, c.pgp, c.user_id});
     session.Type("y");
     runs.push_back(session.Command("d:\\install.exe"));
@@ -767,20 +719,10 @@ TEST(DosStartUp, WithoutMailwaxCfgReportsInLightRed) {
   session.DumpScreenAfter();
   ASSERT_TRUE(session.Run());
   EXPECT_EQ(session.ExitCode(0), 0);
-  const std::string rows[] = {
-      "",
-      "",
-      "  ERROR: MAILWAX.CFG Not Found.  Program Aborted.",
-      "",
-      "  Run INSTALL.EXE.",
-      "",
-      "  If it still doesn't work, consult the documentation ",
-      "  for correct procedures.",
-  };
   DosScreen screen = session.Screen(0);
   ASSERT_TRUE(screen.present);
   for (int row = 1; row <= 25; ++row) {
-    std::string want = row <= 8 ? rows[row - 1] : "";
+    std::string want = row <= 8 ? kMissingConfigRows[static_cast<size_t>(row - 1)] : "";
     EXPECT_EQ(screen.RowText(row), want + std::string(80 - want.size(), ' ')) << row;
     for (int column = 1; column <= static_cast<int>(want.size()); ++column) {
       if (screen.At(column, row).ch == ' ') continue;
@@ -864,16 +806,8 @@ TEST(DosPrompts, EncryptAsksForTheRecipientOnRowTwoAndPgpGoesOnBelow) {
 
 TEST(DosPrompts, VerifyShowsItsPromptAfterAnEmptyLineAndWaitsForAKey) {
   SKIP_WITHOUT_DOSBOX();
-  struct Case {
-    const char* name;
-    const char* say;  // what PGP prints, or none
-    int prompt_row;
-  };
-  const Case cases[] = {
-      {"PGP silent", nullptr, 2},
-      {"PGP reports", "Good signature from \"Friend\".", 3},
-  };
-  const std::string prompt = "Press Any Key To Continue:";
+  const auto& cases = kVerifyPromptCases;
+  const std::string& prompt = kVerifyPrompt;
   std::vector<DosSession> sessions(std::size(cases));
   std::vector<int> waits;
   std::vector<int> menus;
@@ -890,7 +824,7 @@ TEST(DosPrompts, VerifyShowsItsPromptAfterAnEmptyLineAndWaitsForAKey) {
   }
   ASSERT_TRUE(RunSessions({&sessions[0], &sessions[1]}));
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
+    const VerifyPromptCase& c = cases[i];
     SCOPED_TRACE(c.name);
     const DosSession& session = sessions[i];
     EXPECT_FALSE(session.KeysRanOut());

@@ -10,23 +10,15 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/screen_texts.h"
 #include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {
 
-const std::string kTitle = " Mailwax 1.1 Installation";
-const std::string kPrompts[] = {
-    " Enter the Name AND Path of Your Text Editor: ",
-    " Enter the Name AND Path of Your BLUE WAVE Directory: ",
-    " Enter the Name AND Path of Your PGP Directory: ",
-    " Enter Your Default USER_ID: ",
-};
-const std::string kConfirm = " Is all of the above correct?  [Y/N] ";
-
-std::string Padded(const std::string& s) {
-  return s + std::string(80 - s.size(), ' ');
-}
+const std::string& kTitle = kInstallTitle;
+const auto& kPrompts = kInstallPrompts;
+const std::string& kConfirm = kInstallConfirm;
 
 class Installer {
  public:
@@ -96,28 +88,15 @@ class Installer {
 
 std::string FileOf(const std::string& editor, const std::string& bluewave,
                    const std::string& user_id, const std::string& pgp) {
-  return editor + "\r\n" + bluewave + "\r\n" + user_id + "\r\n" + pgp + "\r\n";
+  return ConfigFileOf(editor, bluewave, user_id, pgp);
 }
 
 TEST(Installer, ShowsTheDialogueInItsColours) {
   Installer installer;
-  installer.Answer({"ed", "bw", "pgp", "me"});
+  installer.Answer(kDialogueAnswers);
   Terminal& terminal = installer.terminal;
-  struct Row {
-    int row;
-    std::string text;
-    int dos_colour;
-  };
-  const Row rows[] = {
-      {1, kTitle, 11},
-      {4, kPrompts[0] + "ed", 14},
-      {6, kPrompts[1] + "bw", 14},
-      {8, kPrompts[2] + "pgp", 14},
-      {10, kPrompts[3] + "me", 14},
-      {12, kConfirm, 10},
-  };
   std::set<int> described;
-  for (const auto& r : rows) {
+  for (const auto& r : kAnsweredDialogue) {
     SCOPED_TRACE(r.row);
     described.insert(r.row);
     EXPECT_EQ(terminal.RowText(r.row), Padded(r.text));
@@ -195,35 +174,7 @@ TEST(Installer, AHangupEndsItWithoutAFile) {
 }
 
 TEST(Installer, WritesTheAnswersWithTheTrailingBackslashRule) {
-  struct Case {
-    const char* name;
-    std::string editor, bluewave, pgp, user_id;
-    std::string file;  // mailwax.cfg as it must come out
-  };
-  const std::string b29(29, 'b');
-  const std::string b30(30, 'b');
-  const std::string digits35 = "C:\\234567890123456789012345678901234";
-  const std::string p40 = "C:\\" + std::string(37, 'p');
-  const std::string e126(126, 'e');
-  const Case cases[] = {
-      {"all empty", "", "", "", "", "\r\n\\\r\n\r\n\\\r\n"},
-      {"usual", "C:\\UTIL\\Q.EXE", "C:\\BWAVE", "C:\\PGP", "Jo Blo",
-       "C:\\UTIL\\Q.EXE\r\nC:\\BWAVE\\\r\nJo Blo\r\nC:\\PGP\\\r\n"},
-      {"backslash already there", "e", "C:\\BW\\", "C:\\PGP\\", "u",
-       "e\r\nC:\\BW\\\r\nu\r\nC:\\PGP\\\r\n"},
-      {"Blue Wave 29", "e", b29, "p", "u", "e\r\n" + b29 + "\\\r\nu\r\np\\\r\n"},
-      {"Blue Wave 30 stays", "e", b30, "p", "u", "e\r\n" + b30 + "\r\nu\r\np\\\r\n"},
-      {"Blue Wave 35 cut to 30", "e", digits35, "p", "u",
-       "e\r\n" + digits35.substr(0, 30) + "\r\nu\r\np\\\r\n"},
-      {"Blue Wave cut to a backslash", "e", std::string(29, 'b') + "\\xyz", "p", "u",
-       "e\r\n" + b29 + "\\\r\nu\r\np\\\r\n"},
-      {"PGP 40", "e", "b", p40, "u", "e\r\nb\\\r\nu\r\n" + p40 + "\\\r\n"},
-      {"blanks kept", "  ed it  ", " C:\\BW ", " C:\\PGP ", "  Jo  ",
-       "  ed it  \r\n C:\\BW \\\r\n  Jo  \r\n C:\\PGP \\\r\n"},
-      {"long answers", e126, "b", std::string(125, 'p'), e126,
-       e126 + "\r\nb\\\r\n" + e126 + "\r\n" + std::string(125, 'p') + "\\\r\n"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : TrailingBackslashCases()) {
     SCOPED_TRACE(c.name);
     Installer installer;
     installer.Answer({c.editor, c.bluewave, c.pgp, c.user_id});

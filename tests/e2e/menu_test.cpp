@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/screen_texts.h"
 #include "tests/support/shell_folder.h"
 
 namespace e2e {
@@ -283,18 +284,8 @@ TEST(StartUp, WithoutMailwaxCfgReportsInLightRed) {
   ASSERT_TRUE(terminal.Start(AfterMarker(folder.Options())));
   ASSERT_TRUE(terminal.WaitForExit());
   EXPECT_EQ(terminal.ExitCode(), 0);
-  const std::string rows[] = {
-      "",
-      "",
-      "  ERROR: MAILWAX.CFG Not Found.  Program Aborted.",
-      "",
-      "  Run INSTALL.EXE.",
-      "",
-      "  If it still doesn't work, consult the documentation ",
-      "  for correct procedures.",
-  };
   for (int row = 1; row <= 25; ++row) {
-    std::string want = row <= 8 ? rows[row - 1] : "";
+    std::string want = row <= 8 ? kMissingConfigRows[static_cast<size_t>(row - 1)] : "";
     EXPECT_EQ(terminal.RowText(row), want + std::string(80 - want.size(), ' ')) << row;
     for (int column = 1; column <= static_cast<int>(want.size()); ++column) {
       Cell cell = terminal.CellAt(column, row);

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/support/pgp_folder.h"
+#include "tests/support/screen_texts.h"
 #include "tests/support/shell_folder.h"
 
 namespace e2e {
@@ -463,16 +464,7 @@ TEST(Prompts, SignAndPostGoStraightBackToTheMenu) {
 }
 
 TEST(Prompts, VerifyShowsItsPromptAfterAnEmptyLineAndWaitsForAKey) {
-  struct Case {
-    const char* name;
-    const char* say;  // what PGP prints, or none
-    int prompt_row;
-  };
-  const Case cases[] = {
-      {"PGP silent", nullptr, 2},
-      {"PGP reports", "Good signature from \"Friend\".", 3},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kVerifyPromptCases) {
     SCOPED_TRACE(c.name);
     PgpFolder folder;
     RunOptions options = folder.Options();
@@ -481,7 +473,7 @@ TEST(Prompts, VerifyShowsItsPromptAfterAnEmptyLineAndWaitsForAKey) {
     ASSERT_TRUE(terminal.Start(options));
     ExpectMenu(terminal, folder.config.user_id);
     terminal.Send("v");
-    const std::string prompt = "Press Any Key To Continue:";
+    const std::string& prompt = kVerifyPrompt;
     ASSERT_TRUE(terminal.WaitFor([&] {
       return terminal.RowText(c.prompt_row).rfind(prompt, 0) == 0 &&
              terminal.Cursor() == std::make_pair(1, c.prompt_row + 1);
