@@ -1,6 +1,7 @@
 # The Debian package, built by scripts/build-deb.sh with CPack's DEB
-# generator: the programs, the front in /usr/libexec/mailwax/, the manual
-# pages, the copyright file and the changelog.
+# generator: mailwax, mailwax-install, mailwax-mm, the front in
+# /usr/libexec/mailwax/, the manual pages, the copyright file and the
+# changelog.
 install(FILES docs/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES docs/debian/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian)
 
@@ -20,14 +21,16 @@ clear-sign it, encrypt it for a recipient, post your public key, or lift a
 PGP block quoted into the reply out of its quote prefixes to decrypt it,
 verify it or import its key. GnuPG does the PGP work, through a front that
 takes PGP 2.x's command forms. mailwax-install writes the configuration;
-mailwax --check tells whether a folder is set up as mailwax needs it.")
+mailwax --check tells whether a folder is set up as mailwax needs it;
+mailwax-mm runs mailwax as the editor of the MultiMail reader.")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # gnupg does the work; the libraries come from dpkg-shlibdeps. The editor is
 # the user's choice, so it is only suggested.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS gnupg)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "nano | editor")
+# MultiMail is the reader mailwax-mm serves; a Blue Wave reader needs none.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "nano | editor, multimail")
 # Programs stripped, manual pages and the changelog compressed, as Debian's
 # policy wants them.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb-staging.cmake)

@@ -25,13 +25,16 @@ lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -qw gnupg <<<"$depends" || fail "Depends lacks gnupg: $depends"
 ! grep -qw nano <<<"$depends" || fail "an editor is a dependency: $depends"
-grep -qw editor <<<"$(dpkg-deb -f "$deb" Suggests)" || fail "no editor is suggested"
+suggests=$(dpkg-deb -f "$deb" Suggests)
+grep -qw editor <<<"$suggests" || fail "no editor is suggested: $suggests"
+grep -qw multimail <<<"$suggests" || fail "MultiMail, which mailwax-mm serves, is not suggested"
 
 root=$work/root
 dpkg -x "$deb" "$root"
-for path in usr/bin/mailwax usr/bin/mailwax-install usr/libexec/mailwax/pgp \
+for path in usr/bin/mailwax usr/bin/mailwax-install usr/bin/mailwax-mm usr/libexec/mailwax/pgp \
   usr/share/man/man1/mailwax.1.gz usr/share/man/man1/mailwax-install.1.gz \
-  usr/share/man/man1/mailwax-pgp.1.gz usr/share/doc/mailwax/copyright \
+  usr/share/man/man1/mailwax-mm.1.gz usr/share/man/man1/mailwax-pgp.1.gz \
+  usr/share/doc/mailwax/copyright \
   usr/share/doc/mailwax/changelog.Debian.gz; do
   [ -e "$root/$path" ] || fail "the package has no /$path"
 done
@@ -46,6 +49,7 @@ expect_version() {
 expect_version usr/bin/mailwax "mailwax 1.2"
 expect_version usr/bin/mailwax-install "mailwax-install (mailwax) 1.2"
 expect_version usr/libexec/mailwax/pgp "pgp (mailwax) 1.2"
+expect_version usr/bin/mailwax-mm "mailwax-mm (mailwax) 1.2"
 
 # A new user's folder, as the README's setup makes it, with the installed
 # front as the PGP folder.
