@@ -137,6 +137,8 @@ bool CopyWholeLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* who
     std::size_t left = in.end - in.start;
     std::size_t length = NextStop(scan, in.start) - in.start;
     if (length == left || at[length] == kCtrlZ) break;
+    // A LF that belongs to its line: the caller takes the line in pieces.
+    if (!kLoneLfEndsLine && at[length] == kLf) break;
     std::size_t next = length + 1;
     bool cr_lf = false;
     if (at[length] == kCr) {
@@ -224,7 +226,7 @@ bool AtEndOfLine(TextFile& file) {
   Fill(file);
   if (file.start == file.end) return true;
   unsigned char c = file.buffer[file.start];
-  return c == kCr || c == kLf || c == kCtrlZ;
+  return c == kCr || (c == kLf && kLoneLfEndsLine) || c == kCtrlZ;
 }
 
 unsigned char ReadCharacter(TextFile& file) {
@@ -250,6 +252,12 @@ std::string_view ReadLinePiece(TextFile& file, bool& line_ended) {
     return piece;
   }
   unsigned char c = file.buffer[stop];
+  if (c == kLf && !kLoneLfEndsLine) {
+    // A LF with no CR before it (that one Fill has dropped) is part of the line.
+    file.start = stop + 1;
+    line_ended = false;
+    return std::string_view(piece.data(), piece.size() + 1);
+  }
   file.start = stop;
   if (c == kCtrlZ) return piece;  // stays before the Ctrl-Z: the file has ended
   ++file.start;

@@ -1,5 +1,5 @@
-// Text files: lines end at CR LF, a lone CR or a lone LF; a Ctrl-Z ends the
-// file; written lines end in CR LF. Buffered both ways.
+// Text files: lines end at CR LF, a lone CR or (but on DOS) a lone LF; a
+// Ctrl-Z ends the file; written lines end in CR LF. Buffered both ways.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,14 @@ inline constexpr unsigned char kCtrlZ = 26;
 inline constexpr std::size_t kTextFileBuffer = 4 * 1024;
 #else
 inline constexpr std::size_t kTextFileBuffer = 256 * 1024;
+#endif
+// Whether a LF with no CR before it ends a line. On the other hosts it does:
+// their editors and tools end lines so. On DOS it is a character of the line,
+// as DOS's own text rule has it.
+#ifdef MAILWAX_DOS
+inline constexpr bool kLoneLfEndsLine = false;
+#else
+inline constexpr bool kLoneLfEndsLine = true;
 #endif
 // Bytes past the buffer that line copies may touch: they move whole pieces
 // and let the last one run over.

@@ -930,5 +930,31 @@ TEST(DosScreenText, ScrollsPastTheLastRowInTheCurrentColour) {
   }
 }
 
+// DOS's text rule: a LF with no CR before it is a character of its line, not
+// a line end (the other hosts end a line there). The staging drops the first
+// five characters of each CR-ended line, and the rewrite keeps the LF as it is.
+TEST(DosTextFiles, ALoneLineFeedIsACharacterOfItsLine) {
+  SKIP_WITHOUT_DOSBOX();
+  std::vector<DosSession> sessions(2);
+  DosSession& verify = sessions[0];
+  WriteFile(verify.message(), "> > a\nbcdefg\r\nline two\r\n");
+  verify.Set("FAKE_PGP_INPUT_COPY", "C:\\SEEN");
+  verify.Type("v q");
+  verify.RunMailwax();
+  DosSession& sign = sessions[1];
+  WriteFile(sign.path() + "/armored", "A\nB\r\nC\rD\r\n");
+  sign.Set("FAKE_PGP_OUTPUT", "C:\\ARMORED");
+  sign.Type("sq");
+  sign.RunMailwax();
+  ASSERT_TRUE(RunSessions({&verify, &sign}));
+  for (const DosSession& session : sessions) {
+    EXPECT_FALSE(session.KeysRanOut());
+    EXPECT_EQ(session.ExitCode(0), 0);
+  }
+  EXPECT_EQ(ReadFile(verify.file("seen")), "\nbcdefg\r\ntwo\r\n");
+  // A lone CR still ends a line, and is written as CR LF.
+  EXPECT_EQ(ReadFile(sign.message()), RewrittenMessage("A\nB\r\nC\r\nD\r\n"));
+}
+
 }  // namespace
 }  // namespace e2e
