@@ -42,7 +42,7 @@ int AddKeyBlocks(const Job& job, const ArmorSplitter& splitter) {
     return ReportFailure("cannot read ", View(job.input));
   }
   bool done = true;
-  for (std::size_t i = 0; i < splitter.count; ++i) {
+  for (std::size_t i = 0; CaughtSignal() == 0 && i < splitter.count; ++i) {
     if (splitter.blocks[i].kind != ArmorKind::kPublicKey) continue;
     done = ImportKeyBlock(job, splitter.blocks[i], reader) && done;
   }

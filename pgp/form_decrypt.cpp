@@ -105,7 +105,7 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   if (!done) ReportFailure("cannot read ", View(job.input));
   // A failed block does not keep the later ones from their turn.
   bool readable = done;
-  for (std::size_t i = 0; readable && i < splitter.count; ++i) {
+  for (std::size_t i = 0; readable && CaughtSignal() == 0 && i < splitter.count; ++i) {
     ReportBlock(splitter, i);
     readable = TakeBlock(job, splitter.blocks[i], reader, joined, done);
   }

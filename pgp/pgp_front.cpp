@@ -23,8 +23,14 @@ int RunCommand(const PgpCommand& command) {
   // pinentry asks on the terminal that GPG_TTY names; a user who never set
   // it still has one.
   NameTerminalFor("GPG_TTY");
+  // A hangup or a kill while gpg asks for the pass phrase must not leave
+  // the plain-text copy behind, nor gpg reading the terminal.
+  CatchEndingSignals();
   for (const FormRunner& runner : kRunners) {
-    if (runner.form == command.form) return runner.run(command);
+    if (runner.form != command.form) continue;
+    const int result = runner.run(command);
+    EndByCaughtSignal();
+    return result;
   }
   return kExitUsage;
 }

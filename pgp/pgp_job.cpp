@@ -111,7 +111,8 @@ int ReportOutcome(Outcome outcome, const Job& job) {
 
 bool ReportStart(const ChildEnd& end) {
   if (end.started) return true;
-  ReportFailure("gpg could not be started");
+  // After a signal nothing starts; the run that it broke off has said so.
+  if (CaughtSignal() == 0) ReportFailure("gpg could not be started");
   return false;
 }
 

@@ -62,6 +62,19 @@ struct PipedChild {
 // Ctrl-\ are the child's meanwhile.
 ChildEnd RunPipedChild(const PipedChild& child);
 
+// From now on the signals that would end this process at once (hangup,
+// termination, Ctrl-C and Ctrl-\ while no child runs, a broken pipe, alarms)
+// are caught instead: the signal is noted, a piped child that runs is ended,
+// no child starts any more, and the caller finishes in order (removing what
+// it made) before it calls EndByCaughtSignal. A signal ignored at the start
+// stays ignored.
+void CatchEndingSignals();
+// The signal caught, or 0.
+int CaughtSignal();
+// Ends the process by the signal caught, as that signal would have; returns
+// only when none was caught.
+void EndByCaughtSignal();
+
 // Tells the children to come which terminal they share, through the
 // environment variable `variable`, unless it is set already (a program that
 // asks for a pass phrase opens that terminal itself). Nothing where the host

@@ -37,7 +37,19 @@ constexpr int kStatusDescriptor = 3;
 constexpr const char* kStatusDescriptorName = "3";
 
 // Signals whose dispositions the child gets back as the system's defaults.
-constexpr int kChildDefaultSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kChildDefaultSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,
+                                        SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+// The signals whose default ends the process without a core dump of a fault.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                  SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+// How a caught signal ends a child that is running.
+constexpr int kEndChildSignal = SIGTERM;
+
+// Set by the handler of an ending signal, once CatchEndingSignals was called.
+volatile sig_atomic_t g_caught = 0;
+// The handler writes a byte here, so that a wait for a child wakes even when
+// the signal came just before it began.
+int g_wake[2] = {-1, -1};
 
 struct ChildArguments {
   char words[kWordBytes];
@@ -56,6 +68,30 @@ struct ChildPipes {
   Pipe status;
   Pipe start;
 };
+
+void NoteSignal(int signal_number) {
+  const int saved = errno;
+  if (g_caught == 0) g_caught = signal_number;
+  const char byte = 0;
+  while (g_wake[1] >= 0 && write(g_wake[1], &byte, 1) < 0 && errno == EINTR) {
+  }
+  errno = saved;
+}
+
+// Empties the wake pipe; true when a signal has been caught.
+bool TakeWake() {
+  char bytes[16];
+  while (g_wake[0] >= 0 && read(g_wake[0], bytes, sizeof bytes) > 0) {
+  }
+  return g_caught != 0;
+}
+
+// Ends the running child once an ending signal has been caught.
+void EndChildIfCaught(pid_t child, bool& ended) {
+  if (ended || g_caught == 0) return;
+  kill(child, kEndChildSignal);
+  ended = true;
+}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -216,12 +252,12 @@ struct Drain {
 };
 
 // Reads both pipes until both are closed, so that neither can fill and stall
-// the child.
-void DrainPipes(Drain (&drains)[2]) {
+// the child; a caught signal ends the child meanwhile.
+void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
   // As large as a pipe holds, so that one read takes all the child wrote.
   static char buffer[kPipeSize];
   for (;;) {
-    pollfd polls[2];
+    pollfd polls[3];
     Drain* polled[2];
     nfds_t open = 0;
     for (Drain& drain : drains) {
@@ -230,7 +266,11 @@ void DrainPipes(Drain (&drains)[2]) {
       polled[open++] = &drain;
     }
     if (open == 0) return;
-    if (poll(polls, open, -1) < 0) {
+    nfds_t watched = open;
+    if (g_wake[0] >= 0) polls[watched++] = {g_wake[0], POLLIN, 0};
+    const int ready = poll(polls, watched, -1);
+    if (TakeWake()) EndChildIfCaught(child, ended);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -247,9 +287,11 @@ void DrainPipes(Drain (&drains)[2]) {
   }
 }
 
-ChildEnd WaitForChild(pid_t child, bool started) {
+ChildEnd WaitForChild(pid_t child, bool started, bool& ended) {
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
+  for (;;) {
+    EndChildIfCaught(child, ended);
+    if (waitpid(child, &status, 0) >= 0) break;
     if (errno != EINTR) return {started, false, -1};
   }
   if (!started) return {};
@@ -279,7 +321,8 @@ void RestoreKeyboardSignals(const SavedSignals& saved) {
 // Starts the child, takes what it writes to the pipes, and waits for it.
 ChildEnd RunChild(const char* path, char* const* list, ChildPipes& pipes, ByteSink output,
                   ByteSink status) {
-  if (!OpenPipe(pipes.start)) {
+  // Once a signal has been caught, nothing new starts.
+  if (g_caught != 0 || !OpenPipe(pipes.start)) {
     ClosePipes(pipes);
     return {};
   }
@@ -294,8 +337,9 @@ ChildEnd RunChild(const char* path, char* const* list, ChildPipes& pipes, ByteSi
   if (child > 0) {
     const bool started = TakeStartReport(pipes.start.read);
     Drain drains[] = {{pipes.output.read, output}, {pipes.status.read, status}};
-    DrainPipes(drains);
-    end = WaitForChild(child, started);
+    bool ended = false;
+    DrainPipes(drains, child, ended);
+    end = WaitForChild(child, started, ended);
   }
   ClosePipes(pipes);
   RestoreKeyboardSignals(saved);
@@ -335,6 +379,38 @@ ChildEnd RunPipedChild(const PipedChild& child) {
     return {};
   }
   return RunChild(child.program, arguments.list, pipes, child.output, child.status);
+}
+
+void CatchEndingSignals() {
+  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_wake[0] = -1;
+    g_wake[1] = -1;
+  }
+  struct sigaction note {};
+  note.sa_handler = NoteSignal;
+  sigemptyset(&note.sa_mask);
+  // Without SA_RESTART, so that a wait for a child is interrupted.
+  for (int signal_number : kEndingSignals) {
+    struct sigaction old {};
+    sigaction(signal_number, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) sigaction(signal_number, &note, nullptr);
+  }
+}
+
+int CaughtSignal() {
+  return g_caught;
+}
+
+void EndByCaughtSignal() {
+  const int signal_number = g_caught;
+  if (signal_number == 0) return;
+  signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
 }
 
 void NameTerminalFor(const char* variable) {

@@ -273,6 +273,16 @@ ChildEnd RunPipedChild(const PipedChild& child) {
   return end;
 }
 
+// The console's close and Ctrl-Break events end a Windows process as before;
+// only the POSIX host catches its ending signals.
+void CatchEndingSignals() {}
+
+int CaughtSignal() {
+  return 0;
+}
+
+void EndByCaughtSignal() {}
+
 // A Windows child finds the console without being told.
 void NameTerminalFor(const char*) {}
 

@@ -148,4 +148,53 @@ TEST_F(PgpFrontFolderTest, NeitherGpgNorTheRingIsTakenFromTheFolder) {
   EXPECT_EQ(ReadFile(reply_ / "ABCD.001"), kMessage);
 }
 
+bool HaveStrace() {
+  return RunProgram({"strace", {"-V"}, "", {}, ""}).exit_code == 0;
+}
+
+// The index of the first of `lines` from `from` on that holds every one of
+// `parts`; lines.size() when none does.
+std::size_t FindLine(const std::vector<std::string>& lines, std::size_t from,
+                     const std::vector<std::string>& parts) {
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    bool all = true;
+    for (const std::string& part : parts) all = all && lines[i].find(part) != std::string::npos;
+    if (all) return i;
+  }
+  return lines.size();
+}
+
+// -seaw: the ciphertext is on the disk under its name before the plain text
+// is wiped. A power loss in between must not lose both.
+TEST_F(PgpFrontFolderTest, TheCiphertextIsDurableBeforeThePlainTextIsWiped) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to see the order of the front's calls";
+  const Result run = RunProgram(
+      {"strace",
+       {"-qq", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat", "-o",
+        (root_ / "trace").string(), PGP_BIN, "-seaw", "ABCD.001", "alice@example.org", "-u",
+        "Alice"},
+       reply_.string(),
+       ring_.Env(),
+       ""});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> lines;
+  const std::string trace = ReadFile(root_ / "trace");
+  for (std::size_t at = 0; at < trace.size();) {
+    const std::size_t end = trace.find('\n', at);
+    lines.push_back(trace.substr(at, end - at));
+    at = end == std::string::npos ? trace.size() : end + 1;
+  }
+  const std::string folder = reply_.string();
+  const std::size_t output_synced = FindLine(lines, 0, {"fsync(", "<" + folder + "/ABCD.asc-"});
+  const std::size_t renamed = FindLine(lines, output_synced, {"rename", "\"ABCD.asc\""});
+  const std::size_t folder_synced = FindLine(lines, renamed, {"fsync(", "<" + folder + ">"});
+  const std::size_t wiped = FindLine(lines, folder_synced, {"fsync(", "<" + folder + "/ABCD.001>"});
+  const std::size_t removed = FindLine(lines, wiped, {"unlink", "\"ABCD.001\""});
+  EXPECT_LT(removed, lines.size()) << "in order: the output synced, renamed into place, its "
+                                      "folder synced, the message overwritten and synced, "
+                                      "removed\n"
+                                   << trace;
+  EXPECT_EQ(FindLine(lines, 0, {"unlink", "\"ABCD.001\""}), removed) << trace;
+}
+
 }  // namespace

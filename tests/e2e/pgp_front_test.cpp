@@ -611,6 +611,41 @@ TEST_F(PgpPassPhraseTest, ThreeWrongPassPhrasesWriteNothing) {
   EXPECT_FALSE(fs::exists(root_ / "ABCD.asc"));
 }
 
+// Whether a gpg still runs in the folder: gpg inherits the front's.
+bool GpgRunsIn(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    const fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
+    if (error || cwd != folder) continue;
+    if (ReadFile(entry.path() / "comm") == "gpg\n") return true;
+  }
+  return false;
+}
+
+// Killed, or hung up on, while gpg waits at its prompt: the front ends its
+// gpg, which would go on reading the terminal, removes its plain-text copy
+// of the message, and ends by that signal, the message as it was.
+TEST_F(PgpPassPhraseTest, ASignalAtThePromptEndsGpgAndLeavesNoCopy) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    e2e::Terminal terminal;
+    ASSERT_TRUE(Start(terminal, {"-seaw", message_.string(), "Dora", "-u", "Dora"}));
+    ASSERT_TRUE(WaitForPrompt(terminal)) << terminal.ScreenText();
+    ASSERT_TRUE(GpgRunsIn(root_));
+    terminal.Kill(signal_number);  // to the front alone, as kill(1) sends it
+    ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
+    EXPECT_EQ(terminal.ExitSignal(), signal_number);
+    EXPECT_FALSE(GpgRunsIn(root_));
+    EXPECT_EQ(ReadFile(message_), MessageText());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"ABCD.001", "dora"})) << "no copy, no output";
+  }
+}
+
 TEST_F(PgpPassPhraseTest, CtrlCAtThePromptLeavesTheMessage) {
   e2e::Terminal terminal;
   ASSERT_TRUE(Start(terminal, {"-seaw", message_.string(), "Dora", "-u", "Dora"}));
