@@ -152,6 +152,15 @@ bool HaveStrace() {
   return RunProgram({"strace", {"-V"}, "", {}, ""}).exit_code == 0;
 }
 
+// The ring's environment for a front run under strace: LeakSanitizer, in the
+// sanitized build, cannot work under ptrace.
+std::vector<std::pair<std::string, std::string>> TracedEnv(const KeyRing& ring) {
+  std::vector<std::pair<std::string, std::string>> env = ring.Env();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+  return env;
+}
+
 // The index of the first of `lines` from `from` on that holds every one of
 // `parts`; lines.size() when none does.
 std::size_t FindLine(const std::vector<std::string>& lines, std::size_t from,
@@ -174,7 +183,7 @@ TEST_F(PgpFrontFolderTest, TheCiphertextIsDurableBeforeThePlainTextIsWiped) {
         (root_ / "trace").string(), PGP_BIN, "-seaw", "ABCD.001", "alice@example.org", "-u",
         "Alice"},
        reply_.string(),
-       ring_.Env(),
+       TracedEnv(ring_),
        ""});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::vector<std::string> lines;

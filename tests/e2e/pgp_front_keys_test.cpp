@@ -69,6 +69,15 @@ bool HaveStrace() {
   return RunProgram({"strace", {"-V"}, "", {}, ""}).exit_code == 0;
 }
 
+// The ring's environment for a front run under strace: LeakSanitizer, in the
+// sanitized build, cannot work under ptrace.
+std::vector<std::pair<std::string, std::string>> TracedEnv(const KeyRing& ring) {
+  std::vector<std::pair<std::string, std::string>> env = ring.Env();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+  return env;
+}
+
 // Encrypting to a name that is in no ring must not ask the network: gpg
 // would look it up in the Web Key Directory through the dirmngr.
 TEST_F(PgpFrontKeysTest, ARecipientNotInTheRingIsSaidSoAndNotLookedUp) {
@@ -78,9 +87,9 @@ TEST_F(PgpFrontKeysTest, ARecipientNotInTheRingIsSaidSoAndNotLookedUp) {
                   {"-f", "-qq", "-e", "trace=execve", "-o", (root_ / "trace").string(), PGP_BIN,
                    "-seaw", "ABCD.001", "carol@example.org", "-u", "Alice"},
                   root_.string(),
-                  alice_.Env(),
+                  TracedEnv(alice_),
                   ""});
-  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("pgp: no public key for carol@example.org in your key ring"),
             std::string::npos)
       << run.err;
