@@ -25,6 +25,8 @@ constexpr DWORD kRunInputMode = ENABLE_PROCESSED_INPUT;
 constexpr DWORD kRunOutputMode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
 constexpr SHORT kColumns = kScreenColumns;
 constexpr SHORT kRows = kScreenRows;
+// A window of 24 rows holds the screen's top 24, and scrolls at row 24.
+constexpr SHORT kRowsMin = kScreenRows - 1;
 constexpr DWORD kCells = kScreenColumns * kScreenRows;
 static_assert(kCells * 2 == kScreenImageBytes, "a character and an attribute byte per cell");
 // Glyphs are handed to the console in pieces of this many.
@@ -65,6 +67,7 @@ struct ConsoleState {
   WORD attribute = 0;         // the current colour
   COORD origin{0, 0};         // column 1, row 1 in the screen buffer
   bool whole_buffer = false;  // the buffer is the 80 x 25 screen
+  SHORT rows = kRows;         // the screen's rows shown: 24 in a window of 24
   bool resized = false;
   COORD user_size{0, 0};
   SMALL_RECT user_window{0, 0, 0, 0};
@@ -118,7 +121,11 @@ void PlaceCursor(COORD at) {
 }
 
 bool IsScreenSize(COORD size) {
-  return size.X == kColumns && size.Y == kRows;
+  return size.X == kColumns && size.Y == g_console.rows;
+}
+
+SHORT WindowRows(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  return static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
 }
 
 // Makes buffer and window 80 x 25, so that the console's own wrapping and
@@ -130,19 +137,19 @@ bool FitScreen() {
   if (!GetConsoleScreenBufferInfo(console.output, &info)) return false;
   // A smaller window is refused, not enlarged: a console on a terminal
   // (Wine's) would draw past the terminal's edge, and the other hosts refuse too.
-  if (info.srWindow.Right - info.srWindow.Left + 1 < kColumns ||
-      info.srWindow.Bottom - info.srWindow.Top + 1 < kRows) {
+  if (info.srWindow.Right - info.srWindow.Left + 1 < kColumns || WindowRows(info) < kRowsMin) {
     return false;
   }
+  console.rows = WindowRows(info) < kRows ? kRowsMin : kRows;
   console.origin = COORD{0, 0};
   console.whole_buffer = true;
   if (IsScreenSize(info.dwSize)) return true;
-  SMALL_RECT inside{0, 0,
-                    static_cast<SHORT>((info.dwSize.X < kColumns ? info.dwSize.X : kColumns) - 1),
-                    static_cast<SHORT>((info.dwSize.Y < kRows ? info.dwSize.Y : kRows) - 1)};
-  SMALL_RECT screen{0, 0, kColumns - 1, kRows - 1};
+  SMALL_RECT inside{
+      0, 0, static_cast<SHORT>((info.dwSize.X < kColumns ? info.dwSize.X : kColumns) - 1),
+      static_cast<SHORT>((info.dwSize.Y < console.rows ? info.dwSize.Y : console.rows) - 1)};
+  SMALL_RECT screen{0, 0, kColumns - 1, static_cast<SHORT>(console.rows - 1)};
   bool fitted = SetConsoleWindowInfo(console.output, TRUE, &inside) &&
-                SetConsoleScreenBufferSize(console.output, COORD{kColumns, kRows}) &&
+                SetConsoleScreenBufferSize(console.output, COORD{kColumns, console.rows}) &&
                 SetConsoleWindowInfo(console.output, TRUE, &screen);
   if (fitted) {
     if (!console.resized) {
@@ -156,7 +163,7 @@ bool FitScreen() {
   if (!GetConsoleScreenBufferInfo(console.output, &info)) return false;
   console.origin = COORD{info.srWindow.Left, info.srWindow.Top};
   return info.srWindow.Right - info.srWindow.Left + 1 >= kColumns &&
-         info.srWindow.Bottom - info.srWindow.Top + 1 >= kRows;
+         WindowRows(info) >= console.rows;
 }
 
 void GiveSizeBack() {
@@ -360,11 +367,10 @@ ConsoleStart InitConsole() {
     return ConsoleStart::kNoTerminal;
   }
   if (!FitScreen()) {
-    std::fprintf(stderr,
-                 "The console window has %d columns and %d rows; at least %d columns and %d rows "
-                 "are needed.\n",
-                 info.srWindow.Right - info.srWindow.Left + 1,
-                 info.srWindow.Bottom - info.srWindow.Top + 1, kScreenColumns, kScreenRows);
+    Text<kTextMax> line;
+    SayTooSmall(info.srWindow.Right - info.srWindow.Left + 1, WindowRows(info), kColumns, kRowsMin,
+                line);
+    std::fprintf(stderr, "%s\n", CString(line));
     return ConsoleStart::kTooSmall;
   }
   console.break_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -409,12 +415,13 @@ void ClearScreen() {
   DWORD written = 0;
   // A buffer of the screen's own size is cleared at once; a wider one row by row.
   if (console.whole_buffer) {
-    FillConsoleOutputCharacterW(console.output, L' ', kCells, COORD{0, 0}, &written);
-    FillConsoleOutputAttribute(console.output, console.attribute, kCells, COORD{0, 0}, &written);
+    DWORD cells = static_cast<DWORD>(kColumns * console.rows);
+    FillConsoleOutputCharacterW(console.output, L' ', cells, COORD{0, 0}, &written);
+    FillConsoleOutputAttribute(console.output, console.attribute, cells, COORD{0, 0}, &written);
     PlaceCursor(COORD{0, 0});
     return;
   }
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= console.rows; ++row) {
     COORD start = CellAt(1, row);
     FillConsoleOutputCharacterW(console.output, L' ', kScreenColumns, start, &written);
     FillConsoleOutputAttribute(console.output, console.attribute, kScreenColumns, start, &written);
@@ -424,7 +431,7 @@ void ClearScreen() {
 
 void MoveCursor(int column, int row) {
   column = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
-  row = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
+  row = row < 1 ? 1 : (row > g_console.rows ? g_console.rows : row);
   PlaceCursor(CellAt(column, row));
 }
 
@@ -469,7 +476,8 @@ void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]) {
     g_image_cells[cell].Attributes = image[2 * cell + 1];
   }
   COORD top_left = CellAt(1, 1);
-  COORD bottom_right = CellAt(kScreenColumns, kScreenRows);
+  // Row 25 is kept out of a window of 24.
+  COORD bottom_right = CellAt(kScreenColumns, g_console.rows);
   SMALL_RECT region{top_left.X, top_left.Y, bottom_right.X, bottom_right.Y};
   WriteConsoleOutputW(g_console.output, g_image_cells, COORD{kColumns, kRows}, COORD{0, 0},
                       &region);

@@ -306,6 +306,7 @@ TEST(WindowsMenu, MatchesTheLayoutCellByCell) {
        "J\x81rgen Stra\xe1"
        "e \x9c"},
       {"on a larger terminal", "Test User", 100, 30},
+      {"on a terminal of 24 rows", "Test User", 80, 24},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
