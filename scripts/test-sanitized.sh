@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need-packages.sh
-need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev gnupg
+need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev gnupg \
+  multimail zip unzip
 
 build=${MAILWAX_SANITIZED_BUILD:-build-asan}
 jobs=$(nproc)

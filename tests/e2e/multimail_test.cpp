@@ -1,0 +1,461 @@
+// The real MultiMail (Debian's multimail, program mm) with mailwax-mm as its
+// editor and the real gpg behind mailwax: Bob reads packets of letters that
+// Alice made with plain gpg (QWK from a BBS, SOUP for internet mail), answers
+// each from the mailwax menu, and the reply packet MultiMail writes is checked
+// with plain gpg as Alice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/fakes.h"
+#include "tests/support/files.h"
+#include "tests/support/gpg_rings.h"
+#include "tests/support/mail_packets.h"
+
+namespace e2e {
+namespace {
+
+using namespace testing_support;
+
+constexpr char kAliceUid[] = "Alice Example <alice@example.org>";
+constexpr char kBobUid[] = "Bob Example <bob@example.org>";
+constexpr char kBobId[] = "bob@example.org";
+constexpr char kBobPass[] = "bobs secret phrase";
+constexpr char kBbsId[] = "MWTEST";
+constexpr int kWait = 30000;  // ms: gpg's first use of a key starts its agent
+
+// Where the system has mm, or empty.
+std::string MultiMailProgram() {
+  Result found = RunProgram({"sh", {"-c", "command -v mm"}, "", {}, ""});
+  std::string path = found.exit_code == 0 ? found.out : "";
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  return path;
+}
+
+bool HaveMultiMail() {
+  return !MultiMailProgram().empty();
+}
+
+std::string Signed(const KeyRing& ring, const fs::path& folder, const std::string& text) {
+  WriteFile(folder / "plain", text);
+  return ring.Output({"--clearsign", (folder / "plain").string()});
+}
+
+// Alice's letters to Bob, as her BBS put them in the packet.
+std::vector<QwkLetter> AlicesLetters(const KeyRing& alice, const fs::path& folder) {
+  WriteFile(folder / "secret", "The secret plan: meet at noon.\n");
+  const std::string secret = alice.Output({"--armor", "--sign", "--encrypt", "--recipient",
+                                           "bob@example.org", (folder / "secret").string()});
+  return {
+      {1, "Alice Example", "Bob Example", "1 My key", 1,
+       "Here is my key, Bob:\n\n" + alice.ExportKey("alice@example.org")},
+      {2, "Alice Example", "Bob Example", "2 Signed note", 1,
+       "Bob,\n\n" + Signed(alice, folder, "This note is signed.\n> you asked\n  indented\n")},
+      {3, "Alice Example", "Bob Example", "3 Secret note", 1, "For your eyes:\n\n" + secret},
+      {4, "Alice B Example", "Bob Example", "4 Three initials", 1,
+       Signed(alice, folder, "Signed under three initials.\n")},
+      // CP437: u-umlaut, sharp s, e-acute, and a box corner.
+      {5, "Alice Example", "Bob Example", "5 CP437 text", 1,
+       Signed(alice, folder,
+              "Gr\x81\xe1"
+              "e aus M\x81nchen, caf\x82 \xda\xc4\xbf.\n")},
+  };
+}
+
+// Bob's side: MultiMail's home, his mailwax.cfg, his ring.
+class MultiMailTest : public testing::Test {
+ protected:
+  // Rings of the test's own: under ctest each test is a process of its own.
+  void SetUp() override {
+    if (!HaveMultiMail()) GTEST_SKIP() << "mm (Debian's multimail) is not installed";
+    root_ = rings_dir_.path();
+    alice_.Make(root_ / "alice");
+    bob_.Make(root_ / "bob");
+    alice_.AddKey(kAliceUid);
+    bob_.AddKey(kBobUid, kBobPass);
+    // Every use asks for the pass phrase, so a test can meet the prompt.
+    WriteFile(bob_.home / "gpg-agent.conf", "default-cache-ttl 0\nmax-cache-ttl 0\n");
+    bob_.StopAgent();
+    alice_.Import(bob_.ExportKey("bob@example.org"));
+    letters_ = AlicesLetters(alice_, root_);
+    home_ = home_dir_.path();
+    fs::create_directories(home_ + "/.mailwax");
+    fs::create_directories(home_ + "/mmail/down");
+    WriteFile(home_ + "/.mailwax/mailwax.cfg",
+              FakePath("fake_editor") + "\r\nC:\\BW\\\r\n" + kBobId + "\r\n" +
+                  fs::path(PGP_BIN).parent_path().string() + "/\r\n");
+    // The recipe of the README, and what keeps MultiMail from asking more.
+    WriteFile(home_ + "/.mmailrc", std::string("Version: 0.52\n") + "editor: " + MAILWAX_MM_BIN +
+                                       "\nCharset: CP437\nQuoteWrapCols: 80\nUseTaglines: No\n"
+                                       "AutoSaveReplies: Yes\nLetterSort: Number\n"
+                                       "LetterMode: All\nUserName: Bob Example\n"
+                                       "InetAddr: bob@example.org\n");
+    WriteQwkPacket(home_ + "/mmail/down", kBbsId, "BOB EXAMPLE", letters_);
+  }
+  void TearDown() override {
+    alice_.StopAgent();
+    bob_.StopAgent();
+  }
+
+  // MultiMail on the packet, at its first personal letter.
+  // MultiMail on a packet, in `area` (a text of its row in the area list),
+  // at the first letter, whose subject is `subject`.
+  void StartMultiMail(const std::string& packet = std::string(kBbsId) + ".QWK",
+                      const std::string& area = "Letters addressed to you",
+                      const std::string& subject = "1 My key") {
+    RunOptions options;
+    options.program = MultiMailProgram();
+    options.args = {home_ + "/mmail/down/" + packet};
+    options.cwd = home_;
+    options.env = {{"HOME", home_},
+                   {"LC_ALL", "C.UTF-8"},
+                   {"GNUPGHOME", bob_.home.string()},
+                   {"FAKE_LOG", home_ + "/fake.log"},
+                   {"FAKE_EDITOR_COPY", home_ + "/editor-copy"},
+                   {"FAKE_EDITOR_APPEND", "Typed by Bob."}};
+    // The window MultiMail users sit in.
+    options.rows = 24;
+    ASSERT_TRUE(terminal_.Start(options));
+    // A .mmailrc of an older version is filled in, and MultiMail offers to
+    // open it; one of this version is taken as it is.
+    ASSERT_TRUE(terminal_.WaitFor(
+        [&] {
+          if (Screen().find("Edit .mmailrc now?") != std::string::npos) terminal_.Send("n\r");
+          return Screen().find(area) != std::string::npos;
+        },
+        kWait))
+        << terminal_.ScreenText();
+    terminal_.Send("\r");  // the area MultiMail puts first
+    ASSERT_TRUE(terminal_.WaitForText(subject, kWait)) << terminal_.ScreenText();
+    terminal_.Send("\r");  // the first letter of it
+    ExpectLetter(subject);
+  }
+
+  std::string Screen() {
+    std::string screen = terminal_.ScreenText();
+    std::erase(screen, '\n');  // a long line wraps at the screen's edge
+    return screen;
+  }
+  bool WaitForScreen(const std::string& text) {
+    return terminal_.WaitFor([&] { return Screen().find(text) != std::string::npos; }, kWait);
+  }
+  void ExpectLetter(const std::string& subject) {
+    EXPECT_TRUE(WaitForScreen("Subj: " + subject)) << terminal_.ScreenText();
+  }
+  void NextLetter(const std::string& subject) {
+    terminal_.Send("+");
+    ExpectLetter(subject);
+  }
+  void WaitForMenu() {
+    ASSERT_TRUE(terminal_.WaitFor(
+        [&] {
+          return Screen().find("Quit and Save Message") != std::string::npos &&
+                 Screen().find("Your user_id: bob@example.org") != std::string::npos &&
+                 terminal_.Cursor() == std::make_pair(42, 17);
+        },
+        kWait))
+        << terminal_.ScreenText();
+  }
+  // R in the letter window: the area, the header, not private; mailwax-mm runs.
+  void Reply() {
+    StartLetter("r", "");
+    WaitForMenu();
+  }
+  // A reply (R) or a new letter (E) up to the editor: the area it goes to,
+  // the header with `subject` typed into its subject line, not private.
+  // An email has no public form, so MultiMail asks nothing about it.
+  void StartLetter(const std::string& key, const std::string& subject, bool email = false) {
+    terminal_.Send(key);
+    ASSERT_TRUE(WaitForScreen("goes to area:")) << terminal_.ScreenText();
+    terminal_.Send("\r");
+    // The header window, Bob's name in its From line.
+    ASSERT_TRUE(WaitForScreen(email ? "From: Bob Example <bob@example.org>" : "From: BOB EXAMPLE"))
+        << terminal_.ScreenText();
+    terminal_.Send(subject + "\r");
+    if (email) return;
+    ASSERT_TRUE(WaitForScreen("Make letter private?")) << terminal_.ScreenText();
+    terminal_.Send("\r");
+  }
+  // gpg asks on the terminal; it drops what is typed before echo is off.
+  void AnswerPassPhrase() {
+    size_t before = Count(terminal_.Output(), "Enter passphrase:");
+    ASSERT_TRUE(terminal_.WaitFor(
+        [&] {
+          return Count(terminal_.Output(), "Enter passphrase:") > before && !terminal_.EchoOn();
+        },
+        kWait))
+        << terminal_.ScreenText();
+    terminal_.Send(std::string(kBobPass) + "\r");
+  }
+  // V: gpg's report stays until a key.
+  void Verify(const std::string& report) {
+    terminal_.Send("v");
+    ASSERT_TRUE(WaitForScreen("Press Any Key To Continue:")) << terminal_.ScreenText();
+    EXPECT_NE(Screen().find(report), std::string::npos) << terminal_.ScreenText();
+    terminal_.Send(" ");
+    WaitForMenu();
+  }
+  size_t EditorRuns() { return ReadFakeLog(home_ + "/fake.log").size(); }
+  // The command's run of the fake editor, past a key wait before it if any.
+  void WaitForEditor(size_t before) {
+    ASSERT_TRUE(terminal_.WaitFor(
+        [&] {
+          if (Screen().find("ress any key") != std::string::npos && EditorRuns() == before) {
+            terminal_.Send(" ");
+          }
+          return EditorRuns() > before;
+        },
+        kWait))
+        << terminal_.ScreenText();
+  }
+  // Q from the menu; MultiMail then asks to cancel a letter mailwax left alone.
+  void QuitMailwax(bool changed) {
+    terminal_.Send("q");
+    if (!changed) {
+      ASSERT_TRUE(WaitForScreen("Cancel this letter?")) << terminal_.ScreenText();
+      terminal_.Send("\r");
+    }
+    WaitForMultiMail();
+    ExpectNoPrivateFolder();
+  }
+  // MultiMail's letter window is back once its status line is.
+  void WaitForMultiMail() {
+    ASSERT_TRUE(terminal_.WaitFor(
+        [&] {
+          return Screen().find("F1 or ? - Help") != std::string::npos &&
+                 Screen().find("Cancel this letter?") == std::string::npos;
+        },
+        kWait))
+        << terminal_.ScreenText();
+  }
+  void ExpectNoPrivateFolder() {
+    for (const auto& entry : fs::recursive_directory_iterator(home_ + "/mmail")) {
+      EXPECT_EQ(entry.path().filename().string().rfind("mailwax-mm.", 0), std::string::npos)
+          << entry.path();
+    }
+  }
+  void EndMultiMail() {
+    WaitForMultiMail();
+    terminal_.Send("\x18");  // Ctrl-X: out at once; replies are saved already
+    ASSERT_TRUE(terminal_.WaitForExit(kWait)) << terminal_.ScreenText();
+    ExpectNoPrivateFolder();
+  }
+  std::vector<QwkReply> Replies() {
+    return ReadQwkReplies(home_ + "/mmail/up/" + std::string("mwtest.rep"));
+  }
+
+  TempFolder rings_dir_;
+  fs::path root_;
+  KeyRing alice_;
+  KeyRing bob_;
+  std::vector<QwkLetter> letters_;
+  TempFolder home_dir_;
+  std::string home_;
+  Terminal terminal_;
+};
+
+const QwkReply* FindReply(const std::vector<QwkReply>& replies, const std::string& subject) {
+  for (const QwkReply& reply : replies) {
+    if (reply.subject == subject) return &reply;
+  }
+  return nullptr;
+}
+
+TEST_F(MultiMailTest, BobAnswersEveryLetterAndAliceChecksTheReplyPacket) {
+  StartMultiMail();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // The key: G takes it into Bob's ring; P answers with his own.
+  Reply();
+  terminal_.Send("g");
+  ASSERT_TRUE(WaitForScreen("imported")) << terminal_.ScreenText();
+  terminal_.Send("\r");
+  WaitForMenu();
+  EXPECT_TRUE(bob_.Has("alice@example.org"));
+  terminal_.Send("p");
+  WaitForMenu();
+  QuitMailwax(true);
+
+  // Two initials: V, then S as Bob.
+  NextLetter("2 Signed note");
+  Reply();
+  Verify("Good signature from \"Alice Example <alice@example.org>\"");
+  terminal_.Send("s");
+  AnswerPassPhrase();
+  WaitForMenu();
+  QuitMailwax(true);
+
+  // Signed and encrypted for Bob: D shows the plain text; E answers for Alice.
+  NextLetter("3 Secret note");
+  Reply();
+  size_t runs = EditorRuns();
+  terminal_.Send("d");
+  AnswerPassPhrase();
+  WaitForEditor(runs);
+  // The front writes text files with CR LF, as PGP did.
+  EXPECT_EQ(ReadFile(home_ + "/editor-copy"), "The secret plan: meet at noon.\r\n");
+  WaitForMenu();
+  terminal_.Send("e");
+  ASSERT_TRUE(WaitForScreen("Enter the recipients ID: ")) << terminal_.ScreenText();
+  terminal_.Send("alice@example.org\r");
+  AnswerPassPhrase();
+  WaitForMenu();
+  QuitMailwax(true);
+
+  // Three initials, " ABE> ", and 8-bit CP437 text: both verify.
+  NextLetter("4 Three initials");
+  Reply();
+  Verify("Good signature from \"Alice Example <alice@example.org>\"");
+  QuitMailwax(false);
+  NextLetter("5 CP437 text");
+  Reply();
+  Verify("Good signature from \"Alice Example <alice@example.org>\"");
+  QuitMailwax(false);
+
+  // A new letter: no file yet; Run Editor writes it.
+  StartLetter("e", "A new letter");
+  WaitForMenu();
+  runs = EditorRuns();
+  terminal_.Send("r");
+  WaitForEditor(runs);
+  WaitForMenu();
+  QuitMailwax(true);
+  EndMultiMail();
+
+  std::vector<QwkReply> replies = Replies();
+  ASSERT_EQ(replies.size(), 4u);
+  KeyRing check;
+  check.Make(root_ / "check");
+  const QwkReply* key = FindReply(replies, "Re: 1 My key");
+  ASSERT_NE(key, nullptr);
+  check.Import(key->text);
+  EXPECT_TRUE(check.Has("bob@example.org"));
+
+  const QwkReply* note = FindReply(replies, "Re: 2 Signed note");
+  ASSERT_NE(note, nullptr);
+  WriteFile(root_ / "note.txt", note->text);
+  Result verified = alice_.Gpg({"--verify", (root_ / "note.txt").string()});
+  EXPECT_EQ(verified.exit_code, 0) << verified.err << note->text;
+  EXPECT_NE(verified.out.find("GOODSIG"), std::string::npos) << verified.out;
+
+  const QwkReply* secret = FindReply(replies, "Re: 3 Secret note");
+  ASSERT_NE(secret, nullptr);
+  WriteFile(root_ / "secret.txt", secret->text);
+  std::string plain = alice_.Output({"--decrypt", (root_ / "secret.txt").string()});
+  EXPECT_NE(plain.find("Alice Example wrote to"), std::string::npos) << plain << secret->text;
+  EXPECT_NE(plain.find("-----BEGIN PGP MESSAGE-----"), std::string::npos) << plain;
+
+  const QwkReply* fresh = FindReply(replies, "A new letter");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->text.rfind("Typed by Bob.", 0), 0u) << fresh->text;
+  check.StopAgent();
+}
+
+TEST_F(MultiMailTest, CtrlCAndAMissingConfigurationLeaveNothingBehind) {
+  StartMultiMail();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // Ctrl-C at gpg's pass phrase prompt: PGP made nothing, the letter stays.
+  Reply();
+  terminal_.Send("s");
+  size_t before = Count(terminal_.Output(), "Enter passphrase:");
+  ASSERT_TRUE(terminal_.WaitFor(
+      [&] {
+        return Count(terminal_.Output(), "Enter passphrase:") > before && !terminal_.EchoOn();
+      },
+      kWait));
+  terminal_.Send("\x03");
+  ASSERT_TRUE(WaitForScreen("ress any key")) << terminal_.ScreenText();
+  EXPECT_NE(Screen().find("the message is unchanged"), std::string::npos) << terminal_.ScreenText();
+  terminal_.Send(" ");
+  WaitForMenu();
+  QuitMailwax(false);
+
+  // Ctrl-C at the menu: mailwax ends, mailwax-mm with it, the letter is left.
+  NextLetter("2 Signed note");
+  Reply();
+  terminal_.Send("\x03");
+  ASSERT_TRUE(WaitForScreen("Cancel this letter?")) << terminal_.ScreenText();
+  terminal_.Send("\r");
+  WaitForMultiMail();
+  ExpectNoPrivateFolder();
+
+  // No mailwax.cfg: one line, readable in MultiMail's pause.
+  fs::rename(home_ + "/.mailwax/mailwax.cfg", home_ + "/.mailwax/elsewhere");
+  StartLetter("r", "");
+  const std::string line = "mailwax-mm: no " + home_ +
+                           "/.mailwax/mailwax.cfg: write it with mailwax-install --multimail";
+  ASSERT_TRUE(WaitForScreen(line)) << terminal_.ScreenText();
+  ASSERT_TRUE(WaitForScreen("Cancel this letter?")) << terminal_.ScreenText();
+  terminal_.Send("\r");
+  WaitForMultiMail();
+  ExpectNoPrivateFolder();
+  fs::rename(home_ + "/.mailwax/elsewhere", home_ + "/.mailwax/mailwax.cfg");
+  EndMultiMail();
+
+  // MultiMail took none of the three letters.
+  EXPECT_TRUE(Replies().empty());
+}
+
+// Internet mail, from a SOUP packet: MultiMail quotes it with "> ", a bare
+// ">" on empty lines and ">" before lines quoted already.
+TEST_F(MultiMailTest, AnInternetLetterQuotedTheInternetWayVerifiesAndSoDoesTheSignedReply) {
+  WriteSoupPacket(
+      home_ + "/mmail/down", "MWSOUP",
+      {{"Alice Example <alice@example.org>", "bob@example.org", "6 Internet note",
+        "Hi Bob,\n\n" + Signed(alice_, root_, "Sent by internet mail.\n\n> you asked\n")}});
+  bob_.Import(alice_.ExportKey("alice@example.org"));
+  StartMultiMail("MWSOUP.ZIP", "Email", "6 Internet note");
+  ASSERT_FALSE(HasFatalFailure());
+  size_t runs = EditorRuns();
+  StartLetter("r", "", true);
+  WaitForMenu();
+  terminal_.Send("r");
+  WaitForEditor(runs);
+  std::string seen = ReadFile(home_ + "/editor-copy");
+  // As MultiMail quoted it, reshaped for mailwax's strip.
+  EXPECT_NE(seen.find("\n   > -----BEGIN PGP SIGNED MESSAGE-----\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\n     > you asked\n"), std::string::npos) << seen;
+  WaitForMenu();
+  Verify("Good signature from \"Alice Example <alice@example.org>\"");
+  terminal_.Send("s");
+  AnswerPassPhrase();
+  WaitForMenu();
+  QuitMailwax(true);
+  EndMultiMail();
+
+  WriteFile(root_ / "soup-reply", ReadSoupReplies(home_ + "/mmail/up/mwsoup.rep"));
+  Result verified = alice_.Gpg({"--verify", (root_ / "soup-reply").string()});
+  EXPECT_EQ(verified.exit_code, 0) << verified.err;
+  EXPECT_NE(verified.out.find("GOODSIG"), std::string::npos) << verified.out;
+}
+
+// MultiMail 0.52 gives no QWK area the internet type (QWKE's area flags set
+// only Latin-1), so no QWK letter is quoted with "> ": the internet case
+// comes from the SOUP packet above. What a QWK letter is quoted with, and that
+// Abort after Run Editor keeps the edit (MultiMail judges by the file's time).
+TEST_F(MultiMailTest, QwkLettersAreNeverQuotedTheInternetWay) {
+  StartMultiMail();
+  ASSERT_FALSE(HasFatalFailure());
+  size_t runs = EditorRuns();
+  Reply();
+  terminal_.Send("r");
+  WaitForEditor(runs);
+  std::string seen = ReadFile(home_ + "/editor-copy");
+  EXPECT_NE(seen.find("\n AE> Here is my key, Bob:\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("\n> "), std::string::npos) << seen;
+  WaitForMenu();
+  terminal_.Send("a");
+  WaitForMultiMail();
+  EndMultiMail();
+  std::vector<QwkReply> replies = Replies();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_NE(replies[0].text.find("Typed by Bob."), std::string::npos) << replies[0].text;
+}
+
+}  // namespace
+}  // namespace e2e
