@@ -47,6 +47,22 @@ void WriteHint(std::initializer_list<std::string_view> pieces) {
   WritePieces(pieces);
 }
 
+void WriteHintCommand(std::string_view command, std::string_view word) {
+  WriteOutput(kIndent);
+  WriteOutput(command);
+  // One word for the shell whatever it holds: quoted, a quote closed,
+  // escaped and opened again.
+  WriteOutput("'");
+  for (std::size_t at = 0; at < word.size();) {
+    std::size_t quote = word.find('\'', at);
+    WriteOutput(Slice(word, at, quote == std::string_view::npos ? word.size() - at : quote - at));
+    if (quote == std::string_view::npos) break;
+    WriteOutput("'\\''");
+    at = quote + 1;
+  }
+  WriteOutput("'\n");
+}
+
 std::string_view ShowNumber(std::size_t value, char (&digits)[24]) {
   std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
   return std::string_view(digits, static_cast<std::size_t>(end.ptr - digits));
@@ -93,14 +109,15 @@ void CheckReplyFolder(Check& check) {
   if (!CanEnterReplyDirectory(check.shell)) {
     WriteItem(check, Verdict::kWrong,
               {"reply folder \"", View(host), "\": not there, or cannot be entered"});
-    WriteHint(
-        {"It is the Blue Wave folder followed by \"reply\"; make it: mkdir -p '", View(host), "'"});
+    WriteHint({"It is the Blue Wave folder followed by \"reply\"; make it:"});
+    WriteHintCommand("  mkdir -p ", View(host));
     return;
   }
   if (IsReadOnly(View(folder))) {
     WriteItem(check, Verdict::kWrong,
               {"reply folder \"", View(host), "\": cannot be written, and mailwax works there"});
-    WriteHint({"Give yourself write permission: chmod u+w '", View(host), "'"});
+    WriteHint({"Give yourself write permission:"});
+    WriteHintCommand("  chmod u+w ", View(host));
     return;
   }
   WriteItem(check, Verdict::kOk, {"reply folder \"", View(host), "\": there, and can be written"});

@@ -157,8 +157,8 @@ void ListKeys(const SecretKeyList& keys) {
 
 void HintNewKey(std::string_view user_id) {
   WriteHint({"Make your key pair:"});
-  WriteHint({"  gpg --quick-generate-key \"",
-             user_id.empty() ? "Your Name <you@example.org>" : user_id, "\""});
+  WriteHintCommand("  gpg --quick-generate-key ",
+                   user_id.empty() ? "Your Name <you@example.org>" : user_id);
 }
 
 void ReportNoKey(Check& check, std::string_view user_id, SecretKeyList& keys) {

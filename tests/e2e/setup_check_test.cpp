@@ -113,6 +113,12 @@ const BrokenSetup kBrokenSetups[] = {
        fs::create_directories(f.gnupg());
      },
      "FIX   secret key: gpg has no key ring yet in \"{tmp}/gnupg\"", 1},
+    {"no_secret_key_hints_a_quoted_user_id",
+     [](CheckFolder& f) {
+       f.config.user_id = "Pat O'Brien";
+       f.WriteConfig();
+     },
+     "        gpg --quick-generate-key 'Pat O'\\''Brien'", 1},
     {"no_secret_key_for_the_user_id",
      [](CheckFolder& f) {
        f.config.user_id = "Somebody Else";
@@ -207,6 +213,23 @@ TEST(SetupCheck, TheHintForAMissingBwave200CfgMakesOne) {
   EXPECT_TRUE(HasLine(
       after.out, "ok    reply folder \"" + folder.path() + "/reply\": there, and can be written"))
       << after.out;
+}
+
+// A hinted command is one the shell runs as printed, whatever the path holds.
+TEST(SetupCheck, TheHintForAMissingReplyFolderMakesIt) {
+  CheckFolder folder;
+  const std::string base = folder.path() + "/it's/";
+  WriteBlueWaveField(folder, base);
+  Result before = folder.Check();
+  const std::string prefix = "        mkdir -p ";
+  std::string command;
+  for (const std::string& line : Lines(before.out)) {
+    if (line.rfind(prefix, 0) == 0) command = line.substr(8);
+  }
+  ASSERT_EQ(command, "mkdir -p '" + folder.path() + "/it'\\''s/reply'") << before.out;
+  ASSERT_EQ(RunProgram({"/bin/sh", {"-c", command}, folder.path(), {}, ""}).exit_code, 0);
+  EXPECT_TRUE(HasLine(folder.Check().out,
+                      "ok    reply folder \"" + base + "reply\": there, and can be written"));
 }
 
 // The longest base folder bwave200.cfg can hold is taken whole.
