@@ -18,12 +18,34 @@ std::uint32_t ImportKeys(const Job& job, const char* path) {
   return status.key_count;
 }
 
+// gpg imports a secret key as readily as a public one; Get a Public Key must
+// never add a second secret "Alice" to the ring, whatever the armor says.
+bool RefuseSecretKeys(const Job& job, const char* path, std::uint64_t line) {
+  KeyListReader reader;
+  if (!ListKeysIn(job, path, reader)) return true;
+  if (!reader.secret) return false;
+  Text<kTextMax> what;
+  if (line > 0) {
+    Assign(what, "the key block at line ");
+    AppendNumber(what, line);
+  } else {
+    Assign(what, View(job.input));
+  }
+  ReportLine("pgp: ", View(what),
+             " holds a secret key, which is not added: Get a Public Key adds public keys only");
+  return true;
+}
+
 // A key block among other blocks: gpg --import of the whole file loses
 // every key once one block has no END line, so each goes on its own.
 bool ImportKeyBlock(const Job& job, const ArmorBlock& block, FileReader& reader) {
   Text<kTextMax> copy;
   if (!CopyBlock(reader, block, View(job.input), copy)) {
     ReportFailure("cannot copy a block of ", View(job.input));
+    return false;
+  }
+  if (RefuseSecretKeys(job, CString(copy), block.line)) {
+    WipeFile(View(copy));
     return false;
   }
   const std::uint32_t keys = ImportKeys(job, CString(copy));
@@ -67,6 +89,7 @@ int AddKeys(const PgpCommand& command) {
   if (!SplitArmor(View(job.input), splitter)) return ReportFailure("cannot read ", View(job.input));
   if (HoldsKeyBlock(splitter)) return AddKeyBlocks(job, splitter);
   // No armored key: a binary key file, or nothing gpg can take.
+  if (RefuseSecretKeys(job, CString(job.input), 0)) return kExitFailed;
   const std::uint32_t keys = ImportKeys(job, CString(job.input));
   return ReportOutcome(keys > 0 ? Outcome::kDone : Outcome::kNoKeysFound, job);
 }

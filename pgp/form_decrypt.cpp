@@ -29,7 +29,7 @@ struct JoinedOutput {
 int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined) {
   GpgCommand gpg;
   StartCommand(gpg, job);
-  AddArguments(gpg, {"--output", "-", "--decrypt", "--", path});
+  AddArguments(gpg, {"--max-output", kGpgOutputLimit, "--output", "-", "--decrypt", "--", path});
   TriedOutput output;
   GpgRun run;
   if (!RunWithTries(job, gpg, output, run)) return kExitFailed;
@@ -66,7 +66,7 @@ bool TakeBlock(const Job& job, const ArmorBlock& block, FileReader& reader, Join
 int DecryptInto(const Job& job, const char* path) {
   GpgCommand gpg;
   StartCommand(gpg, job);
-  AddArguments(gpg, {"--output", "-", "--decrypt", "--", path});
+  AddArguments(gpg, {"--max-output", kGpgOutputLimit, "--output", "-", "--decrypt", "--", path});
   return RunIntoOutput(job, gpg, FileCreate::kPrivate);
 }
 
@@ -122,7 +122,8 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   }
   if (!RenameFile(View(joined.temporary), View(job.output))) {
     WipeFile(View(joined.temporary));
-    return ReportFailure("cannot replace ", View(job.output));
+    return ReportFailure("cannot put the output in place (something is in its way): ",
+                         View(job.output));
   }
   return done ? kExitDone : kExitFailed;
 }

@@ -21,6 +21,7 @@ struct OutputFile {
   CrLfState line_ends;
   std::size_t bytes = 0;
   bool failed = false;
+  bool too_large = false;  // more than kDecryptedMax: nothing more is written
   std::size_t used = 0;
 };
 char g_output[kOutputBuffer];
@@ -33,6 +34,10 @@ void Flush(OutputFile& output) {
 
 void TakeOutput(void* context, const char* bytes, std::size_t size) {
   auto& output = *static_cast<OutputFile*>(context);
+  if (output.too_large || size > kDecryptedMax - output.bytes) {
+    output.too_large = true;
+    return;
+  }
   constexpr std::size_t kSlice = 32 * 1024;
   static char converted[MaxCrLfOutput(kSlice)];
   for (std::size_t done = 0; done < size; done += kSlice) {
@@ -76,6 +81,8 @@ GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file) {
   run.written = !output.failed;
   run.judgement =
       JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});
+  // gpg itself says DECRYPTION_OKAY of a text cut at its --max-output.
+  if (output.too_large) run.judgement = {Outcome::kTooLarge, false};
   return run;
 }
 
@@ -145,6 +152,13 @@ bool ListFirstKey(const Job& job, const Utf8Text& user_id, bool secret, KeyListR
   return ReportStart(RunGpg(job, gpg, nullptr, {&reader, TakeKeyList}));
 }
 
+bool ListKeysIn(const Job& job, const char* path, KeyListReader& reader) {
+  GpgCommand gpg;
+  StartQuery(gpg, job);
+  AddArguments(gpg, {"--batch", "--with-colons", "--show-keys", "--", path});
+  return ReportStart(RunGpg(job, gpg, nullptr, {&reader, TakeKeyList}));
+}
+
 bool RunWithTries(const Job& job, GpgCommand& command, TriedOutput& output, GpgRun& run) {
   for (int attempt = 1;; ++attempt) {
     if (!CreateTemporaryBeside(View(job.output), output.file, output.name)) {
@@ -193,7 +207,8 @@ int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode) {
   // The rename makes the output's new name durable too.
   if (!RenameFile(View(output.name), View(job.output))) {
     WipeFile(View(output.name));
-    return ReportFailure("cannot replace ", View(job.output));
+    return ReportFailure("cannot put the output in place (something is in its way): ",
+                         View(job.output));
   }
   return ReportOutcome(run.judgement.outcome, job);
 }

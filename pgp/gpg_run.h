@@ -17,6 +17,13 @@ namespace mw::pgp {
 inline constexpr std::size_t kMaxArguments = 28;
 static_assert(kMaxArguments < kPipedArgumentsMax, "every command line the forms build can run");
 
+// The most one decryption may write: far more than any mail reply, far less
+// than a small message that inflates to fill the disk.
+inline constexpr std::size_t kDecryptedMax = 16 * 1024 * 1024;
+static_assert(kDecryptedMax == 16u << 20, "the line that reports it says 16 MiB");
+// gpg's own limit, past ours, so that it stops soon after the front does.
+inline constexpr const char* kGpgOutputLimit = "33554432";
+
 struct GpgCommand {
   const char* items[kMaxArguments + 1] = {};  // room for the closing null
   std::size_t count = 0;
@@ -46,6 +53,9 @@ ChildEnd RunGpg(const Job& job, GpgCommand& command, GpgStatus* status, ByteSink
 // signs with unless gpg.conf names another. False, said, when gpg did not
 // start.
 bool ListFirstKey(const Job& job, const Utf8Text& user_id, bool secret, KeyListReader& reader);
+// The keys in a key file, as gpg lists them without adding them; false,
+// said, when gpg did not start.
+bool ListKeysIn(const Job& job, const char* path, KeyListReader& reader);
 
 struct GpgRun {
   ChildEnd end;

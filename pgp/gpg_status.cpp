@@ -243,6 +243,9 @@ constexpr OutcomeEntry kOutcomeTexts[] = {
     {Outcome::kDecryptionFailed, {false, "decryption failed", Subject::kNone}},
     {Outcome::kNoKeysFound, {false, "no keys were added from ", Subject::kFile}},
     {Outcome::kInterrupted, {false, "gpg was interrupted; nothing was written", Subject::kNone}},
+    {Outcome::kTooLarge,
+     {false, "the decrypted text is larger than 16 MiB, more than any mail: nothing was written",
+      Subject::kNone}},
     {Outcome::kGpgFailed, {false, "gpg failed (see its message above) on ", Subject::kFile}},
 };
 
@@ -310,6 +313,7 @@ std::string_view TakeColonField(std::string_view record, std::size_t index) {
 
 void TakeKeyRecord(KeyListReader& reader) {
   const std::string_view record = View(reader.line);
+  if (record.starts_with("sec:") || record.starts_with("ssb:")) reader.secret = true;
   if (reader.fingerprint.length > 0) return;
   if (record.starts_with("pub:") || record.starts_with("sec:")) {
     reader.in_first_key = true;

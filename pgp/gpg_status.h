@@ -90,6 +90,7 @@ enum class Outcome : unsigned char {
   kDecryptionFailed,
   kNoKeysFound,
   kInterrupted,
+  kTooLarge,
   kGpgFailed,
 };
 
@@ -125,6 +126,7 @@ struct KeyListReader {
   bool in_first_key = false;
   Text<64> fingerprint;      // empty until found
   bool can_encrypt = false;  // the first key, a subkey of it, can encrypt
+  bool secret = false;       // a secret key or subkey is among the keys
 };
 void FeedKeyList(KeyListReader& reader, const char* bytes, std::size_t size);
 

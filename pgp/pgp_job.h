@@ -10,9 +10,9 @@
 #include "pgp/gpg_status.h"
 #include "pgp/pgp_armor.h"
 #include "pgp/pgp_command.h"
-#include "platform/cp437.h"
 #include "pgp/pgp_front.h"
 #include "pgp/pgp_names.h"
+#include "platform/cp437.h"
 #include "platform/process.h"
 #include "platform/text.h"
 

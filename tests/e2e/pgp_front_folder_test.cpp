@@ -206,4 +206,100 @@ TEST_F(PgpFrontFolderTest, TheCiphertextIsDurableBeforeThePlainTextIsWiped) {
   EXPECT_EQ(FindLine(lines, 0, {"unlink", "\"ABCD.001\""}), removed) << trace;
 }
 
+// The front's lines among gpg's on its standard error.
+std::vector<std::string> FrontLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    if (err.compare(at, 5, "pgp: ") == 0) lines.push_back(err.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Something in the way of the output (here a folder named work): one line,
+// no output, nothing of the front's left.
+TEST_F(PgpFrontFolderTest, AnOutputThatCannotBePutInPlaceIsOneLine) {
+  WriteFile(reply_ / "work.tmp", ring_.Output({"--clearsign", (reply_ / "ABCD.001").string()}));
+  fs::create_directory(reply_ / "work");
+  const Result run = Pgp({"work.tmp"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(FrontLines(run.err),
+            std::vector<std::string>{
+                "pgp: cannot put the output in place (something is in its way): work"})
+      << run.err;
+  EXPECT_TRUE(fs::is_directory(reply_ / "work"));
+  EXPECT_TRUE(fs::is_empty(reply_ / "work"));
+  EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work", "work.tmp"}));
+}
+
+// A small message that inflates past any mail: the front stops writing at
+// its limit, says so, and leaves no part of the text.
+TEST_F(PgpFrontFolderTest, ADecryptionThatInflatesPastTheLimitWritesNothing) {
+  WriteFile(root_ / "big.txt", std::string(17u << 20, 'a'));
+  WriteFile(reply_ / "work.tmp", ring_.Output({"--armor", "--encrypt", "--recipient",
+                                               "alice@example.org", (root_ / "big.txt").string()}));
+  ASSERT_LT(fs::file_size(reply_ / "work.tmp"), 100000u);
+  const Result run = Pgp({"work.tmp"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(FrontLines(run.err),
+            std::vector<std::string>{"pgp: the decrypted text is larger than 16 MiB, more than "
+                                     "any mail: nothing was written"})
+      << run.err;
+  EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work.tmp"}));
+}
+
+// Get a Public Key adds public keys only: a secret key block, under its own
+// armor or relabelled as public, is refused with a line, and the public key
+// beside it is still added.
+TEST_F(PgpFrontFolderTest, GetAddsPublicKeysOnlyAndRefusesSecretOnes) {
+  KeyRing other;
+  other.Make(root_ / "other");
+  other.AddKey("Alice Impostor <alice@example.org>");
+  const std::string secret = RunProgram({"gpg",
+                                         {"--batch", "--armor", "--pinentry-mode", "loopback",
+                                          "--passphrase", "", "--export-secret-keys"},
+                                         "",
+                                         other.Env(),
+                                         ""})
+                                 .out;
+  ASSERT_NE(secret.find("-----BEGIN PGP PRIVATE KEY BLOCK-----"), std::string::npos);
+  std::string relabelled = secret;
+  for (std::size_t at; (at = relabelled.find("PRIVATE KEY BLOCK")) != std::string::npos;) {
+    relabelled.replace(at, 17, "PUBLIC KEY BLOCK");
+  }
+  KeyRing bob;
+  bob.Make(root_ / "bob");
+  bob.AddKey("Bob <bob@example.org>");
+  const std::string bob_key = bob.ExportKey("bob@example.org");
+  const long bob_lines = std::count(bob_key.begin(), bob_key.end(), '\n');
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a private key block alone", secret,
+       "pgp: work.tmp holds a secret key, which is not added: Get a Public Key adds public keys "
+       "only"},
+      {"relabelled, after a public key", bob_key + relabelled,
+       "pgp: the key block at line " + std::to_string(bob_lines + 1) +
+           " holds a secret key, which is not added: Get a Public Key adds public keys only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(reply_ / "work.tmp", c.file);
+    const Result run = Pgp({"-ka", "work.tmp"});
+    EXPECT_EQ(run.exit_code, 1);
+    const std::vector<std::string> lines = FrontLines(run.err);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << run.err;
+    const Result keys = ring_.Gpg({"--with-colons", "--list-keys"});
+    EXPECT_EQ(keys.out.find("Impostor"), std::string::npos) << "no second Alice: " << keys.out;
+  }
+  EXPECT_TRUE(ring_.Has("bob@example.org")) << "the public key beside it is added";
+  other.StopAgent();
+  bob.StopAgent();
+}
+
 }  // namespace

@@ -216,11 +216,19 @@ TEST(DescribeOutcomeTest, OnlyCompleteRunsSucceed) {
   const Outcome successes[] = {Outcome::kDone, Outcome::kGoodSignature, Outcome::kUnsigned,
                                Outcome::kExpiredSignature, Outcome::kExpiredKeySignature};
   for (Outcome outcome : successes) EXPECT_TRUE(mw::pgp::DescribeOutcome(outcome).success);
-  const Outcome failures[] = {
-      Outcome::kBadSignature,       Outcome::kUncheckedSignature,    Outcome::kNoSecretKey,
-      Outcome::kBadPassphrase,      Outcome::kBadRecipient,          Outcome::kNothingExported,
-      Outcome::kNoKeyToDecrypt,     Outcome::kInterrupted,           Outcome::kGpgFailed,
-      Outcome::kRecipientNotInRing, Outcome::kRecipientNotValidated, Outcome::kRevokedKeySignature};
+  const Outcome failures[] = {Outcome::kBadSignature,
+                              Outcome::kUncheckedSignature,
+                              Outcome::kNoSecretKey,
+                              Outcome::kBadPassphrase,
+                              Outcome::kBadRecipient,
+                              Outcome::kNothingExported,
+                              Outcome::kNoKeyToDecrypt,
+                              Outcome::kInterrupted,
+                              Outcome::kGpgFailed,
+                              Outcome::kRecipientNotInRing,
+                              Outcome::kRecipientNotValidated,
+                              Outcome::kRevokedKeySignature,
+                              Outcome::kTooLarge};
   for (Outcome outcome : failures) {
     const mw::pgp::OutcomeText& text = mw::pgp::DescribeOutcome(outcome);
     EXPECT_FALSE(text.success);
