@@ -191,12 +191,33 @@ void CheckShellConfig(Check& check) {
   WriteValue("PGP folder   ", config.pgp_directory);
 }
 
+// A path such as "bin/ed" or "..\\pgp\\": found from wherever mailwax is.
+bool IsRelativeWithFolder(std::string_view path) {
+  if (path.find_first_of("/\\") == std::string_view::npos) return false;
+  bool from_root = path.front() == '/' || path.front() == '\\';
+  bool drive = path.size() >= 2 && path[1] == ':';
+  return !from_root && !drive;
+}
+
+// mailwax runs PGP from the reply folder, so that is where the check looks
+// for it too; what else it reads from the current folder is read by then.
+void EnterReplyFolder(const Check& check) {
+  if (check.has_base && CanEnterReplyDirectory(check.shell)) EnterReplyDirectory(check.shell);
+}
+
 void CheckEditor(Check& check) {
   if (!check.has_config) {
     WriteItem(check, Verdict::kNotChecked, {"editor: no mailwax.cfg names one"});
     return;
   }
   std::string_view editor = View(check.shell.config.editor_path);
+  if (IsRelativeWithFolder(editor)) {
+    WriteItem(check, Verdict::kWrong,
+              {"editor \"", editor, "\" is a path from the current folder"});
+    WriteHint({"mailwax runs the editor from this folder or from the reply folder, as the"});
+    WriteHint({"command before left it: give its whole path (run mailwax-install again)."});
+    return;
+  }
   Text<kTextMax> found;
   if (!editor.empty() && FindProgram(editor, found)) {
     WriteItem(check, Verdict::kOk, {"editor \"", editor, "\" is ", View(found)});
@@ -252,6 +273,7 @@ int CheckSetup() {
   CheckReplyFolder(check);
   CheckShellConfig(check);
   CheckEditor(check);
+  EnterReplyFolder(check);
   CheckFront(check);
   CheckGpg(check);
   CheckSecretKey(check);

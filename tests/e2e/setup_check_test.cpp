@@ -86,6 +86,22 @@ const BrokenSetup kBrokenSetups[] = {
        f.WriteConfig();
      },
      "      mailwax runs the whole line as one program: name the program alone.", 1},
+    {"editor_by_a_relative_path",
+     [](CheckFolder& f) {
+       f.config.editor = "bin/nano";
+       f.WriteConfig();
+     },
+     "FIX   editor \"bin/nano\" is a path from the current folder", 1},
+    // mailwax runs PGP from the reply folder, so a relative PGP folder is
+    // found from there.
+    {"pgp_folder_from_the_reply_folder",
+     [](CheckFolder& f) {
+       fs::create_directories(f.path() + "/pgp");
+       fs::create_symlink(PGP_BIN, f.path() + "/pgp/pgp");
+       f.config.pgp_dir = "../../pgp/";
+       f.WriteConfig();
+     },
+     "ok    PGP front \"pgp.exe\" in \"../../pgp/\" is ../../pgp/pgp", 0},
     {"pgp_folder_without_the_front",
      [](CheckFolder& f) {
        fs::create_directories(f.path() + "/pgp");
