@@ -3,6 +3,7 @@
 // words. Wine's console draws its cells as terminal output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
@@ -792,6 +793,55 @@ TEST(WindowsInstaller, ATerminalSmallerThanTheScreenIsRefused) {
   EXPECT_NE(terminal.ExitCode(), 0);
   EXPECT_EQ(terminal.ScreenText().find(kPrompts[0]), std::string::npos) << terminal.ScreenText();
   EXPECT_FALSE(Exists(dir.path() + "/mailwax.cfg"));
+}
+
+// mailwax-mm.exe as a Windows MultiMail would run it: the user's settings in
+// %APPDATA%\mailwax\, a private folder beside the letter, mailwax on the
+// reshaped copy, the change put back with LF ends, nothing left behind.
+TEST(WindowsMailwaxMm, RunsMailwaxOnAReshapedCopyAndPutsTheChangeBack) {
+  SKIP_WITHOUT_WINE();
+  if (!Exists(kBuildDir + "/mailwax-mm.exe")) GTEST_SKIP() << "no mailwax-mm.exe in " << kBuildDir;
+  // Wine's %APPDATA% for this user, in the test's prefix.
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string roaming =
+      std::string(WINE_PREFIX_DIR) + "/drive_c/users/" + user->pw_name + "/AppData/Roaming";
+  if (!std::filesystem::is_directory(roaming)) GTEST_SKIP() << "Wine's prefix has no " << roaming;
+  const std::string settings = roaming + "/mailwax";
+  std::filesystem::create_directories(settings);
+  TempFolder dir;
+  WriteFile(settings + "/mailwax.cfg", WindowsPath(kFakesDir + "/fake_editor.exe") +
+                                           "\r\nC:\\BW\\\r\nBob\r\n" +
+                                           WindowsPath(dir.path() + "/pgp/") + "\r\n");
+  std::filesystem::create_directories(dir.path() + "/work");
+  const std::string letter = dir.path() + "/work/tmp00001.txt";
+  WriteFile(letter,
+            "Alice wrote:\n\n ABE> -----BEGIN PGP MESSAGE-----\n ABE> hF4D\n"
+            " ABE> -----END PGP MESSAGE-----\n");
+  const std::string log = dir.path() + "/fake.log";
+  RunOptions options = WindowsProgram("mailwax-mm.exe", {WindowsPath(letter)}, dir.path());
+  options.env.push_back({"FAKE_LOG", WindowsPath(log)});
+  options.env.push_back({"FAKE_EDITOR_APPEND", "Added by the editor"});
+  Terminal terminal;
+  ASSERT_TRUE(StartOnWine(terminal, options));
+  ExpectMenuOnWine(terminal, "Bob", kStartMs);
+  terminal.Send("r");
+  ASSERT_TRUE(terminal.WaitFor([&] { return !ReadFakeLog(log).empty(); }, kStepMs));
+  ExpectMenuOnWine(terminal, "Bob");
+  QuitOnWine(terminal);
+  std::filesystem::remove_all(settings);
+
+  auto runs = ReadFakeLog(log);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(Words(runs[0]), std::vector<std::string>{"../reply/tmp00001.txt"});
+  EXPECT_EQ(ReadFile(letter),
+            "Alice wrote:\n\nABE> -----BEGIN PGP MESSAGE-----\nABE> hF4D\n"
+            "ABE> -----END PGP MESSAGE-----\nAdded by the editor\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/work")) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"tmp00001.txt"});
 }
 
 }  // namespace
