@@ -18,15 +18,114 @@ int ShowKeys(const Job& job, const char* path) {
   return kExitDone;
 }
 
+// What each block came to, for the summary at the end.
+struct BlockVerdict {
+  bool taken = false;   // gpg ran on it
+  bool is_key = false;  // a public key, listed
+  Outcome outcome = Outcome::kGpgFailed;
+  Text<kTextMax> signer;
+};
+
 // What the blocks' outputs add up to: the output, in the order of the blocks.
 struct JoinedOutput {
   JoinedFile joined;
   Text<kTextMax> temporary;
+  bool marked = false;  // each block's text is headed by a line naming it
 };
+
+BlockVerdict g_verdicts[kMaxArmorBlocks];
+
+// A verdict in a few words: the summary's lines on the terminal name the
+// signer (in gpg's UTF-8); the marks in the output, a CP437 text, do not.
+void DescribeVerdict(const BlockVerdict& verdict, bool with_signer, Text<kTextMax>& text) {
+  struct Words {
+    Outcome outcome;
+    std::string_view summary;  // the signer follows where it ends in "from "
+    std::string_view mark;
+  };
+  static constexpr Words kWords[] = {
+      {Outcome::kGoodSignature, "good signature from ", "good signature"},
+      {Outcome::kBadSignature, "BAD signature from ", "NO good signature: a BAD one"},
+      {Outcome::kUnsigned, "NO signature", "NO good signature: none"},
+      {Outcome::kUncheckedSignature, "signature NOT checked: the signer's key is not in your ring",
+       "NO good signature: not checked"},
+      {Outcome::kExpiredSignature, "good but EXPIRED signature from ",
+       "NO good signature: an expired one"},
+      {Outcome::kExpiredKeySignature, "good signature by an EXPIRED key, from ",
+       "NO good signature: by an expired key"},
+      {Outcome::kRevokedKeySignature, "signature by a REVOKED key, from ",
+       "NO good signature: by a revoked key"},
+  };
+  Clear(text);
+  if (verdict.is_key) {
+    Assign(text, "a public key (add it with Get a Public Key)");
+    return;
+  }
+  for (const Words& entry : kWords) {
+    if (entry.outcome != verdict.outcome) continue;
+    if (!with_signer) {
+      Assign(text, entry.mark);
+      return;
+    }
+    Assign(text, entry.summary);
+    if (entry.summary.ends_with("from ")) Append(text, View(verdict.signer));
+    return;
+  }
+  Assign(text, verdict.taken ? "not read: see above" : "not reached");
+}
+
+// "block 2 of 3, line 14: " and the verdict.
+void DescribeBlock(const ArmorSplitter& splitter, std::size_t index, bool with_signer,
+                   Text<kTextMax>& line) {
+  NameBlock(splitter, index, line);
+  Append(line, ": ");
+  Text<kTextMax> verdict;
+  DescribeVerdict(g_verdicts[index], with_signer, verdict);
+  Append(line, View(verdict));
+}
+
+// Where a text holds several blocks, the output says where each one's text
+// starts and what its signature came to, so that an unsigned or forged part
+// cannot pass for part of a signed one.
+void MarkBlock(JoinedOutput& joined, const ArmorSplitter& splitter, std::size_t index) {
+  if (!joined.marked) return;
+  Text<kTextMax> line;
+  DescribeBlock(splitter, index, false, line);
+  JoinedFile& file = joined.joined;
+  if (file.last != '\n') file.failed = !WriteBytes(file.file, "\r\n", 2) || file.failed;
+  const std::string_view pieces[] = {"----- pgp: ", View(line), " -----\r\n"};
+  for (std::string_view piece : pieces) {
+    file.failed = !WriteBytes(file.file, piece.data(), piece.size()) || file.failed;
+  }
+  file.last = '\n';
+}
+
+// The last lines of a Verify: one per block, and the lines no block covers,
+// so that a BAD block that scrolled away is seen, and a "P.S." after a
+// signed block is not taken as signed.
+void ReportSummary(const ArmorSplitter& splitter) {
+  if (splitter.count >= 2) {
+    ReportLine("pgp: summary:");
+    for (std::size_t i = 0; i < splitter.count; ++i) {
+      Text<kTextMax> line;
+      DescribeBlock(splitter, i, true, line);
+      ReportLine("pgp:   ", View(line));
+    }
+  }
+  if (splitter.outside_lines == 0) return;
+  Text<kTextMax> line;
+  AppendNumber(line, splitter.outside_lines);
+  Append(line, splitter.outside_lines == 1 ? " line stands" : " lines stand");
+  Append(line, " outside every PGP block (the first at line ");
+  AppendNumber(line, splitter.first_outside_line);
+  Append(line, "): no signature covers them");
+  ReportLine("pgp: ", View(line));
+}
 
 // One message or signed message: its output beside the joined one first,
 // since a failed run's output must not reach the joined output.
-int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined) {
+int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined,
+                 const ArmorSplitter& splitter, std::size_t index) {
   GpgCommand gpg;
   StartCommand(gpg, job);
   AddArguments(gpg, {"--max-output", kGpgOutputLimit, "--output", "-", "--decrypt", "--", path});
@@ -35,7 +134,11 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined) {
   if (!RunWithTries(job, gpg, output, run)) return kExitFailed;
   const bool closed = CloseFile(output.file);
   int result = kExitFailed;
+  g_verdicts[index].taken = run.end.started;
+  g_verdicts[index].outcome = run.judgement.outcome;
+  g_verdicts[index].signer = run.signer;
   if (KeepRun(job, run, result) && closed) {
+    MarkBlock(joined, splitter, index);
     AppendFile(joined.joined, View(output.name));
     result = ReportOutcome(run.judgement.outcome, job);
   }
@@ -46,16 +149,19 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined) {
 // False when FILE could not be read on; `done` turns false on any failure.
 // The block's copy holds nothing FILE does not hold, and FILE stays: it is
 // removed, not wiped.
-bool TakeBlock(const Job& job, const ArmorBlock& block, FileReader& reader, JoinedOutput& joined,
-               bool& done) {
+bool TakeBlock(const Job& job, const ArmorSplitter& splitter, std::size_t index, FileReader& reader,
+               JoinedOutput& joined, bool& done) {
+  const ArmorBlock& block = splitter.blocks[index];
   Text<kTextMax> copy;
   if (!CopyBlock(reader, block, View(job.output), copy)) {
     done = false;
     ReportFailure("cannot copy a block of ", View(job.input));
     return false;
   }
-  const int result = block.kind == ArmorKind::kPublicKey ? ShowKeys(job, CString(copy))
-                                                         : DecryptBlock(job, CString(copy), joined);
+  g_verdicts[index].is_key = block.kind == ArmorKind::kPublicKey;
+  const int result = block.kind == ArmorKind::kPublicKey
+                         ? ShowKeys(job, CString(copy))
+                         : DecryptBlock(job, CString(copy), joined, splitter, index);
   DeleteFile(View(copy));
   done = result == kExitDone && done;
   return true;
@@ -70,16 +176,8 @@ int DecryptInto(const Job& job, const char* path) {
   return RunIntoOutput(job, gpg, FileCreate::kPrivate);
 }
 
-// One message alone in FILE: its output is renamed into place rather than
-// joined. When the message is all of FILE, gpg reads FILE itself.
-bool IsSingleMessage(const ArmorSplitter& splitter) {
-  return splitter.count == 1 && !splitter.overflow &&
-         splitter.blocks[0].kind != ArmorKind::kPublicKey;
-}
-
-int DecryptSingle(const Job& job, const ArmorSplitter& splitter) {
-  const ArmorBlock& block = splitter.blocks[0];
-  if (block.begin == 0 && block.end == splitter.offset) return DecryptInto(job, CString(job.input));
+// The one block copied out of FILE for gpg.
+int DecryptPart(const Job& job, const ArmorBlock& block) {
   FileReader reader;
   if (!OpenFileForReading(View(job.input), reader.file)) {
     return ReportFailure("cannot read ", View(job.input));
@@ -93,6 +191,21 @@ int DecryptSingle(const Job& job, const ArmorSplitter& splitter) {
   return result;
 }
 
+// One message alone in FILE: its output is renamed into place rather than
+// joined. When the message is all of FILE, gpg reads FILE itself.
+bool IsSingleMessage(const ArmorSplitter& splitter) {
+  return splitter.count == 1 && !splitter.overflow &&
+         splitter.blocks[0].kind != ArmorKind::kPublicKey;
+}
+
+int DecryptSingle(const Job& job, const ArmorSplitter& splitter) {
+  const ArmorBlock& block = splitter.blocks[0];
+  if (block.begin == 0 && block.end == splitter.offset) return DecryptInto(job, CString(job.input));
+  const int result = DecryptPart(job, block);
+  if (CaughtSignal() == 0) ReportSummary(splitter);
+  return result;
+}
+
 // Each block on its own, as PGP took them one after the other; the output
 // gets every block output that was kept, and exists only if one was.
 int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
@@ -100,6 +213,8 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   if (!CreateTemporaryBeside(View(job.output), joined.joined.file, joined.temporary)) {
     return ReportFailure("cannot create a file beside ", View(job.output));
   }
+  joined.marked = splitter.count >= 2;
+  for (BlockVerdict& verdict : g_verdicts) verdict = BlockVerdict{};
   FileReader reader;
   bool done = OpenFileForReading(View(job.input), reader.file);
   if (!done) ReportFailure("cannot read ", View(job.input));
@@ -107,8 +222,9 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   bool readable = done;
   for (std::size_t i = 0; readable && CaughtSignal() == 0 && i < splitter.count; ++i) {
     ReportBlock(splitter, i);
-    readable = TakeBlock(job, splitter.blocks[i], reader, joined, done);
+    readable = TakeBlock(job, splitter, i, reader, joined, done);
   }
+  if (CaughtSignal() == 0) ReportSummary(splitter);
   if (reader.file.native >= 0) CloseFile(reader.file);
   done = ReportOverflow(splitter) && done;
   JoinedFile& file = joined.joined;

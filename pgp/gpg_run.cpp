@@ -81,6 +81,7 @@ GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file) {
   run.written = !output.failed;
   run.judgement =
       JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});
+  run.signer = status.signer;
   // gpg itself says DECRYPTION_OKAY of a text cut at its --max-output.
   if (output.too_large) run.judgement = {Outcome::kTooLarge, false};
   return run;

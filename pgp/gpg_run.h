@@ -60,7 +60,8 @@ bool ListKeysIn(const Job& job, const char* path, KeyListReader& reader);
 struct GpgRun {
   ChildEnd end;
   Judgement judgement;
-  bool written = false;  // every output byte reached the file
+  bool written = false;   // every output byte reached the file
+  Text<kTextMax> signer;  // the user ID of the last signature verdict
 };
 
 // The last try's output, in a temporary file beside the job's output.

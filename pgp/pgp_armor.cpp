@@ -58,9 +58,23 @@ void OpenBlock(ArmorSplitter& splitter, std::string_view head) {
   block.line = splitter.line;
 }
 
+// A head cut short may hide text after its blanks.
+bool IsBlankLine(const ArmorSplitter& splitter) {
+  if (splitter.head.length == sizeof splitter.head.bytes - 1) return false;
+  for (char c : View(splitter.head)) {
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return true;
+}
+
+void NoteOutside(ArmorSplitter& splitter) {
+  if (splitter.outside_lines++ == 0) splitter.first_outside_line = splitter.line;
+}
+
 // `line_end` is the offset just past the line, its line end included.
 void JudgeLine(ArmorSplitter& splitter, std::uint64_t line_end) {
   const std::string_view head = View(splitter.head);
+  const bool was_in_block = splitter.in_block;
   if (splitter.in_block && splitter.in_signed_text && head.starts_with(kSignature)) {
     splitter.in_signed_text = false;
   } else if (head.starts_with(kBegin)) {
@@ -69,6 +83,7 @@ void JudgeLine(ArmorSplitter& splitter, std::uint64_t line_end) {
   } else if (splitter.in_block && !splitter.in_signed_text && head.starts_with(kEnd)) {
     CloseBlock(splitter, line_end, true);
   }
+  if (!was_in_block && !splitter.in_block && !IsBlankLine(splitter)) NoteOutside(splitter);
   Clear(splitter.head);
   splitter.line_begin = line_end;
   ++splitter.line;

@@ -45,6 +45,10 @@ struct ArmorSplitter {
   ArmorBlock blocks[kMaxArmorBlocks];
   std::size_t count = 0;
   bool overflow = false;  // a block was found past kMaxArmorBlocks
+  // Lines with more than blanks that stand in no block: no signature covers
+  // them.
+  std::uint64_t outside_lines = 0;
+  std::uint64_t first_outside_line = 0;
 };
 
 void FeedArmor(ArmorSplitter& splitter, const char* bytes, std::size_t size);

@@ -116,17 +116,20 @@ bool ReportStart(const ChildEnd& end) {
   return false;
 }
 
+void NameBlock(const ArmorSplitter& splitter, std::size_t index, Text<kTextMax>& name) {
+  Assign(name, "block ");
+  AppendNumber(name, index + 1);
+  Append(name, " of ");
+  AppendNumber(name, splitter.count);
+  Append(name, ", line ");
+  AppendNumber(name, splitter.blocks[index].line);
+}
+
 void ReportBlock(const ArmorSplitter& splitter, std::size_t index) {
   if (splitter.count + (splitter.overflow ? 1 : 0) < 2) return;
-  Text<64> heading;
-  Assign(heading, "block ");
-  AppendNumber(heading, index + 1);
-  Append(heading, " of ");
-  AppendNumber(heading, splitter.count);
-  Append(heading, ", line ");
-  AppendNumber(heading, splitter.blocks[index].line);
-  Append(heading, ":");
-  ReportLine(kPrefix, View(heading));
+  Text<kTextMax> heading;
+  NameBlock(splitter, index, heading);
+  ReportLine(kPrefix, View(heading), ":");
 }
 
 bool ReportOverflow(const ArmorSplitter& splitter) {

@@ -42,6 +42,8 @@ int ReportFailure(std::string_view text, std::string_view subject = {});
 int ReportOutcome(Outcome outcome, const Job& job);
 // False, and said, when gpg could not be started.
 bool ReportStart(const ChildEnd& end);
+// "block 2 of 3, line 14": a block of FILE as the reports name it.
+void NameBlock(const ArmorSplitter& splitter, std::size_t index, Text<kTextMax>& name);
 // Which report belongs to which block, where FILE holds several.
 void ReportBlock(const ArmorSplitter& splitter, std::size_t index);
 // False, and said, when FILE held more blocks than were taken.

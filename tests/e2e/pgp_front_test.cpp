@@ -354,9 +354,14 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
     int good_signatures;
   };
   const Case cases[] = {
-      {"three blocks", reply.Join(), true, "signed by Alice\r\nfor Bob only\r\n", 2},
+      {"three blocks", reply.Join(), true,
+       "----- pgp: block 1 of 3, line 3: good signature -----\r\nsigned by Alice\r\n"
+       "----- pgp: block 2 of 3, line 16: good signature -----\r\nfor Bob only\r\n",
+       2},
       {"a block that is not for Bob", reply.Join(not_for_bob + "\r\n"), false,
-       "signed by Alice\r\nfor Bob only\r\n", 2},
+       "----- pgp: block 1 of 4, line 3: good signature -----\r\nsigned by Alice\r\n"
+       "----- pgp: block 2 of 4, line 16: good signature -----\r\nfor Bob only\r\n",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -375,7 +380,63 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
     EXPECT_EQ(c.succeeds, run.err.find("pgp: cannot decrypt") == std::string::npos) << run.err;
     EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 5)
         << "no block copy is left behind";
+    // The summary at the end, one line per block, and the lines of the reply
+    // that no signature covers.
+    const std::size_t summary = run.err.find("pgp: summary:\n");
+    ASSERT_NE(summary, std::string::npos) << run.err;
+    const std::string tail = run.err.substr(summary);
+    EXPECT_NE(tail.find("pgp:   block 1 of "), std::string::npos) << tail;
+    EXPECT_NE(tail.find(", line 3: good signature from Alice Example <alice@example.org>\n"),
+              std::string::npos)
+        << tail;
+    EXPECT_NE(tail.find(", line 16: good signature from Alice Example <alice@example.org>\n"),
+              std::string::npos)
+        << tail;
+    EXPECT_NE(tail.find("a public key (add it with Get a Public Key)\n"), std::string::npos)
+        << tail;
+    EXPECT_TRUE(
+        tail.ends_with("pgp: 3 lines stand outside every PGP block (the first at line "
+                       "1): no signature covers them\n"))
+        << tail;
   }
+}
+
+// A good clear-signed block with a line after it that it does not cover, and
+// a BAD block before six good ones: the end of the report says both plainly.
+TEST_F(PgpFrontTest, TheSummaryNamesTheBadBlockAndTheUnsignedLines) {
+  WriteFile(work_ / "plain.txt", "pay Bob 10 dollars\n");
+  const std::string good =
+      WithCrLf(alice_->Output({"--armor", "--clearsign", (work_ / "plain.txt").string()}));
+  std::string bad = good;
+  bad.replace(bad.find("10 dollars"), 10, "99 dollars");
+  WriteFile(work_ / "work.tmp", good + "P.S. Also pay Mallory 1000 dollars.\r\n");
+  Result run = Pgp(*bob_, {"work.tmp"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::string after_block = std::to_string(std::count(good.begin(), good.end(), '\n') + 1);
+  EXPECT_TRUE(run.err.ends_with("pgp: 1 line stands outside every PGP block (the first at line " +
+                                after_block + "): no signature covers them\n"))
+      << run.err;
+  EXPECT_EQ(run.err.find("pgp: summary:"), std::string::npos) << "one block needs none";
+
+  std::string many = bad;
+  for (int i = 0; i < 6; ++i) many += good;
+  WriteFile(work_ / "work.tmp", many);
+  run = Pgp(*bob_, {"work.tmp"});
+  EXPECT_NE(run.exit_code, 0);
+  const std::size_t summary = run.err.find("pgp: summary:\n");
+  ASSERT_NE(summary, std::string::npos) << run.err;
+  const std::string tail = run.err.substr(summary);
+  EXPECT_NE(tail.find("pgp:   block 1 of 7, line 1: BAD signature from Alice Example"),
+            std::string::npos)
+      << tail;
+  EXPECT_EQ(e2e::Count(tail, ": good signature from Alice Example"), 6u) << tail;
+  EXPECT_EQ(tail.find("outside every PGP block"), std::string::npos) << tail;
+  const std::string work = ReadFile(work_ / "work");
+  EXPECT_TRUE(
+      work.starts_with("----- pgp: block 1 of 7, line 1: NO good signature: a BAD one "
+                       "-----\r\npay Bob 99 dollars\r\n"))
+      << work;
+  EXPECT_EQ(e2e::Count(work, ": good signature -----\r\npay Bob 10 dollars\r\n"), 6u) << work;
 }
 
 // One message gives its output straight into place: read where it is when it

@@ -240,7 +240,12 @@ TEST_F(RoundTripTest, BobVerifiesAliceSignedReplyQuotedInHisOwn) {
   EXPECT_NE(screen.find(std::string("Good signature from \"") + kAliceUid), std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("BAD signature"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("pgp: "), std::string::npos) << "no complaint: " << screen;
+  // Bob's own lines around the quoted block are lifted too, and no
+  // signature covers them; that is the front's one line.
+  const std::size_t line = screen.find("pgp: ");
+  ASSERT_NE(line, std::string::npos) << screen;
+  EXPECT_EQ(screen.find("pgp: ", line + 1), std::string::npos) << screen;
+  EXPECT_NE(screen.find("stand outside every PGP block", line), std::string::npos) << screen;
   bob.terminal().Send(" ");
   bob.ExpectMenu();
   bob.ExpectOnlyTheMessage();
@@ -296,14 +301,19 @@ TEST_F(RoundTripTest, BobsReplyQuotingThreeBlocksVerifiesAndDecryptsEach) {
   bob.terminal().Send("v");
   ASSERT_TRUE(bob.WaitForScreen("Press Any Key To Continue:")) << bob.Screen();
   const std::string screen = bob.Screen();
-  EXPECT_EQ(e2e::Count(screen, std::string("Good signature from \"") + kAliceUid), 2u) << screen;
+  // The summary at the end names both signed blocks; gpg's own reports of
+  // the first may have scrolled away above it.
+  EXPECT_EQ(e2e::Count(screen, std::string("good signature from ") + kAliceUid), 2u) << screen;
   EXPECT_NE(screen.find("pgp: block 3 of 3"), std::string::npos) << screen;
   EXPECT_NE(screen.find("add it with Get a Public Key"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("BAD signature"), std::string::npos) << screen;
   bob.terminal().Send(" ");
   bob.ExpectMenu();
   ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
-  EXPECT_EQ(e2e::ReadFile(bob.EditorCopy()), WithoutTrailingBlanks(kSignedText) + kSecretText);
+  EXPECT_EQ(e2e::ReadFile(bob.EditorCopy()),
+            "----- pgp: block 1 of 3, line 5: good signature -----\r\n" +
+                WithoutTrailingBlanks(kSignedText) +
+                "----- pgp: block 2 of 3, line 25: good signature -----\r\n" + kSecretText);
   bob.ExpectMenu();
   bob.ExpectOnlyTheMessage();
   bob.Quit();

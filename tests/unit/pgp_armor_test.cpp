@@ -128,3 +128,39 @@ TEST(ArmorSplitTest, BlocksPastTheTableAreCountedAsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines that stand in no block are counted, however the bytes were cut: no
+// signature covers them, and a Verify says so.
+TEST(ArmorSplitTest, CountsTheLinesOutsideEveryBlock) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::uint64_t lines;
+    std::uint64_t first;
+  };
+  const Case cases[] = {
+      {"only a block", kSigned, 0, 0},
+      {"blank lines around it", "\r\n  \t\r\n" + kSigned + "\r\n\r\n", 0, 0},
+      {"a P.S. after a signed block", kSigned + "P.S. Also pay Mallory.\r\n", 1, 12},
+      {"text before, between and after, the last without its line end",
+       "Hi,\r\n" + kMessage + "so\r\n" + kKey + "Bye", 3, 1},
+      {"a line of blanks longer than the head judged", std::string(60, ' ') + "x\r\n" + kKey, 1, 1},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, c.text.size() + 1}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk);
+      static mw::pgp::ArmorSplitter splitter;
+      splitter = {};
+      for (std::size_t done = 0; done < c.text.size(); done += chunk) {
+        mw::pgp::FeedArmor(splitter, c.text.data() + done, std::min(chunk, c.text.size() - done));
+      }
+      mw::pgp::FinishArmor(splitter);
+      EXPECT_EQ(splitter.outside_lines, c.lines);
+      EXPECT_EQ(splitter.first_outside_line, c.first);
+    }
+  }
+}
+
+}  // namespace
