@@ -178,8 +178,12 @@ def bench_install(build, work):
     env = dict(os.environ, TERM="xterm-256color")
     run = Pty([os.path.join(build, "install")], folder, env)
     peak = 0
-    for answer in [b"/bin/true", b"/tmp/bw/", b"/usr/lib/", ME.encode()]:
-        run.wait_for(b": ")
+    # Single words: the screen may send the blanks between words as moves.
+    questions = [(b"Editor:", b"/bin/true"), (b"Directory:", b"/tmp/bw/"),
+                 (b"Directory:", b"/usr/lib/"), (b"USER_ID:", ME.encode())]
+    for question, answer in questions:
+        run.wait_for(question)
+        time.sleep(0.05)  # the rest of the question line
         run.mark()
         run.send(answer + b"\r")
     run.wait_for(b"[Y/N]")
