@@ -54,5 +54,8 @@ int ConsoleEndCode();
 // After resuming, the screen holds what the child left on it.
 void SuspendConsole();
 void ResumeConsole();
+// Drops every key typed so far and not yet read: after a child program, keys
+// meant for it (a pass phrase it did not ask for) must not reach the menu.
+void FlushConsoleInput();
 
 }  // namespace mw

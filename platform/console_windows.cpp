@@ -501,4 +501,11 @@ void ResumeConsole() {
   InterlockedExchange(&g_child_running, 0);
 }
 
+void FlushConsoleInput() {
+  if (!g_console.initialised) return;
+  FlushConsoleInputBuffer(g_console.input);
+  ClearKeys(g_console.keys);
+  g_console.scan_pending = false;
+}
+
 }  // namespace mw
