@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
     return mw::StripQuotes(state) == mw::Staging::kStaged ? 0 : 1;
   }
   if (std::strcmp(argv[1], "assemble") == 0 && argc == 5) {
-    return mw::AssembleReply(state, argv[4]) == mw::Assembly::kDone ? 0 : 1;
+    mw::FileMode mode;
+    mw::ReadFileMode(argv[3], mode);
+    return mw::AssembleReply(state, argv[4], mode) == mw::Assembly::kDone ? 0 : 1;
   }
   return 2;
 }

@@ -26,6 +26,8 @@ HostWait WaitForHostKey(KeyWait wait);
 // cursor back over each (to the end of the row above from column 1, not past
 // column 1 of row 1) and blanking it in the current colour.
 void EraseEcho(std::size_t count);
+// Filled by the host: drops what has been typed and not yet queued.
+void DropHostInput();
 
 // Given to the host: the queue its keys go into, an extended key's zero and
 // scan code together (PushExtendedKey).

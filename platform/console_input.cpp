@@ -60,6 +60,12 @@ KeyQueue& ConsoleKeys() {
   return g_input.keys;
 }
 
+void FlushConsoleInput() {
+  DropHostInput();
+  ClearKeys(g_input.keys);
+  g_input.scan_pending = false;
+}
+
 void ResetConsoleInput() {
   g_input = ConsoleInput{};
 }

@@ -553,16 +553,13 @@ void ResumeConsole() {
   GoOnBelowWhatIsShown();
 }
 
-void FlushConsoleInput() {
+void DropHostInput() {
   if (!g_console.initialised) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
-  ClearKeys(g_console.keys);
   // Half a sequence or a character would join the next key typed.
-  KeyDecoder& decoder = g_console.decoder;
-  decoder.pending_length = 0;
-  decoder.skipping = false;
-  decoder.utf8_left = 0;
-  g_console.scan_pending = false;
+  bool utf8 = g_console.decoder.utf8;
+  g_console.decoder = KeyDecoder{};
+  g_console.decoder.utf8 = utf8;
 }
 
 }  // namespace mw

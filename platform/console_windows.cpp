@@ -501,11 +501,9 @@ void ResumeConsole() {
   InterlockedExchange(&g_child_running, 0);
 }
 
-void FlushConsoleInput() {
+void DropHostInput() {
   if (!g_console.initialised) return;
   FlushConsoleInputBuffer(g_console.input);
-  ClearKeys(g_console.keys);
-  g_console.scan_pending = false;
 }
 
 }  // namespace mw

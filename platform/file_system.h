@@ -33,17 +33,25 @@ enum class FileCreate : unsigned char {
   kPrivate,  // readable and writable by the owner only
 };
 
+// Opens only a plain file, never waiting on a FIFO or a device.
 bool OpenFileForReading(std::string_view name, FileHandle& file);
+// As OpenFileForReading, and only a file of this user reached without a link:
+// for names in a folder others may write into.
+bool OpenOwnFileForReading(std::string_view name, FileHandle& file);
 // Creates or empties the file. A name that differs only in case from an
 // existing file replaces that file.
 bool CreateFileForWriting(std::string_view name, FileCreate mode, FileHandle& file);
-// Creates a new file that must not exist yet.
+// Creates a new file that must not exist yet, not even as a link.
 bool CreateNewFile(std::string_view name, FileCreate mode, FileHandle& file);
 // Creates a new file, readable and writable by the owner only whatever the
 // umask, in the folder of `beside`, under a name made from it that no other
 // file has (so that a rename can put it in the place of `beside` in one
 // step); `name` gets that name.
 bool CreateTemporaryBeside(std::string_view beside, FileHandle& file, Text<kTextMax>& name);
+// Removes what a killed run left of such files: plain files of this user
+// named as CreateTemporaryBeside names them. Only while no other run can be
+// making one.
+void DeleteOldTempsBeside(std::string_view beside);
 // Bytes read, 0 at the end, -1 on error.
 long long ReadBytes(FileHandle& file, void* buffer, std::size_t size);
 bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size);
@@ -56,6 +64,14 @@ bool CloseFile(FileHandle& file);
 // Gives the new file the permission bits of the old one, where the host has
 // them, but none that `widest` lacks.
 bool CopyFileMode(std::string_view from, FileHandle& to, unsigned widest = 0777);
+// A file's permission bits, where the host has them, taken from one file to
+// be given to another later (the first may be gone by then).
+struct FileMode {
+  unsigned bits = 0;
+  bool known = false;
+};
+bool ReadFileMode(std::string_view name, FileMode& mode);
+bool ApplyFileMode(const FileMode& mode, FileHandle& to);
 bool IsReadOnly(std::string_view name);
 // Overwrites the file's bytes, makes that durable, then removes it, so that
 // what it held is not left on the disk; false when any step failed. Only a
@@ -65,6 +81,20 @@ bool WipeFile(std::string_view name);
 // True for a host path that names the same file from any current folder.
 bool IsAbsoluteHostPath(std::string_view host);
 bool FileExists(std::string_view name);
+// Whether the name leads to a plain file: no folder, FIFO or device.
+bool IsPlainFile(std::string_view name);
+// Whether the folder holds the name as anything at all, a dangling link too.
+bool EntryExists(std::string_view name);
+// The size of a plain file of this user reached without a link; -1 for
+// anything else and for nothing.
+long long OwnFileSize(std::string_view name);
+// Removes the name and every other entry of its folder that differs from it
+// only in case; a link is removed itself, never what it leads to. False when
+// one of them stays (a folder, say, or another user's file in a sticky folder).
+bool DeleteEveryCase(std::string_view name);
+// Renames `from` to `to` only while nothing stands under `to`; a link is
+// renamed itself.
+bool RenameNoReplace(std::string_view from, std::string_view to);
 // True when both names lead to one file (the same inode, on this host).
 bool IsSameFile(std::string_view a, std::string_view b);
 
@@ -102,6 +132,21 @@ bool ReplaceWipingOld(std::string_view from, std::string_view to);
 // The folder of the user's own settings for mailwax, closed by a separator:
 // ~/.mailwax/ on this host.
 bool FindUserSettingsFolder(Text<kTextMax>& folder);
+// A lock on a folder, held until unlocked or the run ends; children do not
+// inherit it.
+struct FolderLock {
+  long long native = -1;
+};
+enum class FolderLocking : unsigned char {
+  kLocked,
+  kBusy,         // another run holds it
+  kUnavailable,  // the folder cannot be locked at all (gone, say)
+};
+FolderLocking LockFolder(std::string_view folder, FolderLock& lock);
+void UnlockFolder(FolderLock& lock);
+
+// Why the last file call failed, in a few words ("permission denied").
+void DescribeLastFileError(Text<kTextMax>& reason);
 
 // The host path a DOS path names: separators turned, drive dropped, and each
 // part that does not exist as given looked up without regard to case.

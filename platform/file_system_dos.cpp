@@ -21,9 +21,14 @@ constexpr std::uint16_t kNoDrive = 0xFFFF;
 // What INT 21h 60h writes: a full path of up to 128 bytes.
 constexpr std::size_t kTrueNameBytes = 128;
 
+// The error code of the last call that failed, for DescribeLastFileError.
+std::uint16_t g_last_error = 0;
+
 bool Call(DosRegisters& registers) {
   dos_int21(&registers);
-  return (registers.flags & kCarryFlag) == 0;
+  bool done = (registers.flags & kCarryFlag) == 0;
+  if (!done) g_last_error = registers.ax;
+  return done;
 }
 
 // The name as DOS wants it, with its closing zero.
@@ -277,9 +282,49 @@ bool CloseFile(FileHandle& file) {
   return Call(registers);
 }
 
+// DOS has no links and no owners: every file is the user's own.
+bool OpenOwnFileForReading(std::string_view name, FileHandle& file) {
+  return OpenFileForReading(name, file);
+}
+
+// INT 21h 5Ah makes a new file of a unique name in a folder; DOS runs one
+// program at a time, so no other run makes one beside it meanwhile.
+bool CreateTemporaryBeside(std::string_view beside, FileHandle& file, Text<kTextMax>& name) {
+  file.native = -1;
+  std::size_t cut = beside.find_last_of("\\:");
+  std::string_view folder =
+      cut == std::string_view::npos ? std::string_view() : Slice(beside, 0, cut + 1);
+  // The folder, a closing backslash, and the 13 bytes DOS fills in.
+  if (!Assign(name, folder) || (folder.empty() && !Assign(name, ".\\"))) return false;
+  if (name.bytes[name.length - 1] == ':' && !AppendChar(name, '.')) return false;
+  if (name.bytes[name.length - 1] != '\\' && !AppendChar(name, '\\')) return false;
+  if (name.length + 13 > kNameMax) return false;
+  DosRegisters registers;
+  registers.ax = 0x5A00;
+  registers.cx = 0;
+  registers.dx = DataOffset(name.bytes);
+  if (!KeepFile(registers, file)) return false;
+  name.length = std::string_view(name.bytes).size();
+  return true;
+}
+
+// Its names cannot be told from the user's own files, and a DOS run is
+// never killed mid-write short of a reset: nothing is looked for.
+void DeleteOldTempsBeside(std::string_view) {}
+
 // DOS files have no permission bits.
 bool CopyFileMode(std::string_view from, FileHandle&, unsigned) {
   return FileExists(from);
+}
+
+bool ReadFileMode(std::string_view name, FileMode& mode) {
+  mode = FileMode{};
+  mode.known = FileExists(name);
+  return mode.known;
+}
+
+bool ApplyFileMode(const FileMode& mode, FileHandle&) {
+  return mode.known;
 }
 
 bool IsReadOnly(std::string_view name) {
@@ -290,6 +335,80 @@ bool IsReadOnly(std::string_view name) {
 bool FileExists(std::string_view name) {
   std::uint16_t attributes = 0;
   return Attributes(name, kNameMax, attributes);
+}
+
+bool IsPlainFile(std::string_view name) {
+  std::uint16_t attributes = 0;
+  return Attributes(name, kNameMax, attributes) && (attributes & kAttributeDirectory) == 0;
+}
+
+bool EntryExists(std::string_view name) {
+  return FileExists(name);
+}
+
+long long OwnFileSize(std::string_view name) {
+  FileHandle file;
+  if (!IsPlainFile(name) || !OpenFileForReading(name, file)) return -1;
+  DosRegisters registers;
+  registers.ax = 0x4202;
+  registers.bx = HandleOf(file);
+  bool known = Call(registers);
+  long long size = (static_cast<long long>(registers.dx) << 16) | registers.ax;
+  CloseFile(file);
+  return known ? size : -1;
+}
+
+// Names are found without regard to case already: one name, one file.
+bool DeleteEveryCase(std::string_view name) {
+  DeleteFile(name);
+  return !EntryExists(name);
+}
+
+// DOS's rename never replaces what stands under the new name.
+bool RenameNoReplace(std::string_view from, std::string_view to) {
+  Text<kTextMax> dos_from;
+  Text<kTextMax> dos_to;
+  if (!DosName(from, kNameMax, dos_from) || !DosName(to, kNameMax, dos_to)) return false;
+  DosRegisters registers;
+  registers.ax = 0x5600;
+  registers.dx = DataOffset(dos_from.bytes);
+  registers.di = DataOffset(dos_to.bytes);
+  return Call(registers);
+}
+
+// DOS runs one program at a time: no other run can be in the folder.
+FolderLocking LockFolder(std::string_view, FolderLock& lock) {
+  lock.native = -1;
+  return FolderLocking::kLocked;
+}
+
+void UnlockFolder(FolderLock& lock) {
+  lock.native = -1;
+}
+
+void DescribeLastFileError(Text<kTextMax>& reason) {
+  struct Reason {
+    std::uint16_t code;
+    std::string_view text;
+  };
+  constexpr Reason kReasons[] = {
+      {2, "file not found"},   {3, "path not found"}, {4, "too many open files"},
+      {5, "access denied"},    {15, "invalid drive"}, {19, "disk write-protected"},
+      {21, "drive not ready"}, {29, "write fault"},   {39, "disk full"},
+  };
+  for (const Reason& known : kReasons) {
+    if (known.code == g_last_error) {
+      Assign(reason, known.text);
+      return;
+    }
+  }
+  Assign(reason, "DOS error ");
+  char digits[5];
+  int count = 0;
+  for (std::uint16_t code = g_last_error; count == 0 || code > 0; code /= 10) {
+    digits[count++] = static_cast<char>('0' + code % 10);
+  }
+  while (count > 0) AppendChar(reason, digits[--count]);
 }
 
 // Both names as DOS resolves them: drive, folders and name in full.

@@ -2,6 +2,7 @@
 // names found without regard to case, plain descriptors for byte I/O.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,34 @@ bool Overwrite(FileHandle& file) {
   return SyncFile(file);
 }
 
+// Opened without waiting, since a FIFO would hold the open until a writer
+// came; what is not a plain file is closed again at once.
+bool OpenPlainForReading(std::string_view name, int extra_flags, bool own_only, FileHandle& file) {
+  file.native = -1;
+  int fd = OpenFor(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | extra_flags, 0);
+  if (fd < 0) return false;
+  struct stat info;
+  bool plain =
+      fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (!own_only || info.st_uid == geteuid());
+  int flags = plain ? fcntl(fd, F_GETFL) : -1;
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    CloseDescriptor(fd);
+    return false;
+  }
+  file.native = fd;
+  return true;
+}
+
+// The host path of the name's folder, and where its last part starts.
+bool SplitHostName(std::string_view name, Text<kTextMax>& host, std::size_t& leaf) {
+  if (!ToHostPath(name, host) || host.length == 0 || host.bytes[host.length - 1] == '/') {
+    return false;
+  }
+  std::size_t slash = View(host).rfind('/');
+  leaf = slash == std::string_view::npos ? 0 : slash + 1;
+  return true;
+}
+
 // Turns separators and drops the drive. With `lookup`, each part that does
 // not exist as given is looked up without regard to case; `last_part` is where
 // the last part starts in `host`.
@@ -244,17 +273,11 @@ bool IsDirectory(std::string_view path) {
 }
 
 bool OpenFileForReading(std::string_view name, FileHandle& file) {
-  file.native = -1;
-  int fd = OpenFor(name, O_RDONLY, 0);
-  if (fd < 0) return false;
-  // A directory opens for reading here, but it is no file to read.
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    CloseDescriptor(fd);
-    return false;
-  }
-  file.native = fd;
-  return true;
+  return OpenPlainForReading(name, 0, false, file);
+}
+
+bool OpenOwnFileForReading(std::string_view name, FileHandle& file) {
+  return OpenPlainForReading(name, O_NOFOLLOW, true, file);
 }
 
 bool CreateFileForWriting(std::string_view name, FileCreate mode, FileHandle& file) {
@@ -262,7 +285,7 @@ bool CreateFileForWriting(std::string_view name, FileCreate mode, FileHandle& fi
 }
 
 bool CreateNewFile(std::string_view name, FileCreate mode, FileHandle& file) {
-  return Create(name, mode, O_EXCL, file);
+  return Create(name, mode, O_EXCL | O_NOFOLLOW, file);
 }
 
 long long ReadBytes(FileHandle& file, void* buffer, std::size_t size) {
@@ -313,6 +336,43 @@ bool CopyFileMode(std::string_view from, FileHandle& to, unsigned widest) {
   return fchmod(Descriptor(to), info.st_mode & kPermissionBits & widest) == 0;
 }
 
+void DeleteOldTempsBeside(std::string_view beside) {
+  Text<kTextMax> host;
+  std::size_t leaf = 0;
+  if (!SplitHostName(beside, host, leaf)) return;
+  char prefix[kTextMax + 2];
+  std::string_view part = Slice(View(host), leaf);
+  std::memcpy(prefix, part.data(), part.size());
+  prefix[part.size()] = '-';
+  std::string_view wanted(prefix, part.size() + 1);
+  host.bytes[leaf] = '\0';
+  DIR* directory = opendir(leaf == 0 ? "." : host.bytes);
+  if (directory == nullptr) return;
+  while (const dirent* entry = readdir(directory)) {
+    std::string_view name = entry->d_name;
+    if (name.size() != wanted.size() + 6 || Slice(name, 0, wanted.size()) != wanted) continue;
+    struct stat info;
+    if (fstatat(dirfd(directory), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+    unlinkat(dirfd(directory), entry->d_name, 0);
+  }
+  closedir(directory);
+}
+
+bool ReadFileMode(std::string_view name, FileMode& mode) {
+  mode = FileMode{};
+  Text<kTextMax> host;
+  struct stat info;
+  if (!ToHostPath(name, host) || stat(CString(host), &info) != 0) return false;
+  mode.bits = info.st_mode & kPermissionBits;
+  mode.known = true;
+  return true;
+}
+
+bool ApplyFileMode(const FileMode& mode, FileHandle& to) {
+  return mode.known && fchmod(Descriptor(to), static_cast<mode_t>(mode.bits)) == 0;
+}
+
 bool IsReadOnly(std::string_view name) {
   Text<kTextMax> host;
   struct stat info;
@@ -325,6 +385,59 @@ bool FileExists(std::string_view name) {
   Text<kTextMax> host;
   struct stat info;
   return ToHostPath(name, host) && stat(CString(host), &info) == 0;
+}
+
+bool IsPlainFile(std::string_view name) {
+  Text<kTextMax> host;
+  struct stat info;
+  return ToHostPath(name, host) && stat(CString(host), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool EntryExists(std::string_view name) {
+  Text<kTextMax> host;
+  return ToHostPath(name, host) && Exists(CString(host));
+}
+
+long long OwnFileSize(std::string_view name) {
+  Text<kTextMax> host;
+  struct stat info;
+  if (!ToHostPath(name, host) || lstat(CString(host), &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) return -1;
+  return static_cast<long long>(info.st_size);
+}
+
+bool DeleteEveryCase(std::string_view name) {
+  Text<kTextMax> host;
+  std::size_t leaf = 0;
+  if (!SplitHostName(name, host, leaf)) return false;
+  char leaf_bytes[kTextMax + 1];
+  std::string_view part = Slice(View(host), leaf);
+  std::memcpy(leaf_bytes, part.data(), part.size());
+  part = std::string_view(leaf_bytes, part.size());
+  host.bytes[leaf] = '\0';
+  DIR* directory = opendir(leaf == 0 ? "." : host.bytes);
+  if (directory == nullptr) return errno == ENOENT;
+  bool all_gone = true;
+  while (const dirent* entry = readdir(directory)) {
+    if (!EqualsFolded(entry->d_name, part)) continue;
+    if (unlinkat(dirfd(directory), entry->d_name, 0) != 0 && errno != ENOENT) all_gone = false;
+  }
+  closedir(directory);
+  return all_gone;
+}
+
+bool RenameNoReplace(std::string_view from, std::string_view to) {
+  Text<kTextMax> host_from;
+  Text<kTextMax> host_to;
+  if (!ToHostPath(from, host_from) || !ToHostPath(to, host_to)) return false;
+  if (renameat2(AT_FDCWD, CString(host_from), AT_FDCWD, CString(host_to), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL) return false;
+  // A file system without the flag: a second name that cannot replace
+  // anything, then the first one dropped. Folders stay where they are.
+  if (link(CString(host_from), CString(host_to)) != 0) return false;
+  return unlink(CString(host_from)) == 0;
 }
 
 bool IsSameFile(std::string_view a, std::string_view b) {
@@ -368,6 +481,38 @@ bool WipeFile(std::string_view name) {
 
 bool IsAbsoluteHostPath(std::string_view host) {
   return !host.empty() && host.front() == '/';
+}
+
+FolderLocking LockFolder(std::string_view folder, FolderLock& lock) {
+  lock.native = -1;
+  Text<kTextMax> host;
+  if (!ToHostPath(folder, host)) return FolderLocking::kUnavailable;
+  if (host.length == 0) Assign(host, ".");
+  // The folder itself is locked: no lock file to leave behind or to find
+  // planted as a link.
+  int fd = open(CString(host), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FolderLocking::kUnavailable;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    lock.native = fd;
+    return FolderLocking::kLocked;
+  }
+  bool busy = errno == EWOULDBLOCK;
+  CloseDescriptor(fd);
+  return busy ? FolderLocking::kBusy : FolderLocking::kUnavailable;
+}
+
+void UnlockFolder(FolderLock& lock) {
+  if (lock.native < 0) return;
+  CloseDescriptor(static_cast<int>(lock.native));
+  lock.native = -1;
+}
+
+void DescribeLastFileError(Text<kTextMax>& reason) {
+  Assign(reason, std::strerror(errno));
+  // It stands after a colon, mid-sentence.
+  if (reason.length > 0 && reason.bytes[0] >= 'A' && reason.bytes[0] <= 'Z') {
+    reason.bytes[0] = static_cast<char>(reason.bytes[0] - 'A' + 'a');
+  }
 }
 
 }  // namespace mw

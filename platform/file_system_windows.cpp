@@ -77,6 +77,25 @@ bool Overwrite(FileHandle& file) {
   return SyncFile(file);
 }
 
+// A file to read is a plain file on a disk, and, for the own kind, the name's
+// own file rather than where a link or junction leads.
+bool OpenForReading(std::string_view name, DWORD flags, FileHandle& file) {
+  file.native = -1;
+  // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open: no file to read.
+  HANDLE handle = OpenHost(name, GENERIC_READ, OPEN_EXISTING, flags);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool plain =
+      GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) != 0 &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  if (!plain) {
+    CloseHandle(handle);
+    return false;
+  }
+  Keep(handle, file);
+  return true;
+}
+
 }  // namespace
 
 bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
@@ -114,18 +133,20 @@ bool IsDirectory(std::string_view path) {
 }
 
 bool OpenFileForReading(std::string_view name, FileHandle& file) {
-  file.native = -1;
-  // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open: no file to read.
-  HANDLE handle = OpenHost(name, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  Keep(handle, file);
-  return true;
+  return OpenForReading(name, FILE_ATTRIBUTE_NORMAL, file);
+}
+
+// Windows files have no owner bits to check: their ACL comes from the folder,
+// which keeps other users out of the user's own folders.
+bool OpenOwnFileForReading(std::string_view name, FileHandle& file) {
+  return OpenForReading(name, FILE_FLAG_OPEN_REPARSE_POINT, file);
 }
 
 bool CreateFileForWriting(std::string_view name, FileCreate, FileHandle& file) {
   return Create(name, CREATE_ALWAYS, file);
 }
 
+// CREATE_NEW fails on any name that stands, a link included.
 bool CreateNewFile(std::string_view name, FileCreate, FileHandle& file) {
   return Create(name, CREATE_NEW, file);
 }
@@ -170,10 +191,38 @@ bool CloseFile(FileHandle& file) {
   return CloseHandle(handle) != 0;
 }
 
+void DeleteOldTempsBeside(std::string_view beside) {
+  Text<kTextMax> pattern;
+  if (!Assign(pattern, beside) || !Append(pattern, "-??????")) return;
+  std::string_view folder = Slice(View(pattern), 0, View(pattern).find_last_of("\\/:") + 1);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(CString(pattern), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      continue;
+    }
+    Text<kTextMax> path;
+    if (Assign(path, folder) && Append(path, found.cFileName)) DeleteFileA(CString(path));
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 // Windows files have no permission bits; their ACL comes from the folder.
 bool CopyFileMode(std::string_view from, FileHandle&, unsigned) {
   DWORD attributes = 0;
   return Attributes(from, attributes);
+}
+
+bool ReadFileMode(std::string_view name, FileMode& mode) {
+  mode = FileMode{};
+  DWORD attributes = 0;
+  mode.known = Attributes(name, attributes);
+  return mode.known;
+}
+
+bool ApplyFileMode(const FileMode& mode, FileHandle&) {
+  return mode.known;
 }
 
 bool IsReadOnly(std::string_view name) {
@@ -184,6 +233,46 @@ bool IsReadOnly(std::string_view name) {
 bool FileExists(std::string_view name) {
   DWORD attributes = 0;
   return Attributes(name, attributes);
+}
+
+bool IsPlainFile(std::string_view name) {
+  DWORD attributes = 0;
+  return Attributes(name, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// A link's own attributes: the system does not follow it here.
+bool EntryExists(std::string_view name) {
+  DWORD attributes = 0;
+  return Attributes(name, attributes);
+}
+
+long long OwnFileSize(std::string_view name) {
+  Text<kTextMax> host;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!ToHostPath(name, host) ||
+      !GetFileAttributesExA(CString(host), GetFileExInfoStandard, &data)) {
+    return -1;
+  }
+  if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return -1;
+  }
+  return static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) |
+                                data.nFileSizeLow);
+}
+
+// Names are found without regard to case already: one name, one file.
+bool DeleteEveryCase(std::string_view name) {
+  DeleteFile(name);
+  return !EntryExists(name);
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the move fails on a name that stands; a
+// link is moved itself.
+bool RenameNoReplace(std::string_view from, std::string_view to) {
+  Text<kTextMax> host_from;
+  Text<kTextMax> host_to;
+  if (!ToHostPath(from, host_from) || !ToHostPath(to, host_to)) return false;
+  return MoveFileExA(CString(host_from), CString(host_to), 0) != 0;
 }
 
 bool IsSameFile(std::string_view a, std::string_view b) {
@@ -222,6 +311,50 @@ bool IsAbsoluteHostPath(std::string_view host) {
   const bool drive = host.size() >= 3 && host[1] == ':' && (host[2] == '\\' || host[2] == '/');
   const bool share = host.size() >= 2 && host[0] == '\\' && host[1] == '\\';
   return drive || share;
+}
+
+// A folder cannot be locked here, so a lock file in it is opened shared with
+// nobody, and goes when the last handle closes.
+FolderLocking LockFolder(std::string_view folder, FolderLock& lock) {
+  lock.native = -1;
+  Text<kTextMax> host;
+  if (!ToHostPath(folder, host)) return FolderLocking::kUnavailable;
+  if (host.length > 0 && host.bytes[host.length - 1] != '\\' && !AppendChar(host, '\\')) {
+    return FolderLocking::kUnavailable;
+  }
+  if (!Append(host, "mailwax.lck")) return FolderLocking::kUnavailable;
+  HANDLE handle = CreateFileA(CString(host), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    lock.native = static_cast<long long>(reinterpret_cast<std::intptr_t>(handle));
+    return FolderLocking::kLocked;
+  }
+  DWORD error = GetLastError();
+  bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+  return busy ? FolderLocking::kBusy : FolderLocking::kUnavailable;
+}
+
+void UnlockFolder(FolderLock& lock) {
+  if (lock.native < 0) return;
+  CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(lock.native)));
+  lock.native = -1;
+}
+
+void DescribeLastFileError(Text<kTextMax>& reason) {
+  char message[kTextMax];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                GetLastError(), MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), message,
+                                sizeof message, nullptr);
+  // The system ends its text with a full stop and a line end.
+  while (length > 0 && (message[length - 1] == '\r' || message[length - 1] == '\n' ||
+                        message[length - 1] == '.' || message[length - 1] == ' ')) {
+    --length;
+  }
+  Assign(reason, std::string_view(message, length));
+  if (reason.length > 0 && reason.bytes[0] >= 'A' && reason.bytes[0] <= 'Z') {
+    reason.bytes[0] = static_cast<char>(reason.bytes[0] - 'A' + 'a');
+  }
+  if (reason.length == 0) Assign(reason, "the system gives no reason");
 }
 
 }  // namespace mw

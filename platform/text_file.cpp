@@ -189,14 +189,28 @@ TextFile& SharedTextFile(TextSlot slot) {
   return g_shared_files[static_cast<unsigned char>(slot)];
 }
 
-bool OpenTextForReading(TextFile& file, std::string_view name) {
+void AttachTextForReading(TextFile& file, FileHandle handle) {
+  file.handle = handle;
   file.writing = false;
   file.durable = false;
   file.ended = false;
   file.failed = false;
   file.skip_lf = false;
   ResetBuffer(file);
-  return OpenFileForReading(name, file.handle);
+}
+
+bool OpenTextForReading(TextFile& file, std::string_view name) {
+  FileHandle handle;
+  bool opened = OpenFileForReading(name, handle);
+  AttachTextForReading(file, handle);
+  return opened;
+}
+
+bool OpenOwnTextForReading(TextFile& file, std::string_view name) {
+  FileHandle handle;
+  bool opened = OpenOwnFileForReading(name, handle);
+  AttachTextForReading(file, handle);
+  return opened;
 }
 
 bool CreateTextForWriting(TextFile& file, std::string_view name, FileCreate mode) {

@@ -51,6 +51,11 @@ enum class TextSlot : unsigned char { kInput, kOutput, kSecondOutput };
 TextFile& SharedTextFile(TextSlot slot);
 
 bool OpenTextForReading(TextFile& file, std::string_view name);
+// Only a plain file of this user, reached without a link (see
+// OpenOwnFileForReading).
+bool OpenOwnTextForReading(TextFile& file, std::string_view name);
+// Takes a file opened some other way for reading.
+void AttachTextForReading(TextFile& file, FileHandle handle);
 bool CreateTextForWriting(TextFile& file, std::string_view name,
                           FileCreate mode = FileCreate::kShared);
 // Takes a file made some other way (a new temporary file, say) for writing.

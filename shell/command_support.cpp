@@ -1,8 +1,56 @@
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "shell/commands.h"
 #include "shell/pgp_runner.h"
 
 namespace mw {
+namespace {
+
+// Names free for what is moved aside: NAME.o01 to NAME.o99, 8.3 names as DOS
+// wants them.
+constexpr int kAsideMax = 99;
+
+bool IsPathSeparator(char c) {
+  return c == '\\' || c == '/' || c == ':';
+}
+
+std::string_view LastPart(std::string_view path) {
+  std::size_t at = path.size();
+  while (at > 0 && !IsPathSeparator(path[at - 1])) --at;
+  return Slice(path, at);
+}
+
+// The path with the last part's extension replaced by ".oNN".
+bool BuildAsideName(std::string_view path, int number, Text<kTextMax>& aside) {
+  std::string_view name = LastPart(path);
+  std::size_t dot = name.find('.');
+  std::size_t stem_end =
+      path.size() - name.size() + (dot == std::string_view::npos ? name.size() : dot);
+  char digits[] = {'.', 'o', static_cast<char>('0' + number / 10),
+                   static_cast<char>('0' + number % 10)};
+  return Assign(aside, Slice(path, 0, stem_end)) && Append(aside, std::string_view(digits, 4));
+}
+
+Next ReportStuckOldOutput(ShellState& state, std::string_view path) {
+  Text<kTextMax> line;
+  Assign(line, "An older ");
+  Append(line, path);
+  Append(line, " cannot be moved aside: nothing was done. Press any key.");
+  return ReportAndWait(state, View(line));
+}
+
+void SayMovedAside(std::string_view path, std::string_view aside) {
+  Text<kTextMax> line;
+  Assign(line, "An older ");
+  Append(line, LastPart(path));
+  Append(line, " is now ");
+  Append(line, LastPart(aside));
+  Append(line, ": only what PGP writes in this run is taken.");
+  WriteText(View(line));
+  EndLine();
+}
+
+}  // namespace
 
 bool ReadWholeKey(ShellState& state, unsigned char& key) {
   bool alive = ReadKey(key);
@@ -31,10 +79,59 @@ Next ReportAndWait(ShellState& state, std::string_view line) {
 }
 
 bool HasMessageFile(ShellState& state, Next& next) {
-  if (state.message_file_path.length > 0) return true;
-  next = ReportAndWait(state,
-                       "No message file was named, so there is nothing to work on. Press any key.");
+  std::string_view message = View(state.message_file_path);
+  if (message.empty()) {
+    next = ReportAndWait(
+        state, "No message file was named, so there is nothing to work on. Press any key.");
+    return false;
+  }
+  // A FIFO or a device would hang whatever opens it, PGP and the editor too.
+  if (!FileExists(message) || IsPlainFile(message)) return true;
+  Text<kTextMax> line;
+  Assign(line, "The message file ");
+  Append(line, message);
+  Append(line, " is not a plain file: nothing was done. Press any key.");
+  next = ReportAndWait(state, View(line));
   return false;
+}
+
+Next ReportCannotStart(ShellState& state, std::string_view what, std::string_view path,
+                       std::string_view outcome) {
+  Text<kTextMax> line;
+  Assign(line, "Cannot start ");
+  Append(line, what);
+  if (path.empty()) {
+    Append(line, ": mailwax.cfg names no program");
+  } else {
+    Append(line, ": there is no program ");
+    Append(line, path);
+    // A bare name is looked for on the search path, not in the current folder.
+    if (path.find_first_of("\\/:") == std::string_view::npos) Append(line, " on the PATH");
+  }
+  Append(line, outcome);
+  return ReportAndWait(state, View(line));
+}
+
+bool MoveAsideOldOutput(ShellState& state, std::string_view path, Next& next) {
+  next = Next::kMenu;
+  std::string_view message = View(state.message_file_path);
+  int moved = 0;
+  Text<kTextMax> aside;
+  for (int number = 1; number <= kAsideMax; ++number) {
+    if (!EntryExists(path) || IsSameFile(path, message)) break;
+    if (!BuildAsideName(path, number, aside)) break;
+    if (EntryExists(View(aside))) continue;
+    if (!RenameNoReplace(path, View(aside))) break;
+    SayMovedAside(path, View(aside));
+    ++moved;
+  }
+  if (EntryExists(path) && !IsSameFile(path, message)) {
+    next = ReportStuckOldOutput(state, path);
+    return false;
+  }
+  if (moved == 0) return true;
+  next = ReportAndWait(state, "Press any key to go on.");
+  return next == Next::kMenu;
 }
 
 Next ReportNoReplyDirectory(ShellState& state) {

@@ -29,4 +29,15 @@ bool WaitForKey(ShellState& state);
 bool HasMessageFile(ShellState& state, Next& next);
 Next ReportNoReplyDirectory(ShellState& state);
 
+// One line naming the program that could not be started (`what`, "PGP") and
+// the path it was looked for under, `outcome` after it, then a key press.
+Next ReportCannotStart(ShellState& state, std::string_view what, std::string_view path,
+                       std::string_view outcome);
+// Before PGP writes `path`: whatever stands there or under a name that
+// differs only in case, left by an earlier run or planted, is renamed aside
+// with a line saying so, so that only this run's output is taken. The message
+// file itself stays. False, `next` set, when something could not be moved and
+// the command must not go on.
+bool MoveAsideOldOutput(ShellState& state, std::string_view path, Next& next);
+
 }  // namespace mw

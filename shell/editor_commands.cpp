@@ -7,7 +7,14 @@ namespace mw {
 Next RunEditor(ShellState& state) {
   Next next = Next::kMenu;
   if (!HasMessageFile(state, next)) return next;
-  RunChildProgram(View(state.config.editor_path), View(state.message_file_path));
+  ChildEnd end = RunChildProgram(View(state.config.editor_path), View(state.message_file_path));
+  if (!end.whole) {
+    return ReportAndWait(state, "The editor's command line would be too long. Press any key.");
+  }
+  if (!end.started) {
+    return ReportCannotStart(state, "the editor", View(state.config.editor_path),
+                             ". Press any key.");
+  }
   return Next::kMenu;
 }
 

@@ -15,6 +15,21 @@ bool CheckReplyDirectory(ShellState& state, Next& next) {
   return false;
 }
 
+// PGP writes NAME.asc beside the message it is given; the rewrite reads it
+// in the reply folder. An older one in either place is moved aside first.
+bool MoveAsideOldArmored(ShellState& state, Next& next) {
+  Text<kMessageNameMax + 4> armored_name;
+  BuildArmoredName(state, armored_name);
+  Text<kTextMax> path;
+  Assign(path, FolderOf(View(state.message_file_path)));
+  if (!Append(path, View(armored_name)) || !MoveAsideOldOutput(state, View(path), next)) {
+    return false;
+  }
+  BuildReplyDirectory(state, path);
+  return Append(path, "\\") && Append(path, View(armored_name)) &&
+         MoveAsideOldOutput(state, View(path), next);
+}
+
 Next ReportTooLong(ShellState& state) {
   return ReportAndWait(state,
                        "The PGP command line would be too long: the message is unchanged. "
@@ -24,14 +39,14 @@ Next ReportTooLong(ShellState& state) {
 // After PGP: the rewrite, and a word wherever it did not happen. Encrypt's
 // PGP wipes the message once its output is written, so "unchanged" is not
 // said of a message it wiped; the line says where the reply is instead.
-Next FinishOutgoing(ShellState& state, bool wiped) {
+Next FinishOutgoing(ShellState& state, bool wiped, const FileMode& mode) {
   Text<kMessageNameMax + 4> armored_name;
   BuildArmoredName(state, armored_name);
   if (!EnterReplyDirectory(state)) {
     return ReportAndWait(state,
                          "The reply folder has gone: the message is unchanged. Press any key.");
   }
-  Assembly result = AssembleReply(state, View(armored_name));
+  Assembly result = AssembleReply(state, View(armored_name), mode);
   Text<kTextMax> line;
   switch (result) {
     case Assembly::kDone:
@@ -39,6 +54,10 @@ Next FinishOutgoing(ShellState& state, bool wiped) {
     case Assembly::kNoArmoredFile:
       Assign(line, "PGP left no ");
       Append(line, View(armored_name));
+      break;
+    case Assembly::kNotOwnArmoredFile:
+      Assign(line, View(armored_name));
+      Append(line, " is not a plain file of yours (a link, say), so it is not taken");
       break;
     case Assembly::kReadOnly:
       Assign(line, "The message file is read-only");
@@ -49,7 +68,7 @@ Next FinishOutgoing(ShellState& state, bool wiped) {
   }
   if (!wiped) {
     Append(line, ": the message is unchanged. Press any key.");
-  } else if (result == Assembly::kNoArmoredFile) {
+  } else if (result == Assembly::kNoArmoredFile || result == Assembly::kNotOwnArmoredFile) {
     Append(line, " here, and the message file is gone. Press any key.");
   } else {
     Append(line, ": the reply is still in ");
@@ -62,11 +81,26 @@ Next FinishOutgoing(ShellState& state, bool wiped) {
 Next RunOutgoing(ShellState& state, PgpRun run) {
   Next next = Next::kMenu;
   if (!HasMessageFile(state, next) || !CheckReplyDirectory(state, next)) return next;
-  // Asked where PGP runs, before the reply folder is entered.
-  bool existed = FileExists(View(state.message_file_path));
-  if (!RunPgp(state, run)) return ReportTooLong(state);
-  bool wiped = existed && !FileExists(View(state.message_file_path));
-  return FinishOutgoing(state, wiped);
+  // Nothing is moved for a run that cannot start.
+  Text<kTextMax> tail;
+  if (!BuildPgpTail(state, run, tail)) return ReportTooLong(state);
+  if (!MoveAsideOldArmored(state, next)) return next;
+  // Asked where PGP runs, before the reply folder is entered. Encrypt's PGP
+  // removes the message, so its mode is taken now, for the new one.
+  std::string_view message = View(state.message_file_path);
+  FileMode mode;
+  ReadFileMode(message, mode);
+  bool existed = FileExists(message);
+  ChildEnd end = RunPgp(state, run);
+  if (!end.whole) return ReportTooLong(state);
+  if (!end.started) {
+    Text<kTextMax> program;
+    BuildPgpProgram(state, program);
+    return ReportCannotStart(state, "PGP", View(program),
+                             ": the message is unchanged. Press any key.");
+  }
+  bool wiped = existed && !FileExists(message);
+  return FinishOutgoing(state, wiped, mode);
 }
 
 }  // namespace

@@ -99,12 +99,12 @@ bool BuildPgpProgram(const ShellState& state, Text<kTextMax>& program) {
   return Append(program, "pgp.exe");
 }
 
-bool RunPgp(ShellState& state, PgpRun run) {
+ChildEnd RunPgp(ShellState& state, PgpRun run) {
   bool whole = BuildPgpTail(state, run, state.selection);
   Text<kTextMax> program;
   whole = BuildPgpProgram(state, program) && whole;
-  if (!whole) return false;
-  return RunChildProgram(View(program), View(state.selection)).whole;
+  if (!whole) return ChildEnd{false, false, -1, false};
+  return RunChildProgram(View(program), View(state.selection));
 }
 
 }  // namespace mw

@@ -1,6 +1,7 @@
 // The contract with PGP: where it lies, the reply directory, the six tails.
 #pragma once
 
+#include "platform/process.h"
 #include "platform/text.h"
 #include "shell/shell_state.h"
 
@@ -18,8 +19,8 @@ bool CanEnterReplyDirectory(const ShellState& state);
 // The program mailwax runs as PGP: "pgp.exe" in the PGP folder. False when
 // the folder's name leaves no room for it.
 bool BuildPgpProgram(const ShellState& state, Text<kTextMax>& program);
-// Builds the tail into the selection and runs PGP with it. Gives false, and
-// runs nothing, when the tail does not fit.
-bool RunPgp(ShellState& state, PgpRun run);
+// Builds the tail into the selection and runs PGP with it; not whole, with
+// nothing run, when the tail or the program path does not fit.
+ChildEnd RunPgp(ShellState& state, PgpRun run);
 
 }  // namespace mw

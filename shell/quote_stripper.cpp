@@ -7,6 +7,18 @@
 namespace mw {
 namespace {
 
+// The name is made anew, exclusively: whatever stood under it or under a
+// name that differs only in case (WORK.TMP left by a DOS program, which PGP,
+// handed the name as written, would not find; a link planted to have message
+// text written elsewhere) is removed first, and if anything stands there
+// still, nothing is written.
+bool CreateWorkingFile(TextFile& file, std::string_view name) {
+  FileHandle handle;
+  if (!DeleteEveryCase(name) || !CreateNewFile(name, FileCreate::kPrivate, handle)) return false;
+  AttachTextForWriting(file, handle);
+  return true;
+}
+
 // One read of the message gives both working files: tmp.fil, the message
 // line for line, and work.tmp, the same lines without their quote prefixes.
 // A message that cannot be opened gives two empty files.
@@ -14,13 +26,10 @@ bool WriteWorkingFiles(std::string_view message_path) {
   TextFile& message = SharedTextFile(TextSlot::kInput);
   TextFile& staged = SharedTextFile(TextSlot::kOutput);
   TextFile& copy = SharedTextFile(TextSlot::kSecondOutput);
-  // A create would reuse WORK.TMP left by a DOS program, but PGP is handed
-  // the name as written and would not find it: make the names anew.
-  DeleteFile(kCopyName);
-  DeleteFile(kStagedName);
-  if (!CreateTextForWriting(copy, kCopyName, FileCreate::kPrivate)) return false;
-  if (!CreateTextForWriting(staged, kStagedName, FileCreate::kPrivate)) {
+  if (!CreateWorkingFile(copy, kCopyName)) return false;
+  if (!CreateWorkingFile(staged, kStagedName)) {
     CloseTextFile(copy);
+    DeleteFile(kCopyName);
     return false;
   }
   bool copied = true;
@@ -41,6 +50,21 @@ Staging StripQuotes(const ShellState& state) {
   if (staged) return Staging::kStaged;
   DeleteFile(kStagedName);
   return Staging::kFailed;
+}
+
+bool HoldsArmoredBlock(std::string_view staged_name) {
+  constexpr std::string_view kBlockStart = "-----BEGIN PGP";
+  TextFile& staged = SharedTextFile(TextSlot::kInput);
+  if (!OpenOwnTextForReading(staged, staged_name)) return false;
+  bool found = false;
+  char start[kBlockStart.size()];
+  // Stops at the first block: a message's blocks come early.
+  while (!found && !AtEndOfFile(staged)) {
+    std::size_t length = ReadLineInto(staged, start, sizeof start);
+    found = std::string_view(start, length) == kBlockStart;
+  }
+  CloseTextFile(staged);
+  return found;
 }
 
 }  // namespace mw

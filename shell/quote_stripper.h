@@ -21,5 +21,7 @@ enum class Staging : unsigned char {
 // Enters the reply directory and writes work.tmp: every line of the message
 // without its first five bytes. The message file is only read.
 Staging StripQuotes(const ShellState& state);
+// Whether a line of the staged file starts a PGP block ("-----BEGIN PGP").
+bool HoldsArmoredBlock(std::string_view staged_name);
 
 }  // namespace mw

@@ -6,51 +6,68 @@
 namespace mw {
 namespace {
 
-// The folder part of a DOS path, whole: the new message must be made in the
-// folder of the old one for the rename to replace it in one step.
-std::string_view FolderOf(std::string_view path) {
-  std::size_t cut = path.find_last_of("\\/:");
-  return cut == std::string_view::npos ? std::string_view() : Slice(path, 0, cut + 1);
-}
-
-bool WriteNewReply(TextFile& armored, std::string_view message_path, std::string_view temp_path) {
+// Each run writes its own new file beside the message, so two runs cannot
+// take each other's; in the message's folder, so that the rename replaces
+// the message in one step. It is private until it takes the old message's
+// mode: it holds the reply.
+bool WriteNewReply(TextFile& armored, std::string_view message_path, const FileMode& mode,
+                   Text<kTextMax>& temp_path) {
   TextFile& reply = SharedTextFile(TextSlot::kOutput);
   FileHandle handle;
-  DeleteFile(temp_path);  // left by a run that was killed
-  // Private until it takes the old message's mode: it holds the reply.
-  if (!CreateNewFile(temp_path, FileCreate::kPrivate, handle)) return false;
-  if (FileExists(message_path)) CopyFileMode(message_path, handle);
+  if (!CreateTemporaryBeside(message_path, handle, temp_path)) {
+    Clear(temp_path);
+    return false;
+  }
+  ApplyFileMode(mode, handle);
   AttachTextForWriting(reply, handle, true);
   bool written = CopyTextLines(armored, reply, 0) && WriteLineEnd(reply) &&
                  WriteTextTo(reply, kTagline) && WriteLineEnd(reply) && SyncTextFile(reply);
   return CloseTextFile(reply) && written;
 }
 
+// Left by a run that was killed. The reply folder's lock keeps other runs
+// from writing one meanwhile; removing a name never writes through it.
+void RemoveOldReplyTemps(std::string_view message_path) {
+  DeleteOldTempsBeside(message_path);
+  Text<kTextMax> old_temp;
+  Assign(old_temp, FolderOf(message_path));
+  if (Append(old_temp, kOldReplyTempName)) DeleteFile(View(old_temp));
+}
+
 }  // namespace
+
+std::string_view FolderOf(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? std::string_view() : Slice(path, 0, cut + 1);
+}
 
 void BuildArmoredName(const ShellState& state, Text<kMessageNameMax + 4>& name) {
   Assign(name, View(state.message_name));
   Append(name, ".asc");
 }
 
-Assembly AssembleReply(const ShellState& state, std::string_view armored_name) {
+Assembly AssembleReply(const ShellState& state, std::string_view armored_name,
+                       const FileMode& mode) {
   std::string_view message_path = View(state.message_file_path);
+  RemoveOldReplyTemps(message_path);
   TextFile& armored = SharedTextFile(TextSlot::kInput);
-  if (!OpenTextForReading(armored, armored_name)) return Assembly::kNoArmoredFile;
+  // Anything but a plain file of this user is not taken in: a link would
+  // make the reply of whatever it leads to, a FIFO would hang the run.
+  if (!OpenOwnTextForReading(armored, armored_name)) {
+    return EntryExists(armored_name) ? Assembly::kNotOwnArmoredFile : Assembly::kNoArmoredFile;
+  }
   if (IsReadOnly(message_path)) {
     CloseTextFile(armored);
     return Assembly::kReadOnly;
   }
   Text<kTextMax> temp_path;
-  Assign(temp_path, FolderOf(message_path));
-  bool fits = Append(temp_path, kReplyTempName);
-  bool written = fits && WriteNewReply(armored, message_path, View(temp_path));
+  bool written = WriteNewReply(armored, message_path, mode, temp_path);
   bool read_whole = CloseTextFile(armored);
   // The armored file may be the message file itself: it must not be deleted
   // once the new message stands under its name.
   bool armored_is_message = IsSameFile(armored_name, message_path);
   if (!written || !read_whole || !RenameFile(View(temp_path), message_path)) {
-    if (fits) DeleteFile(View(temp_path));
+    if (temp_path.length > 0) DeleteFile(View(temp_path));
     return Assembly::kWriteFailed;
   }
   if (!armored_is_message) DeleteFile(armored_name);

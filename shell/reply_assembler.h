@@ -3,24 +3,32 @@
 
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "shell/shell_state.h"
 
 namespace mw {
 
 inline constexpr std::string_view kTagline = "~~~ Mailwax 1.2";
-// Written beside the message and renamed over it once complete.
-inline constexpr std::string_view kReplyTempName = "mailwax.$$$";
+// What earlier versions wrote beside the message before renaming it over
+// it; one left by a killed run is removed.
+inline constexpr std::string_view kOldReplyTempName = "mailwax.$$$";
 
 enum class Assembly : unsigned char {
   kDone,
-  kNoArmoredFile,  // PGP left none: nothing written
-  kReadOnly,       // the message file is read-only and is not replaced
-  kWriteFailed,    // the new message could not be written whole: the old one stands
+  kNoArmoredFile,      // PGP left none: nothing written
+  kNotOwnArmoredFile,  // a link, a FIFO, a folder or another user's file: not taken
+  kReadOnly,           // the message file is read-only and is not replaced
+  kWriteFailed,        // the new message could not be written whole: the old one stands
 };
 
 // The message file becomes the armored file's lines, an empty line and the
-// tagline, or keeps its earlier content byte for byte.
-Assembly AssembleReply(const ShellState& state, std::string_view armored_name);
+// tagline, or keeps its earlier content byte for byte. The new message takes
+// `mode`, the message's as it was before PGP ran.
+Assembly AssembleReply(const ShellState& state, std::string_view armored_name,
+                       const FileMode& mode);
+// The folder part of a DOS path, whole, its last separator included; empty
+// for a bare name.
+std::string_view FolderOf(std::string_view path);
 // The armored file's name: the message name and ".asc".
 void BuildArmoredName(const ShellState& state, Text<kMessageNameMax + 4>& name);
 

@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "shell/commands.h"
 #include "shell/menu_screen.h"
+#include "shell/pgp_runner.h"
 
 namespace mw {
 namespace {
@@ -13,12 +14,14 @@ namespace {
 struct Command {
   char letter;
   Next (*run)(ShellState&);
+  bool uses_reply_folder;  // its working names there are fixed: one run at a time
 };
 
 // In the order the loop compares them; Abort and Quit are the loop's own.
 constexpr Command kCommands[] = {
-    {'c', ChangeUserId}, {'d', DecryptMessage}, {'r', RunEditor},     {'v', VerifySignature},
-    {'s', SignMessage},  {'e', EncryptMessage}, {'p', PostPublicKey}, {'g', GetPublicKey},
+    {'c', ChangeUserId, false},   {'d', DecryptMessage, true}, {'r', RunEditor, false},
+    {'v', VerifySignature, true}, {'s', SignMessage, true},    {'e', EncryptMessage, true},
+    {'p', PostPublicKey, true},   {'g', GetPublicKey, true},
 };
 
 bool NamesCommand(char letter) {
@@ -27,6 +30,25 @@ bool NamesCommand(char letter) {
     if (command.letter == letter) return true;
   }
   return false;
+}
+
+// A second mailwax in the same reply folder would take this run's working
+// files for its own. A folder that cannot be locked at all (gone, say) is
+// left to the command, which says what is wrong with it.
+Next RunInReplyFolder(ShellState& state, const Command& command) {
+  Text<kTextMax> directory;
+  BuildReplyDirectory(state, directory);
+  FolderLock lock;
+  if (LockFolder(View(directory), lock) == FolderLocking::kBusy) {
+    Text<kTextMax> line;
+    Assign(line, "Another mailwax is at work in the reply folder ");
+    Append(line, View(directory));
+    Append(line, ": nothing was done. Press any key.");
+    return ReportAndWait(state, View(line));
+  }
+  Next next = command.run(state);
+  UnlockFolder(lock);
+  return next;
 }
 
 char SelectedLetter(const ShellState& state) {
@@ -41,7 +63,8 @@ Next RunSelectedCommand(ShellState& state) {
     return Next::kEnd;
   }
   for (const Command& command : kCommands) {
-    if (command.letter == letter) return command.run(state);
+    if (command.letter != letter) continue;
+    return command.uses_reply_folder ? RunInReplyFolder(state, command) : command.run(state);
   }
   return Next::kMenu;
 }

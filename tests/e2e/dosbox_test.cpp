@@ -314,7 +314,8 @@ TEST(DosPgp, EachCommandHandsPgpItsWordsInTheRightFolder) {
       session.Type(c.typed);
       session.Key(kDosEnter);
     }
-    if (c.key == 'v') session.Type(" ");
+    // Decrypt's key before the editor, Verify's key and Get's Enter.
+    if (c.key == 'd' || c.key == 'v') session.Type(" ");
     if (c.key == 'g') session.Key(kDosEnter);
     session.Type("q");
     session.RunMailwax(message);
@@ -666,8 +667,10 @@ TEST(DosFullDisk, StagingThatDoesNotFitEndsMailwaxAndLeavesNothing) {
     session.Line("copy c:\\message e:\\bw\\reply\\abcd.001 > nul");
     session.Set("FAKE_LOG", "C:\\FAKE.LOG");
     session.Key(static_cast<unsigned char>(keys[i]));
+    session.DumpScreen();
+    // The failure's line waits for a key before mailwax ends.
+    session.Type(" ");
     session.RunMailwax("E:\\BW\\REPLY\\ABCD.001");
-    session.DumpScreenAfter();
     floppies.back()->CopyOut();
     all.push_back(&session);
   }
@@ -681,7 +684,8 @@ TEST(DosFullDisk, StagingThatDoesNotFitEndsMailwaxAndLeavesNothing) {
     EXPECT_EQ(floppies[i]->Left(), std::set<std::string>{"ABCD.001"});
     DosScreen screen = session.Screen(0);
     std::string flat = screen.Flat();
-    EXPECT_NE(flat.find("Cannot make the working files in the reply folder: mailwax ends."),
+    EXPECT_NE(flat.find("Cannot make the working files in the reply folder: mailwax ends. "
+                        "Press any key."),
               std::string::npos)
         << screen.Text();
   }
@@ -813,6 +817,8 @@ TEST(DosPrompts, VerifyShowsItsPromptAfterAnEmptyLineAndWaitsForAKey) {
   std::vector<int> menus;
   for (size_t i = 0; i < std::size(cases); ++i) {
     DosSession& session = sessions[i];
+    // A quoted block, so that no line about a missing block comes first.
+    WriteFile(session.message(), " JD> -----BEGIN PGP SIGNED MESSAGE-----\r\n JD> Hi\r\n");
     session.Set("FAKE_LOG", "C:\\FAKE.LOG");
     if (cases[i].say != nullptr) session.Set("FAKE_PGP_SAY", cases[i].say);
     session.Type("v");

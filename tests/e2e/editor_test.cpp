@@ -10,6 +10,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/support/shell_folder.h"
+#include "tests/support/pgp_folder.h"
 
 namespace e2e {
 namespace {
@@ -118,29 +119,49 @@ TEST(RunEditor, FindsTheEditorAsDosNamesIt) {
   }
 }
 
-TEST(RunEditor, AnEditorThatCannotStartIsPassedOverSilently) {
+// An editor that cannot be started is named on one line, with a key to go
+// on; one that starts and then fails is its own business.
+TEST(RunEditor, AnEditorThatCannotStartIsNamedOnOneLine) {
   struct Case {
     const char* name;
     std::string editor;
+    std::string line;  // empty: nothing is said
   };
   const Case cases[] = {
-      {"missing", "/nonexistent/editor"},  {"empty", ""},
-      {"not executable", "@/mailwax.cfg"}, {"a directory", "@/bw"},
-      {"runs and fails", "/bin/false"},    {"dies by a signal", "@/crash"},
+      {"missing", "/nonexistent/editor",
+       "Cannot start the editor: there is no program /nonexistent/editor. Press any key."},
+      {"empty", "", "Cannot start the editor: mailwax.cfg names no program. Press any key."},
+      {"not executable", "@/mailwax.cfg",
+       "Cannot start the editor: there is no program @/mailwax.cfg. Press any key."},
+      {"a directory", "@/bw", "Cannot start the editor: there is no program @/bw. Press any key."},
+      {"a name with options", "nano -w",
+       "Cannot start the editor: there is no program nano -w on the PATH. Press any key."},
+      {"runs and fails", "/bin/false", ""},
+      {"dies by a signal", "@/crash", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ShellFolder folder;
-    folder.config.editor =
-        !c.editor.empty() && c.editor[0] == '@' ? folder.path() + c.editor.substr(1) : c.editor;
+    auto expand = [&](const std::string& text) {
+      std::string out = text;
+      size_t at = out.find('@');
+      if (at != std::string::npos) out.replace(at, 1, folder.path());
+      return out;
+    };
+    folder.config.editor = expand(c.editor);
     WriteFile(folder.path() + "/crash", "#!/bin/sh\nkill -SEGV $$\n");
     std::filesystem::permissions(folder.path() + "/crash", std::filesystem::perms::owner_all);
     folder.WriteConfig();
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(folder.Options()));
     ExpectMenu(terminal, folder.config.user_id);
-    // ExpectMenu compares every cell, so no message may be left on the screen.
-    ExpectMenuAgainAfter(terminal, folder, [&] { terminal.Send("r"); });
+    if (c.line.empty()) {
+      // ExpectMenu compares every cell, so no message may be left on the screen.
+      ExpectMenuAgainAfter(terminal, folder, [&] { terminal.Send("r"); });
+    } else {
+      terminal.Send("r");
+      ExpectLineThenWait(terminal, expand(c.line), folder.config.user_id);
+    }
     QuitShell(terminal);
     EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
   }

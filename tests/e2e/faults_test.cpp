@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -172,15 +173,27 @@ void ExpectNextRunWorks(StepFolder& folder) {
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
+  // An output the fault left (work, ABCD.asc) is kept aside, and said so.
+  auto answer_aside = [&] {
+    terminal.Settle(300);
+    if (FlatScreen(terminal).find("Press any key to go on.") != std::string::npos) {
+      terminal.Send(" ");
+    }
+  };
   terminal.Send("d");
-  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2)) << terminal.ScreenText();
+  answer_aside();
+  ASSERT_NO_FATAL_FAILURE(RunsThenAnswer(terminal, folder.log(), 'd'));
   ExpectMenu(terminal, folder.config.user_id);
   terminal.Send("s");
+  answer_aside();
   ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 3)) << terminal.ScreenText();
   ExpectMenu(terminal, folder.config.user_id);
   QuitShell(terminal);
   EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed anew\r\n"));
-  EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+  std::set<std::string> left = Entries(folder.reply_dir());
+  std::erase_if(left,
+                [](const std::string& name) { return name == "work.o01" || name == "ABCD.o01"; });
+  EXPECT_EQ(left, std::set<std::string>{"ABCD.001"});
 }
 
 // A tmpfs over the reply folder, which a test can fill or make read-only.
@@ -284,12 +297,17 @@ TEST(FaultDuringPgp, TheReplyFolderOrTheMessageTurnsReadOnly) {
     std::filesystem::remove(folder.ready());
     std::filesystem::remove(folder.release());
     terminal.Send("s");
+    // What the failed rewrite left is kept aside, not taken as the next output.
+    ASSERT_TRUE(terminal.WaitForText("An older ABCD.asc is now ABCD.o01")) << terminal.ScreenText();
+    ASSERT_TRUE(terminal.WaitForText("Press any key to go on.")) << terminal.ScreenText();
+    terminal.Send(" ");
     ASSERT_TRUE(folder.WaitUntilStepWaits(terminal)) << terminal.ScreenText();
     folder.Release();
     ExpectMenu(terminal, folder.config.user_id);
     QuitShell(terminal);
     EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(armored));
-    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+    EXPECT_EQ(ReadFile(folder.reply_dir() + "/ABCD.o01"), armored);
+    EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "ABCD.o01"}));
   }
 }
 
@@ -411,12 +429,17 @@ TEST(FaultDuringPgp, TheReplyFolderIsFullWhenTheRewriteStarts) {
     std::filesystem::remove(folder.ready());
     std::filesystem::remove(folder.release());
     terminal.Send("s");
+    // What the failed rewrite left is kept aside, not taken as the next output.
+    ASSERT_TRUE(terminal.WaitForText("An older ABCD.asc is now ABCD.o01")) << terminal.ScreenText();
+    ASSERT_TRUE(terminal.WaitForText("Press any key to go on.")) << terminal.ScreenText();
+    terminal.Send(" ");
     ASSERT_TRUE(folder.WaitUntilStepWaits(terminal)) << terminal.ScreenText();
     folder.Release();
     ExpectMenu(terminal, folder.config.user_id);
     QuitShell(terminal);
     EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(armored));
-    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+    EXPECT_EQ(ReadFile(folder.reply_dir() + "/ABCD.o01"), armored);
+    EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "ABCD.o01"}));
   }
 }
 
@@ -577,7 +600,10 @@ class KillOnCreate {
         ssize_t got = read(fd_, buffer, sizeof buffer);
         for (ssize_t at = 0; at < got;) {
           auto* event = reinterpret_cast<inotify_event*>(buffer + at);
-          if (event->len > 0 && name_ == event->name) {
+          // A name that ends in "-" stands for every name that starts so.
+          std::string_view created = event->name;
+          bool match = name_.back() == '-' ? created.rfind(name_, 0) == 0 : created == name_;
+          if (event->len > 0 && match) {
             kill(pid, signal_number);
             killed_ = true;
             return;
@@ -606,7 +632,7 @@ TEST(SignalledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
     size_t armored_size;  // of PGP's output
   };
   const Case cases[] = {
-      {"while the new message is written", 's', "mailwax.$$$", 0, 48u << 20},
+      {"while the new message is written", 's', "ABCD.001-", 0, 48u << 20},
       {"while the working files are written", 'd', "tmp.fil", 48u << 20, 0},
   };
   rlimit no_core{0, 0};
@@ -636,7 +662,12 @@ TEST(SignalledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
         EXPECT_TRUE(IsCooked(slave));
       }
       // The test's own premise: the signal came while the file was being written.
-      EXPECT_TRUE(Exists(folder.reply_dir() + "/" + c.watched)) << "signalled too late";
+      bool left = false;
+      for (const std::string& name : Entries(folder.reply_dir())) {
+        left =
+            left || (c.watched.back() == '-' ? name.rfind(c.watched, 0) == 0 : name == c.watched);
+      }
+      EXPECT_TRUE(left) << "signalled too late";
       std::string after = ReadFile(folder.message());
       EXPECT_TRUE(after == message || after == RewrittenMessage(armored))
           << "the message is neither the old nor the new one: " << after.size() << " bytes";
@@ -691,7 +722,9 @@ TEST(LeftTempFile, TheNextRewriteReplacesItAndLeavesItsTargetAlone) {
   }
 }
 
-TEST(LeftTempFile, AFolderUnderItsNameStopsTheRewriteButNotTheMessage) {
+// Each run writes a new file of its own beside the message, so an old name
+// held by a folder is left alone and stops nothing.
+TEST(LeftTempFile, AFolderUnderTheOldNameIsLeftAlone) {
   StepFolder folder;
   std::filesystem::create_directory(folder.reply_dir() + "/mailwax.$$$");
   RunOptions options = folder.Options();
@@ -700,10 +733,11 @@ TEST(LeftTempFile, AFolderUnderItsNameStopsTheRewriteButNotTheMessage) {
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
   terminal.Send("s");
-  ExpectLineThenWait(terminal, kNotWrittenLine, folder.config.user_id);
+  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
+  ExpectMenu(terminal, folder.config.user_id);
   QuitShell(terminal);
-  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
-  EXPECT_EQ(ReadFile(folder.armored()), "signed\r\n");
+  EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
+  EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "mailwax.$$$"}));
 }
 
 TEST(CtrlC, WhilePgpAsksForThePassPhraseEndsPgpOnly) {
@@ -721,15 +755,13 @@ TEST(CtrlC, WhilePgpAsksForThePassPhraseEndsPgpOnly) {
        [](Terminal& t, const StepFolder& f) {
          ExpectLineThenWait(t, kNoArmoredLine, f.config.user_id);
        }},
-      // PGP left no plain text; the editor, which asks too, opens nothing
-      // and the menu is back.
+      // PGP left no plain text: one line says so, and no editor is run.
       {"Decrypt", 'd',
        [](Terminal& t, const StepFolder& f) {
-         ASSERT_TRUE(t.WaitFor([&] { return Count(t.ScreenText(), "Enter pass phrase: ") == 2; }))
-             << t.ScreenText();
-         t.Send("\r");
-         ASSERT_TRUE(WaitForRuns(t, f.log(), 1)) << t.ScreenText();
-         ExpectMenu(t, f.config.user_id);
+         ExpectLineThenWait(
+             t, "PGP left no decrypted text, so there is nothing to read. Press any key.",
+             f.config.user_id);
+         EXPECT_TRUE(ReadFakeLog(f.log()).empty());
        }},
   };
   for (const auto& c : cases) {

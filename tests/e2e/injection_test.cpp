@@ -295,7 +295,10 @@ TEST(Injection, AProgramNamedAsAShellLineIsNotFoundAndRunsNothing) {
     ASSERT_TRUE(terminal.Start(folder.Options()));
     ExpectMenu(terminal, folder.config.user_id);
     terminal.Send("r");
-    terminal.Settle(300);
+    ExpectLineThenWait(terminal,
+                       std::string("Cannot start the editor: there is no program ") + editor +
+                           " on the PATH. Press any key.",
+                       folder.config.user_id);
     ExpectMenuStillAnswers(terminal, folder.config.user_id);
     QuitShell(terminal);
     EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
@@ -318,7 +321,10 @@ TEST(Injection, ALineEndInsideAConfigurationValueEndsTheValue) {
       ASSERT_TRUE(terminal.Start(folder.Options()));
       ExpectMenu(terminal, "Test");
       terminal.Send("s");
-      ExpectLineThenWait(terminal, kNoArmoredLine, "Test");
+      ExpectLineThenWait(terminal,
+                         "Cannot start PGP: there is no program touch " + folder.canary() +
+                             "pgp.exe: the message is unchanged. Press any key.",
+                         "Test");
       QuitShell(terminal);
       EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
       EXPECT_TRUE(folder.NoCanary());
@@ -372,8 +378,7 @@ TEST(Injection, TheBlueWaveDirectoryReachesGetAsPartOfOneWord) {
     ASSERT_TRUE(terminal.Start(options));
     ExpectMenu(terminal, folder.config.user_id);
     terminal.Send("g");
-    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
-    terminal.Send("\r");
+    ASSERT_NO_FATAL_FAILURE(RunsThenAnswer(terminal, folder.log(), 'g'));
     ExpectMenu(terminal, folder.config.user_id);
     QuitShell(terminal);
     std::vector<FakeRun> pgp = PgpRuns(folder.log());

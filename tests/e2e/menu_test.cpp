@@ -248,15 +248,25 @@ TEST(MenuKeys, KeysTypedAheadAreNotLost) {
   }
 }
 
-TEST(MenuKeys, AKeyTypedWhileTheEditorRunsReachesTheMenu) {
+// Keys typed while a child runs were meant for it (a pass phrase that PGP
+// did not ask for, say): none of them may reach the menu.
+TEST(MenuKeys, KeysTypedWhileAChildRunsNeverReachTheMenu) {
   ShellFolder folder;
+  RunOptions options = folder.Options();
+  // The fake editor reads nothing; it sleeps while the keys come.
+  options.env.push_back({"FAKE_EDITOR_SLEEP_MS", "500"});
   Terminal terminal;
-  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
-  // The fake editor reads nothing, so the "q" waits for mailwax.
-  terminal.Send("rq");
-  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
-  EXPECT_EQ(terminal.ExitCode(), 0);
+  terminal.Send("r");
+  terminal.Settle(100);
+  terminal.Send("qcorrect horse\r");
+  ASSERT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(folder.log()).size() == 1; }))
+      << terminal.ScreenText();
+  terminal.Settle(400);
+  EXPECT_FALSE(terminal.Exited()) << "a key typed during the editor reached the menu";
+  ExpectMenu(terminal, folder.config.user_id);
+  QuitShell(terminal);
   EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u);
 }
 

@@ -34,9 +34,11 @@ void RunCommand(Terminal& terminal, const ShellFolder& folder, char key,
     ASSERT_TRUE(terminal.WaitForText("Enter the recipients ID: ")) << terminal.ScreenText();
     terminal.Send(typed);
   }
-  size_t runs = before + (key == 'd' ? 2 : 1);
-  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), runs)) << terminal.ScreenText();
-  ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
+  if (key == 'd' || key == 'v' || key == 'g') {
+    ASSERT_NO_FATAL_FAILURE(RunsThenAnswer(terminal, folder.log(), key, before));
+  } else {
+    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), before + 1)) << terminal.ScreenText();
+  }
   ExpectMenu(terminal, folder.config.user_id);
 }
 
@@ -331,7 +333,7 @@ TEST(Rewrite, ATemporaryNameLeftByAKilledRun) {
   };
   const Case cases[] = {
       {"a file: replaced", false, true},
-      {"a folder: the new message cannot be made", true, false},
+      {"a folder: left alone, since each run writes a new name", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,7 +361,9 @@ TEST(Rewrite, ATemporaryNameLeftByAKilledRun) {
     QuitShell(terminal);
     if (c.rewritten) {
       EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
-      EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+      std::set<std::string> entries = {"ABCD.001"};
+      if (c.as_folder) entries.insert("mailwax.$$$");
+      EXPECT_EQ(Entries(folder.reply_dir()), entries);
     } else {
       EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
       EXPECT_EQ(Entries(folder.reply_dir()),
@@ -463,10 +467,14 @@ TEST(Prompts, SignAndPostGoStraightBackToTheMenu) {
   }
 }
 
+// A quoted block, so that no line about a missing block comes before the prompts.
+const std::string kQuotedBlock = " JD> -----BEGIN PGP SIGNED MESSAGE-----\r\n JD> Hi\r\n";
+
 TEST(Prompts, VerifyShowsItsPromptAfterAnEmptyLineAndWaitsForAKey) {
   for (const auto& c : kVerifyPromptCases) {
     SCOPED_TRACE(c.name);
     PgpFolder folder;
+    WriteFile(folder.message(), kQuotedBlock);
     RunOptions options = folder.Options();
     if (c.say != nullptr) options.env.push_back({"FAKE_PGP_SAY", c.say});
     Terminal terminal;
@@ -529,8 +537,9 @@ TEST(Prompts, AnExtendedKeyAtVerifyEndsTheWaitAndNeverReachesTheMenu) {
   }
 }
 
-TEST(Prompts, GetEchoesWhatIsTypedAndWaitsForEnter) {
+TEST(Prompts, GetSaysItWaitsEchoesWhatIsTypedAndWaitsForEnter) {
   PgpFolder folder;
+  WriteFile(folder.message(), kQuotedBlock);
   // A work file of the user's own: Get makes none and leaves this alone.
   WriteFile(folder.reply_dir() + "/work", "the user's own\r\n");
   Terminal terminal;
@@ -538,9 +547,11 @@ TEST(Prompts, GetEchoesWhatIsTypedAndWaitsForEnter) {
   ExpectMenu(terminal, folder.config.user_id);
   terminal.Send("g");
   ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
+  ASSERT_TRUE(terminal.WaitForText("Press Enter to continue:")) << terminal.ScreenText();
   terminal.Send("pqrs");
-  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(1).rfind("pqrs", 0) == 0; }))
-      << terminal.ScreenText();
+  ASSERT_TRUE(terminal.WaitFor([&] {
+    return terminal.RowText(2).rfind("Press Enter to continue:pqrs", 0) == 0;
+  })) << terminal.ScreenText();
   terminal.Settle(300);
   EXPECT_FALSE(terminal.Exited());
   EXPECT_TRUE(Exists(folder.reply_dir() + "/work.tmp"));
@@ -552,21 +563,32 @@ TEST(Prompts, GetEchoesWhatIsTypedAndWaitsForEnter) {
   EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u);
   EXPECT_FALSE(Exists(folder.reply_dir() + "/work.tmp"));
   EXPECT_EQ(ReadFile(folder.reply_dir() + "/work"), "the user's own\r\n");
-  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.message()), kQuotedBlock);
 }
 
-TEST(Prompts, DecryptShowsPgpsOutputInTheEditorWithNoPause) {
+// PGP's report (a signature's verdict, say) stays on the screen until a key;
+// only then does the editor open on the decrypted text.
+TEST(Prompts, DecryptLeavesPgpsReportReadableThenShowsTheTextInTheEditor) {
   PgpFolder folder;
+  WriteFile(folder.message(), kQuotedBlock);
   RunOptions options = folder.Options();
   const std::string plain = "the plain text\r\nof the block\r\n";
   folder.GiveOutput(options, plain);
+  options.env.push_back({"FAKE_PGP_SAY", "Good signature from \"Friend\"."});
   const std::string shown = folder.path() + "/shown";
   options.env.push_back({"FAKE_EDITOR_COPY", shown});
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
   terminal.Send("d");
-  // Nothing more is typed: PGP, the editor and the menu follow by themselves.
+  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
+  ASSERT_TRUE(terminal.WaitForText("Press any key to read the decrypted message."))
+      << terminal.ScreenText();
+  terminal.Settle(300);
+  EXPECT_EQ(terminal.RowText(1).rfind("Good signature from \"Friend\".", 0), 0u)
+      << terminal.ScreenText();
+  EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u) << "the editor ran before the key";
+  terminal.Send(" ");
   ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2)) << terminal.ScreenText();
   ExpectMenu(terminal, folder.config.user_id);
   QuitShell(terminal);
@@ -577,7 +599,7 @@ TEST(Prompts, DecryptShowsPgpsOutputInTheEditorWithNoPause) {
   EXPECT_EQ(runs[1].cwd, folder.reply_dir());
   EXPECT_EQ(ReadFile(shown), plain);
   ExpectNoWorkingFiles(folder.reply_dir());
-  EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(folder.message()), kQuotedBlock);
 }
 
 TEST(Staging, PgpFindsEveryLineWithoutItsFirstFiveCharacters) {

@@ -22,7 +22,18 @@ const std::string kReadOnly =
     "The message file is read-only: the message is unchanged. Press any key.";
 const std::string kNotWritten =
     "The new message could not be written: the message is unchanged. Press any key.";
-const std::string kNoStaging = "Cannot make the working files in the reply folder: mailwax ends.";
+const std::string kNoStaging =
+    "Cannot make the working files in the reply folder: mailwax ends. Press any key.";
+
+// The staging's failure is shown until a key, and then the run ends with 1.
+void ExpectStagingFailure(Terminal& terminal) {
+  ASSERT_TRUE(terminal.WaitForText(kNoStaging)) << terminal.ScreenText();
+  terminal.Settle(300);
+  ASSERT_FALSE(terminal.Exited()) << "did not wait for a key";
+  terminal.Send(" ");
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.ExitCode(), 1);
+}
 
 // A literal's bytes, NULs included.
 template <size_t N>
@@ -91,7 +102,11 @@ TEST(NoArmoredFile, TheLineIsInTheConsolesColour) {
   QuitShell(terminal);
 }
 
-TEST(NoPgpOutput, TheIncomingCommandsGoOnAndLeaveNothing) {
+// PGP that writes nothing or cannot be found: each command says what
+// happened on one line and waits; Decrypt opens no editor on nothing.
+TEST(NoPgpOutput, TheIncomingCommandsSaySoAndLeaveNothing) {
+  const std::string no_block =
+      "No PGP block was found once each line lost its five-character quote prefix";
   struct Case {
     const char* name;
     const char* mode;  // of the fake; empty: no PGP where mailwax looks
@@ -102,30 +117,38 @@ TEST(NoPgpOutput, TheIncomingCommandsGoOnAndLeaveNothing) {
       SCOPED_TRACE(std::string(c.name) + " " + key);
       PgpFolder folder;
       RunOptions options = folder.Options();
-      if (*c.mode != '\0') {
+      bool missing = *c.mode == '\0';
+      if (!missing) {
         options.env.push_back({"FAKE_PGP_MODE", c.mode});
       } else {
         folder.config.pgp_dir = folder.path() + "/nowhere/";
         folder.WriteConfig();
       }
-      options.env.push_back({"FAKE_EDITOR_COPY", folder.path() + "/shown"});
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(options));
       ExpectMenu(terminal, folder.config.user_id);
       terminal.Send(std::string(1, key));
-      size_t runs = (*c.mode != '\0' ? 1u : 0u) + (key == 'd' ? 1u : 0u);
-      if (runs > 0) {
-        ASSERT_TRUE(WaitForRuns(terminal, folder.log(), runs)) << terminal.ScreenText();
+      if (missing) {
+        ExpectLineThenWait(terminal,
+                           "Cannot start PGP: there is no program " + folder.path() +
+                               "/nowhere/pgp.exe. Press any key.",
+                           folder.config.user_id, key == 'g' ? "\r" : " ");
+      } else {
+        ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
+        // The message holds no block, and the line says so in its terms.
+        ASSERT_TRUE(terminal.WaitForText(no_block)) << terminal.ScreenText();
+        if (key == 'd') {
+          ExpectLineThenWait(
+              terminal, "PGP left no decrypted text, so there is nothing to read. Press any key.",
+              folder.config.user_id);
+        } else {
+          ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
+          ExpectMenu(terminal, folder.config.user_id);
+        }
       }
-      ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
-      ExpectMenu(terminal, folder.config.user_id);
       QuitShell(terminal);
-      if (key == 'd') {
-        // The editor is run on work all the same, and finds none.
-        std::vector<FakeRun> editor = EditorRuns(folder.log());
-        ASSERT_EQ(editor.size(), 1u);
-        EXPECT_EQ(editor[0].facts["opened"], "no");
-      }
+      EXPECT_TRUE(EditorRuns(folder.log()).empty());
+      EXPECT_EQ(PgpRuns(folder.log()).size(), missing ? 0u : 1u);
       EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
       EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
     }
@@ -243,9 +266,7 @@ TEST(Garbage, FromPgpGivesNoCrashAndNoHang) {
     ASSERT_TRUE(terminal.Start(options));
     ExpectMenu(terminal, folder.config.user_id);
     Press(terminal, key);
-    size_t runs = key == 'd' ? 2 : 1;
-    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), runs)) << terminal.ScreenText();
-    ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
+    ASSERT_NO_FATAL_FAILURE(RunsThenAnswer(terminal, folder.log(), key));
     ExpectMenu(terminal, folder.config.user_id);
     QuitShell(terminal);
     if (key == 's' || key == 'e' || key == 'p') {
@@ -317,8 +338,7 @@ TEST(FullDisk, StagingThatDoesNotFitEndsMailwaxAndLeavesNothing) {
     ASSERT_TRUE(terminal.Start(folder.Options()));
     ExpectMenu(terminal, folder.config.user_id);
     terminal.Send(std::string(1, key));
-    ASSERT_TRUE(terminal.WaitForText(kNoStaging)) << terminal.ScreenText();
-    ASSERT_TRUE(terminal.WaitForExit());
+    ASSERT_NO_FATAL_FAILURE(ExpectStagingFailure(terminal));
     EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
     EXPECT_EQ(ReadFile(folder.message()), message);
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
@@ -329,7 +349,7 @@ TEST(ReadOnlyReplyFolder, NeitherRewriteNorStagingHarmsTheMessage) {
   for (char key : {'s', 'p', 'd', 'v', 'g'}) {
     SCOPED_TRACE(std::string(1, key));
     PgpFolder folder;
-    // Left from before, so it counts as this run's output; PGP writes none.
+    // Left from before; it cannot be moved aside, so PGP is not run.
     WriteFile(folder.armored(), "armored\r\n");
     RunOptions options = folder.Options();
     options.env.push_back({"FAKE_PGP_MODE", "none"});
@@ -340,13 +360,15 @@ TEST(ReadOnlyReplyFolder, NeitherRewriteNorStagingHarmsTheMessage) {
     ExpectMenu(terminal, folder.config.user_id);
     terminal.Send(std::string(1, key));
     if (key == 's' || key == 'p') {
-      ExpectLineThenWait(terminal, kNotWritten, folder.config.user_id);
+      ExpectLineThenWait(terminal,
+                         "An older " + folder.reply_dir() +
+                             "/ABCD.asc cannot be moved aside: nothing was done. Press any key.",
+                         folder.config.user_id);
       QuitShell(terminal);
     } else {
-      ASSERT_TRUE(terminal.WaitForText(kNoStaging)) << terminal.ScreenText();
-      ASSERT_TRUE(terminal.WaitForExit());
-      EXPECT_TRUE(PgpRuns(folder.log()).empty());
+      ASSERT_NO_FATAL_FAILURE(ExpectStagingFailure(terminal));
     }
+    EXPECT_TRUE(PgpRuns(folder.log()).empty());
     chmod(folder.reply_dir().c_str(), 0755);
     EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
     EXPECT_EQ(ReadFile(folder.armored()), "armored\r\n");
@@ -368,8 +390,10 @@ TEST(BadMessage, OfTwoGigabytesIsStagedAsOneLongLine) {
   }
   struct stat before {};
   ASSERT_EQ(stat(message.c_str(), &before), 0);
-  // No PGP at all: it would only read the 2 GiB again. The command goes on.
+  // A PGP that reads nothing: the fake would only read the 2 GiB again.
   folder.config.pgp_dir = folder.path() + "/none/";
+  std::filesystem::create_directories(folder.config.pgp_dir);
+  std::filesystem::create_symlink("/bin/true", folder.config.pgp_dir + "pgp");
   folder.WriteConfig();
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(folder.Options()));
@@ -448,7 +472,7 @@ TEST(RelativeMessagePath, WhoseFolderIsMissingBelowTheReplyFolderIsNotWritten) {
   PgpFolder folder;
   std::filesystem::create_directories(folder.path() + "/sub");
   WriteFile(folder.path() + "/sub/ABCD.001", ShellFolder::kMessageText);
-  // Left from before in the reply folder, so it counts as PGP's output.
+  // Left from before in the reply folder: moved aside, never taken for PGP's output.
   WriteFile(folder.armored(), "armored\r\n");
   RunOptions options = folder.Options();
   options.args = {"sub\\ABCD.001"};
@@ -457,12 +481,16 @@ TEST(RelativeMessagePath, WhoseFolderIsMissingBelowTheReplyFolderIsNotWritten) {
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
   terminal.Send("s");
+  ASSERT_TRUE(terminal.WaitForText("An older ABCD.asc is now ABCD.o01")) << terminal.ScreenText();
+  ASSERT_TRUE(terminal.WaitForText("Press any key to go on.")) << terminal.ScreenText();
+  terminal.Send(" ");
   ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
-  ExpectLineThenWait(terminal, kNotWritten, folder.config.user_id);
+  ExpectLineThenWait(terminal, kNoArmored, folder.config.user_id);
   QuitShell(terminal);
   EXPECT_EQ(PgpRuns(folder.log())[0].cwd, folder.path());
   EXPECT_EQ(ReadFile(folder.path() + "/sub/ABCD.001"), ShellFolder::kMessageText);
-  EXPECT_EQ(ReadFile(folder.armored()), "armored\r\n");
+  EXPECT_EQ(ReadFile(folder.reply_dir() + "/ABCD.o01"), "armored\r\n");
+  EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "ABCD.o01"}));
   EXPECT_FALSE(Exists(folder.reply_dir() + "/sub"));
 }
 
@@ -508,8 +536,7 @@ TEST(BadMessage, IsStagedWholeAndLeftUnchanged) {
       ASSERT_TRUE(terminal.Start(folder.Options()));
       ExpectMenu(terminal, folder.config.user_id);
       terminal.Send(std::string(1, key));
-      ASSERT_TRUE(WaitForRuns(terminal, folder.log(), key == 'd' ? 2 : 1)) << terminal.ScreenText();
-      ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
+      ASSERT_NO_FATAL_FAILURE(RunsThenAnswer(terminal, folder.log(), key));
       ExpectMenu(terminal, folder.config.user_id);
       QuitShell(terminal);
       std::vector<FakeRun> runs = PgpRuns(folder.log());
@@ -526,8 +553,9 @@ TEST(BadMessage, IsStagedWholeAndLeftUnchanged) {
 
 TEST(LeftFromBefore, WorkingFilesAreOverwrittenAndThenGone) {
   const std::string old = std::string(5000, 'o') + "\r\nold contents\r\n";
-  // Upper-case names as files copied from DOS arrive: the same files.
-  for (const std::string name : {"tmp.fil", "work.tmp", "work", "TMP.FIL", "WORK.TMP"}) {
+  // Upper-case names as files copied from DOS arrive: the same files. An old
+  // work is PGP's output name: Decrypt and Verify keep it aside as work.o01.
+  for (const std::string name : {"tmp.fil", "work.tmp", "work", "TMP.FIL", "WORK.TMP", "WORK"}) {
     for (char key : {'d', 'v', 'g'}) {
       SCOPED_TRACE(name + " " + key);
       PgpFolder folder;
@@ -536,8 +564,17 @@ TEST(LeftFromBefore, WorkingFilesAreOverwrittenAndThenGone) {
       ASSERT_TRUE(terminal.Start(folder.Options()));
       ExpectMenu(terminal, folder.config.user_id);
       terminal.Send(std::string(1, key));
-      ASSERT_TRUE(WaitForRuns(terminal, folder.log(), key == 'd' ? 2 : 1));
-      ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
+      bool output_name = name == "work" || name == "WORK";
+      bool aside = output_name && key != 'g';
+      if (aside) {
+        ASSERT_TRUE(terminal.WaitForText(
+            "An older work is now work.o01: only what PGP writes in this run is taken."))
+            << terminal.ScreenText();
+        ASSERT_TRUE(terminal.WaitForText("Press any key to go on.")) << terminal.ScreenText();
+        EXPECT_TRUE(PgpRuns(folder.log()).empty());
+        terminal.Send(" ");
+      }
+      ASSERT_NO_FATAL_FAILURE(RunsThenAnswer(terminal, folder.log(), key));
       ExpectMenu(terminal, folder.config.user_id);
       QuitShell(terminal);
       // PGP finds work.tmp under the name its words give, holding the staged
@@ -549,10 +586,14 @@ TEST(LeftFromBefore, WorkingFilesAreOverwrittenAndThenGone) {
       EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
       std::set<std::string> left = {"ABCD.001"};
       // Get makes no work file, so one of the user's own stays.
-      if (key == 'g' && name == "work") left.insert(name);
+      if (key == 'g' && output_name) left.insert(name);
+      if (aside) left.insert("work.o01");
       EXPECT_EQ(Entries(folder.reply_dir()), left);
-      if (key == 'g' && name == "work") {
-        EXPECT_EQ(ReadFile(folder.reply_dir() + "/work"), old);
+      if (key == 'g' && output_name) {
+        EXPECT_EQ(ReadFile(folder.reply_dir() + "/" + name), old);
+      }
+      if (aside) {
+        EXPECT_EQ(ReadFile(folder.reply_dir() + "/work.o01"), old);
       }
     }
   }
@@ -580,18 +621,22 @@ TEST(LeftFromBefore, WorkingFileNamesHeldByFolders) {
       ExpectMenu(terminal, folder.config.user_id);
       terminal.Send(std::string(1, key));
       if (c.ends) {
-        ASSERT_TRUE(terminal.WaitForText(kNoStaging)) << terminal.ScreenText();
-        ASSERT_TRUE(terminal.WaitForExit());
+        ASSERT_NO_FATAL_FAILURE(ExpectStagingFailure(terminal));
         EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
       } else {
-        ASSERT_TRUE(WaitForRuns(terminal, folder.log(), key == 'd' ? 2 : 1));
-        ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
+        // Moved aside, folder and all, where PGP would write work.
+        if (key != 'g') {
+          ASSERT_TRUE(terminal.WaitForText("Press any key to go on.")) << terminal.ScreenText();
+          terminal.Send(" ");
+        }
+        ASSERT_NO_FATAL_FAILURE(RunsThenAnswer(terminal, folder.log(), key));
         ExpectMenu(terminal, folder.config.user_id);
         QuitShell(terminal);
       }
+      std::string kept_as = !c.ends && key != 'g' ? "work.o01" : c.folder_name;
       EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
-      EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", c.folder_name}));
-      EXPECT_EQ(ReadFile(folder.reply_dir() + "/" + c.folder_name + "/inside"), "kept\r\n");
+      EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", kept_as}));
+      EXPECT_EQ(ReadFile(folder.reply_dir() + "/" + kept_as + "/inside"), "kept\r\n");
     }
   }
 }

@@ -134,10 +134,13 @@ class Session {
     return terminal_.WaitFor([&] { return done(Message()); }, kGpgWait);
   }
   void ExpectMenu() { e2e::ExpectMenu(terminal_, folder_.config.user_id); }
-  // Sends a command that ends in the editor and waits until it has run.
+  // Sends a command that ends in the editor, answers the key press that
+  // keeps PGP's report readable, and waits until the editor has run.
   bool RunToEditor(const std::string& key) {
     const std::size_t runs = e2e::ReadFakeLog(folder_.log()).size();
     terminal_.Send(key);
+    if (!WaitForScreen("Press any key to read the decrypted message.")) return false;
+    terminal_.Send(" ");
     return terminal_.WaitFor([&] { return e2e::ReadFakeLog(folder_.log()).size() > runs; },
                              kGpgWait);
   }
@@ -280,6 +283,7 @@ TEST_F(RoundTripTest, BobGetsThePublicKeyAlicePosted) {
     ASSERT_TRUE(bob.terminal().WaitFor([&] { return fresh.Has("alice@example.org"); }, kGpgWait))
         << bob.Screen();
     EXPECT_TRUE(bob.WaitForScreen("imported: 1")) << bob.Screen();
+    EXPECT_TRUE(bob.WaitForScreen("Press Enter to continue:")) << bob.Screen();
     bob.terminal().Send("\r");
     bob.ExpectMenu();
     bob.ExpectOnlyTheMessage();
@@ -437,29 +441,21 @@ TEST_F(RoundTripTest, IncomingCommandsWithoutGpgSayWhy) {
   };
   const Case cases[] = {
       {"v", "Press Any Key To Continue:", " "},
-      {"g", "", "\r"},
-      {"d", "", ""},
+      {"g", "Press Enter to continue:", "\r"},
+      {"d", "PGP left no decrypted text, so there is nothing to read. Press any key.", " "},
   };
   const std::string bobs_reply = BobsReply(AliceSends("s"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     Session bob(*bob_, kBobId, bobs_reply, {{"PATH", "/nonexistent"}});
-    if (c.key == "d") {
-      ASSERT_TRUE(bob.RunToEditor(c.key)) << bob.Screen();
-      const std::vector<e2e::FakeRun> runs = e2e::ReadFakeLog(bob.folder().log());
-      ASSERT_EQ(runs.size(), 1u);
-      EXPECT_EQ(runs[0].argv, (std::vector<std::string>{runs[0].argv[0], "work"}));
-      EXPECT_EQ(runs[0].facts.at("opened"), "no") << "the front wrote no work";
-    } else {
-      bob.terminal().Send(c.key);
-      ASSERT_TRUE(bob.WaitForScreen("pgp: gpg (GnuPG) was not found on PATH")) << bob.Screen();
-      if (!c.wait.empty()) {
-        EXPECT_TRUE(bob.WaitForScreen(c.wait)) << bob.Screen();
-      }
-      bob.terminal().Settle();
-      EXPECT_EQ(bob.Screen().find("Your user_id:"), std::string::npos) << "it waits";
-      bob.terminal().Send(c.answer);
-    }
+    bob.terminal().Send(c.key);
+    ASSERT_TRUE(bob.WaitForScreen("pgp: gpg (GnuPG) was not found on PATH")) << bob.Screen();
+    EXPECT_TRUE(bob.WaitForScreen(c.wait)) << bob.Screen();
+    bob.terminal().Settle();
+    EXPECT_EQ(bob.Screen().find("Your user_id:"), std::string::npos) << "it waits";
+    bob.terminal().Send(c.answer);
+    // The front wrote no work, so no editor was opened on nothing.
+    EXPECT_TRUE(e2e::ReadFakeLog(bob.folder().log()).empty());
     bob.ExpectMenu();
     bob.ExpectOnlyTheMessage();
     bob.Quit();

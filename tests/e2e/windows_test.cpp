@@ -640,6 +640,11 @@ TEST(WindowsDecrypt, RunsPgpThenTheEditorOnWorkInTheReplyFolder) {
   ASSERT_TRUE(StartOnWine(terminal, folder.Options({{"FAKE_EDITOR_COPY", WindowsPath(copy)}})));
   ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
   terminal.Send("d");
+  // PGP's report stays until a key; the editor follows it.
+  ASSERT_TRUE(terminal.WaitForText("Press any key to read the decrypted message.", kStepMs))
+      << terminal.ScreenText();
+  EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u);
+  terminal.Send(" ");
   ASSERT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(folder.log()).size() == 2; }, kStepMs));
   ExpectMenuOnWine(terminal, folder.user_id);
   QuitOnWine(terminal);

@@ -6,11 +6,14 @@
 // FAKE_EDITOR_APPEND a line appended to the file, ended by CR LF
 // FAKE_EDITOR_SAY    bytes written to the terminal as they are, escapes included
 // FAKE_ASK           a prompt; a line is then read from the terminal and logged
+// FAKE_EDITOR_SLEEP_MS  milliseconds to wait, reading nothing, before it ends
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "fake_record.h"
 
@@ -31,6 +34,9 @@ int main(int argc, char** argv) {
   if (const char* say = std::getenv("FAKE_EDITOR_SAY")) std::fputs(say, stdout);
   std::fflush(stdout);
   record.Ask();
+  if (const char* sleep = std::getenv("FAKE_EDITOR_SLEEP_MS")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
+  }
   record.Write();
   return 0;
 }

@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string message_path =
       (fuzz_support::FolderPath() / kReplyFolder / kMessageFile).string();
   Expect(mw::Assign(state.message_file_path, message_path), "the message path fits");
-  Expect(mw::AssembleReply(state, kArmoredFile) == mw::Assembly::kDone, "the reply is assembled");
+  mw::FileMode mode;
+  mw::ReadFileMode(message_path, mode);
+  Expect(mw::AssembleReply(state, kArmoredFile, mode) == mw::Assembly::kDone,
+         "the reply is assembled");
 
   const std::string message = fuzz_support::ReadFile(kMessageFile);
   constexpr std::string_view kEnding = "\r\n~~~ Mailwax 1.2\r\n";
@@ -43,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(body == fuzz_support::ModelWritten(fuzz_support::ModelLines(armored), 0),
          "the body is the armored file's lines, CR LF ended");
   Expect(!fuzz_support::Exists(kArmoredFile), "the armored file is gone");
-  Expect(!fuzz_support::Exists(std::string(mw::kReplyTempName)), "no temporary file is left");
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) entries += entry.exists();
+  Expect(entries == 1, "no temporary file is left");
   return 0;
 }

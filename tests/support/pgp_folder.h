@@ -124,14 +124,30 @@ inline void ExpectLineThenWait(Terminal& terminal, const std::string& line,
   ExpectMenu(terminal, user_id);
 }
 
-// Ends the wait that Verify (any key) and Get (Enter) leave before the menu.
+// Ends the wait that Decrypt (any key, before the editor), Verify (any key)
+// and Get (Enter) leave before the editor or the menu.
 inline void AnswerCommandWait(Terminal& terminal, char key) {
-  if (key == 'v') {
+  if (key == 'd') {
+    ASSERT_TRUE(terminal.WaitForText("Press any key to read the decrypted message."))
+        << terminal.ScreenText();
+    terminal.Send(" ");
+  } else if (key == 'v') {
     ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue:")) << terminal.ScreenText();
     terminal.Send(" ");
   } else if (key == 'g') {
-    // Nothing shows that Get waits; Enter is taken once it does.
+    ASSERT_TRUE(terminal.WaitForText("Press Enter to continue:")) << terminal.ScreenText();
     terminal.Send("\r");
+  }
+}
+
+// An incoming command whose PGP leaves output: PGP's run, the command's
+// wait answered, and for Decrypt the editor's run after it.
+inline void RunsThenAnswer(Terminal& terminal, const std::string& log, char key,
+                           size_t before = 0) {
+  ASSERT_TRUE(WaitForRuns(terminal, log, before + 1)) << terminal.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
+  if (key == 'd') {
+    ASSERT_TRUE(WaitForRuns(terminal, log, before + 2)) << terminal.ScreenText();
   }
 }
 

@@ -215,13 +215,16 @@ TEST(FileSystem, RenameReplacesAndDeleteRemoves) {
   EXPECT_FALSE(DeleteFile(folder / "fido.001"));
 }
 
-TEST(FileSystem, CopiesTheModeOfAnotherFile) {
+TEST(FileSystem, GivesTheModeOfAFileToAnotherAfterItIsGone) {
   TempFolder folder;
   WriteFile(folder / "message", "");
   std::filesystem::permissions(folder / "message", std::filesystem::perms(0640));
+  FileMode mode;
+  ASSERT_TRUE(ReadFileMode(folder / "MESSAGE", mode));
+  std::filesystem::remove(folder / "message");
   FileHandle file;
   ASSERT_TRUE(CreateFileForWriting(folder / "replacement", FileCreate::kPrivate, file));
-  EXPECT_TRUE(CopyFileMode(folder / "MESSAGE", file));
+  EXPECT_TRUE(ApplyFileMode(mode, file));
   EXPECT_TRUE(CloseFile(file));
   EXPECT_EQ(PermissionsOf(folder / "replacement"), 0640u);
 

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "shell/quote_stripper.h"
 #include "shell/reply_assembler.h"
@@ -34,6 +36,22 @@ struct ReplyFixture {
   }
 };
 
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The message's mode taken before, as the outgoing commands do.
+mw::Assembly Assemble(const mw::ShellState& state) {
+  mw::FileMode mode;
+  mw::ReadFileMode(mw::View(state.message_file_path), mode);
+  return mw::AssembleReply(state, "ABCD.asc", mode);
+}
+
 struct AssembleCase {
   const char* what;
   std::string armored;
@@ -46,10 +64,10 @@ TEST_P(AssembleReply, WritesTheArmoredLinesAnEmptyLineAndTheTagline) {
   ReplyFixture fixture;
   WriteFile(fixture.reply / "ABCD.001", "the old reply\r\n");
   WriteFile(fixture.reply / "ABCD.asc", GetParam().armored);
-  EXPECT_EQ(mw::AssembleReply(fixture.state, "ABCD.asc"), mw::Assembly::kDone);
+  EXPECT_EQ(Assemble(fixture.state), mw::Assembly::kDone);
   EXPECT_EQ(ReadFile(fixture.reply / "ABCD.001"), GetParam().message);
   EXPECT_FALSE(std::filesystem::exists(fixture.reply / "ABCD.asc"));
-  EXPECT_FALSE(std::filesystem::exists(fixture.reply / std::string(mw::kReplyTempName)));
+  EXPECT_EQ(Entries(fixture.reply), std::vector<std::string>{"ABCD.001"});
 }
 
 const std::string kLong(300, 'L');
@@ -79,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AssembleReplyFailures, NoArmoredFileLeavesTheMessage) {
   ReplyFixture fixture;
   WriteFile(fixture.reply / "ABCD.001", "keep\r\nme");
-  EXPECT_EQ(mw::AssembleReply(fixture.state, "ABCD.asc"), mw::Assembly::kNoArmoredFile);
+  EXPECT_EQ(Assemble(fixture.state), mw::Assembly::kNoArmoredFile);
   EXPECT_EQ(ReadFile(fixture.reply / "ABCD.001"), "keep\r\nme");
 }
 
@@ -88,7 +106,7 @@ TEST(AssembleReplyFailures, ReadOnlyMessageIsNotReplaced) {
   WriteFile(fixture.reply / "ABCD.001", "keep");
   chmod((fixture.reply / "ABCD.001").c_str(), 0444);
   WriteFile(fixture.reply / "ABCD.asc", "armor\r\n");
-  EXPECT_EQ(mw::AssembleReply(fixture.state, "ABCD.asc"), mw::Assembly::kReadOnly);
+  EXPECT_EQ(Assemble(fixture.state), mw::Assembly::kReadOnly);
   EXPECT_EQ(ReadFile(fixture.reply / "ABCD.001"), "keep");
   EXPECT_EQ(ReadFile(fixture.reply / "ABCD.asc"), "armor\r\n");
 }
@@ -96,7 +114,7 @@ TEST(AssembleReplyFailures, ReadOnlyMessageIsNotReplaced) {
 TEST(AssembleReplyFailures, MissingFolderOfTheMessageLeavesTheArmoredFile) {
   ReplyFixture fixture("nofolder/ABCD.001");
   WriteFile(fixture.reply / "ABCD.asc", "armor\r\n");
-  EXPECT_EQ(mw::AssembleReply(fixture.state, "ABCD.asc"), mw::Assembly::kWriteFailed);
+  EXPECT_EQ(Assemble(fixture.state), mw::Assembly::kWriteFailed);
   EXPECT_EQ(ReadFile(fixture.reply / "ABCD.asc"), "armor\r\n");
 }
 
@@ -105,7 +123,7 @@ TEST(AssembleReplyFailures, TheMessageKeepsItsMode) {
   WriteFile(fixture.reply / "ABCD.001", "old");
   chmod((fixture.reply / "ABCD.001").c_str(), 0640);
   WriteFile(fixture.reply / "ABCD.asc", "armor\r\n");
-  ASSERT_EQ(mw::AssembleReply(fixture.state, "ABCD.asc"), mw::Assembly::kDone);
+  ASSERT_EQ(Assemble(fixture.state), mw::Assembly::kDone);
   struct stat info {};
   ASSERT_EQ(stat((fixture.reply / "ABCD.001").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -114,7 +132,7 @@ TEST(AssembleReplyFailures, TheMessageKeepsItsMode) {
 TEST(AssembleReplyFailures, AMessageThatIsTheArmoredFileIsKept) {
   ReplyFixture fixture("ABCD.asc");
   WriteFile(fixture.reply / "ABCD.asc", "armor\r\n");
-  ASSERT_EQ(mw::AssembleReply(fixture.state, "ABCD.asc"), mw::Assembly::kDone);
+  ASSERT_EQ(Assemble(fixture.state), mw::Assembly::kDone);
   EXPECT_EQ(ReadFile(fixture.reply / "ABCD.asc"), "armor\r\n" + kTail);
 }
 
