@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
-#include "tests/support/shell_folder.h"
 #include "tests/support/pgp_folder.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {

@@ -186,8 +186,7 @@ void ExpectNextRunWorks(StepFolder& folder) {
   ExpectMenu(terminal, folder.config.user_id);
   terminal.Send("s");
   answer_aside();
-  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 3)) << terminal.ScreenText();
-  ExpectMenu(terminal, folder.config.user_id);
+  WaitForRunsThenMenu(terminal, folder.log(), 3, folder.config.user_id);
   QuitShell(terminal);
   EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed anew\r\n"));
   std::set<std::string> left = Entries(folder.reply_dir());
@@ -712,8 +711,7 @@ TEST(LeftTempFile, TheNextRewriteReplacesItAndLeavesItsTargetAlone) {
     ASSERT_TRUE(terminal.Start(options));
     ExpectMenu(terminal, folder.config.user_id);
     terminal.Send("s");
-    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
-    ExpectMenu(terminal, folder.config.user_id);
+    WaitForRunsThenMenu(terminal, folder.log(), 1, folder.config.user_id);
     QuitShell(terminal);
     EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
@@ -733,8 +731,7 @@ TEST(LeftTempFile, AFolderUnderTheOldNameIsLeftAlone) {
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
   terminal.Send("s");
-  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
-  ExpectMenu(terminal, folder.config.user_id);
+  WaitForRunsThenMenu(terminal, folder.log(), 1, folder.config.user_id);
   QuitShell(terminal);
   EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed\r\n"));
   EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "mailwax.$$$"}));

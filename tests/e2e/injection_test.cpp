@@ -172,8 +172,8 @@ TEST(Injection, IdsReachPgpAsPlainWordsAndRunNothing) {
       ExpectMenu(terminal, folder.config.user_id);
       place.enter(terminal, folder, id);
       if (HasFatalFailure()) return;
-      ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
-      ExpectMenu(terminal, place.menu_shows_typed_id ? id : folder.config.user_id);
+      WaitForRunsThenMenu(terminal, folder.log(), 1,
+                          place.menu_shows_typed_id ? id : folder.config.user_id);
       QuitShell(terminal);
       std::vector<FakeRun> runs = PgpRuns(folder.log());
       ASSERT_EQ(runs.size(), 1u);
@@ -229,8 +229,7 @@ TEST(Injection, AMessagePathReachesPgpAndTheEditorAsOneWord) {
     ExpectMenu(terminal, folder.config.user_id);
     RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
     terminal.Send("s");
-    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2)) << terminal.ScreenText();
-    ExpectMenu(terminal, folder.config.user_id);
+    WaitForRunsThenMenu(terminal, folder.log(), 2, folder.config.user_id);
     QuitShell(terminal);
     std::vector<FakeRun> editor = EditorRuns(folder.log());
     std::vector<FakeRun> pgp = PgpRuns(folder.log());
@@ -269,8 +268,7 @@ TEST(Injection, TheEditorPathAndPgpDirectoryAreRunAsThemselves) {
     ExpectMenu(terminal, folder.config.user_id);
     RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
     terminal.Send("s");
-    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2)) << terminal.ScreenText();
-    ExpectMenu(terminal, folder.config.user_id);
+    WaitForRunsThenMenu(terminal, folder.log(), 2, folder.config.user_id);
     QuitShell(terminal);
     std::vector<FakeRun> editor = EditorRuns(folder.log());
     std::vector<FakeRun> pgp = PgpRuns(folder.log());
@@ -342,8 +340,7 @@ TEST(Injection, ALineEndInsideAConfigurationValueEndsTheValue) {
       ASSERT_TRUE(terminal.Start(options));
       ExpectMenu(terminal, folder.config.user_id);
       terminal.Send("s");
-      ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
-      ExpectMenu(terminal, folder.config.user_id);
+      WaitForRunsThenMenu(terminal, folder.log(), 1, folder.config.user_id);
       QuitShell(terminal);
       std::vector<FakeRun> pgp = PgpRuns(folder.log());
       ASSERT_EQ(pgp.size(), 1u);
@@ -421,8 +418,7 @@ TEST(Injection, ControlBytesTypedAtAPromptNeverReachAWord) {
     terminal.Send("e");
     ASSERT_TRUE(terminal.WaitForText("Enter the recipients ID: ")) << terminal.ScreenText();
     terminal.Send(c.typed);
-    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
-    ExpectMenu(terminal, folder.config.user_id);
+    WaitForRunsThenMenu(terminal, folder.log(), 1, folder.config.user_id);
     QuitShell(terminal);
     std::vector<FakeRun> runs = PgpRuns(folder.log());
     ASSERT_EQ(runs.size(), 1u);

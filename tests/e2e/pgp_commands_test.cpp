@@ -37,7 +37,7 @@ void RunCommand(Terminal& terminal, const ShellFolder& folder, char key,
   if (key == 'd' || key == 'v' || key == 'g') {
     ASSERT_NO_FATAL_FAILURE(RunsThenAnswer(terminal, folder.log(), key, before));
   } else {
-    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), before + 1)) << terminal.ScreenText();
+    ASSERT_TRUE(WaitForRunsThenRedraw(terminal, folder.log(), before + 1)) << terminal.ScreenText();
   }
   ExpectMenu(terminal, folder.config.user_id);
 }
@@ -461,8 +461,7 @@ TEST(Prompts, SignAndPostGoStraightBackToTheMenu) {
     ExpectMenu(terminal, folder.config.user_id);
     // No key is sent after the command's own: the menu must come back.
     terminal.Send(std::string(1, key));
-    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
-    ExpectMenu(terminal, folder.config.user_id);
+    WaitForRunsThenMenu(terminal, folder.log(), 1, folder.config.user_id);
     QuitShell(terminal);
   }
 }
@@ -589,8 +588,7 @@ TEST(Prompts, DecryptLeavesPgpsReportReadableThenShowsTheTextInTheEditor) {
       << terminal.ScreenText();
   EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u) << "the editor ran before the key";
   terminal.Send(" ");
-  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2)) << terminal.ScreenText();
-  ExpectMenu(terminal, folder.config.user_id);
+  WaitForRunsThenMenu(terminal, folder.log(), 2, folder.config.user_id);
   QuitShell(terminal);
   std::vector<FakeRun> runs = ReadFakeLog(folder.log());
   ASSERT_EQ(runs.size(), 2u);

@@ -247,8 +247,7 @@ TEST(MessageIsTheArmoredFile, LosesNothing) {
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
   terminal.Send("s");
-  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
-  ExpectMenu(terminal, folder.config.user_id);
+  WaitForRunsThenMenu(terminal, folder.log(), 1, folder.config.user_id);
   QuitShell(terminal);
   // PGP read the message before it wrote its output over it.
   EXPECT_EQ(ReadFile(folder.seen()), ShellFolder::kMessageText);

@@ -240,6 +240,8 @@ TEST(Resizes, TheScreenComesBackWholeWithoutAKey) {
 // it stays readable, and the wait comes below it.
 TEST(TallChild, ItsOutputStaysAndTheWaitComesAfterIt) {
   PgpFolder folder;
+  // A quoted block, so that no line about a missing block comes before the wait.
+  WriteFile(folder.message(), " JD> -----BEGIN PGP SIGNED MESSAGE-----\r\n JD> Hi\r\n");
   RunOptions options = folder.Options();
   std::string report;
   for (int line = 1; line <= 30; ++line) {

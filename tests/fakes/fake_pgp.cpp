@@ -4,7 +4,9 @@
 // FAKE_LOG       file that gets one record per run (see fake_record.h)
 // FAKE_PGP_MODE  normal (default) | none: writes no file | garbage: the output
 //                holds binary bytes (NUL, CR, LF, Ctrl-Z among them) | exit:
-//                ends at once with exit code 2, writing nothing
+//                ends at once with exit code 2, writing nothing | link: the
+//                output is a symbolic link to FAKE_PGP_LINK | fifo: the output
+//                is a FIFO (POSIX only)
 // FAKE_PGP_SAY   a text printed on the terminal, as PGP talks to the user
 // FAKE_ASK       a prompt; a line is then read from the terminal and logged
 // FAKE_PGP_OUTPUT     a file whose bytes are written as the output instead
@@ -12,6 +14,11 @@
 //
 // Forms: -sta FILE -u ID...; -seaw FILE RCPT... -u ID...; -kxa ID... FILE;
 // -ka FILE; FILE (decrypt or verify).
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -153,7 +160,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   record.Ask();
-  if (mode != "none" && !output.empty()) {
+  if (mode == "link" || mode == "fifo") {
+#ifndef _WIN32
+    const char* target = std::getenv("FAKE_PGP_LINK");
+    std::string made = fake::HostPath(output);
+    int done = mode == "fifo" ? mkfifo(made.c_str(), 0600)
+                              : symlink(target != nullptr ? target : "/nonexistent", made.c_str());
+    record.Add("made", done == 0 ? "yes" : "no");
+#endif
+  } else if (mode != "none" && !output.empty()) {
     if (mode == "garbage") contents = Garbage();
     std::ofstream(fake::HostPath(output), std::ios::binary | std::ios::trunc) << contents;
   }

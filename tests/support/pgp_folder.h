@@ -147,7 +147,7 @@ inline void RunsThenAnswer(Terminal& terminal, const std::string& log, char key,
   ASSERT_TRUE(WaitForRuns(terminal, log, before + 1)) << terminal.ScreenText();
   ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
   if (key == 'd') {
-    ASSERT_TRUE(WaitForRuns(terminal, log, before + 2)) << terminal.ScreenText();
+    ASSERT_TRUE(WaitForRunsThenRedraw(terminal, log, before + 2)) << terminal.ScreenText();
   }
 }
 

@@ -96,14 +96,35 @@ inline void QuitShell(Terminal& terminal) {
   EXPECT_EQ(terminal.ExitCode(), 0);
 }
 
+// Waits for `count` runs in the fakes' log and then for the menu that
+// mailwax draws anew once the last child has ended. Keys typed before that
+// are dropped with the child's input, so a test types on only after it.
+inline bool WaitForRunsThenRedraw(Terminal& terminal, const std::string& log, size_t count) {
+  // Output read before the last run was logged cannot hold the menu drawn
+  // after that run ended.
+  size_t mark = terminal.Output().size();
+  bool logged = terminal.WaitFor([&] {
+    if (ReadFakeLog(log).size() >= count) return true;
+    mark = terminal.Output().size();
+    return false;
+  });
+  return logged && terminal.WaitFor([&] {
+    return terminal.Output().find("Your user_id:", mark) != std::string::npos;
+  });
+}
+
+inline void WaitForRunsThenMenu(Terminal& terminal, const std::string& log, size_t count,
+                                const std::string& user_id) {
+  EXPECT_TRUE(WaitForRunsThenRedraw(terminal, log, count)) << terminal.ScreenText();
+  ExpectMenu(terminal, user_id);
+}
+
 // Runs a menu command that starts a fake and waits for the menu to be back.
 inline void RunFakeFromMenu(Terminal& terminal, const ShellFolder& folder, const std::string& key,
                             const std::string& user_id) {
   size_t before = ReadFakeLog(folder.log()).size();
   terminal.Send(key);
-  EXPECT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(folder.log()).size() > before; }))
-      << terminal.ScreenText();
-  ExpectMenu(terminal, user_id);
+  WaitForRunsThenMenu(terminal, folder.log(), before + 1, user_id);
 }
 
 }  // namespace e2e

@@ -1,0 +1,487 @@
+// The reply folder as hostile ground, and every way a PGP command can fail:
+// links, names in another case, FIFOs, another user's files, a second run,
+// and what PGP and the editor leave or do not leave. Each case checks what
+// the screen says, the reply byte for byte, that nothing outside the reply
+// folder changed, and which files the folder holds afterwards.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/pgp_folder.h"
+#include "tests/support/shell_folder.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSecret = "-----BEGIN OPENSSH PRIVATE KEY-----\r\nsecret\r\n";
+const std::string kQuoted = " JD> -----BEGIN PGP SIGNED MESSAGE-----\r\n JD> Hi\r\n";
+const std::string kStaged = "-----BEGIN PGP SIGNED MESSAGE-----\r\nHi\r\n";
+const std::string kPressToGoOn = "Press any key to go on.";
+
+// What stands in a folder tree: each entry's kind, mode and bytes.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> state;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(root, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    struct stat info {};
+    if (lstat(it->path().c_str(), &info) != 0) continue;
+    std::string facts = std::to_string(info.st_mode) + " " + std::to_string(info.st_uid);
+    if (S_ISLNK(info.st_mode)) facts += " -> " + fs::read_symlink(it->path(), ignored).string();
+    if (S_ISREG(info.st_mode)) facts += " " + ReadFile(it->path());
+    state[it->path().string()] = facts;
+  }
+  return state;
+}
+
+// A PGP folder with files outside the reply folder that an attack would aim
+// at: a private key, a draft elsewhere.
+struct Target : PgpFolder {
+  Target() {
+    fs::create_directories(outside());
+    WriteFile(secret(), kSecret);
+    WriteFile(draft(), "a draft of another letter\r\n");
+    chmod(secret().c_str(), 0600);
+  }
+  std::string outside() const { return path() + "/outside"; }
+  std::string secret() const { return outside() + "/id_ed25519"; }
+  std::string draft() const { return outside() + "/draft.txt"; }
+  std::string reply(const std::string& name) const { return reply_dir() + "/" + name; }
+  void Link(const std::string& name, const std::string& to) const {
+    fs::create_symlink(to, reply(name));
+  }
+  void Fifo(const std::string& name) const { ASSERT_EQ(mkfifo(reply(name).c_str(), 0600), 0); }
+};
+
+// The command's key, Encrypt's recipient after it.
+void Press(Terminal& terminal, char key) {
+  terminal.Send(std::string(1, key));
+  if (key == 'e') {
+    ASSERT_TRUE(terminal.WaitForText("Enter the recipients ID: ")) << terminal.ScreenText();
+    terminal.Send("Friend\r");
+  }
+}
+
+// The line that an older output was moved aside, and the key it waits for.
+void ExpectMovedAside(Terminal& terminal, const std::string& name, const std::string& aside) {
+  const std::string line =
+      "An older " + name + " is now " + aside + ": only what PGP writes in this run is taken.";
+  ASSERT_TRUE(terminal.WaitFor([&] {
+    return FlatScreen(terminal).find(line) != std::string::npos &&
+           FlatScreen(terminal).find(kPressToGoOn) != std::string::npos;
+  })) << "want: "
+      << line << "\n"
+      << terminal.ScreenText();
+  terminal.Send(" ");
+}
+
+// How a case goes once its command key is pressed, to the menu's return.
+using Steps = std::function<void(Terminal&, const Target&)>;
+
+struct Case {
+  const char* what;
+  char key;
+  std::function<void(Target&, RunOptions&)> plant;
+  Steps steps;
+  std::string message;  // the reply afterwards
+  std::set<std::string> left;
+};
+
+void RunCase(const Case& c) {
+  SCOPED_TRACE(c.what);
+  Target folder;
+  WriteFile(folder.message(), kQuoted);
+  RunOptions options = folder.Options();
+  ASSERT_NO_FATAL_FAILURE(c.plant(folder, options));
+  const auto outside = Snapshot(folder.outside());
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  ASSERT_NO_FATAL_FAILURE(Press(terminal, c.key));
+  ASSERT_NO_FATAL_FAILURE(c.steps(terminal, folder));
+  ExpectMenu(terminal, folder.config.user_id);
+  QuitShell(terminal);
+  EXPECT_EQ(ReadFile(folder.message()), c.message);
+  EXPECT_EQ(Snapshot(folder.outside()), outside) << "something outside the reply folder changed";
+  EXPECT_EQ(Entries(folder.reply_dir()), c.left);
+  // No plain text of the message in any file the run made elsewhere.
+  for (const auto& [name, facts] : Snapshot(folder.base_dir())) {
+    if (name.find("/reply/") != std::string::npos) continue;
+    EXPECT_EQ(facts.find("Hi"), std::string::npos) << name;
+  }
+}
+
+// PGP ran once, was handed work.tmp as staged, and the command's wait was
+// answered; Decrypt's editor then ran on work.
+Steps Incoming(char key) {
+  return [key](Terminal& terminal, const Target& folder) {
+    ASSERT_NO_FATAL_FAILURE(RunsThenAnswer(terminal, folder.log(), key));
+    ExpectMenu(terminal, folder.config.user_id);
+    EXPECT_EQ(ReadFile(folder.seen()), kStaged);
+  };
+}
+
+Steps LineThenWait(const std::string& line) {
+  return [line](Terminal& terminal, const Target& folder) {
+    ExpectLineThenWait(terminal, line, folder.config.user_id);
+  };
+}
+
+const std::string kSigned = "-----BEGIN PGP SIGNED MESSAGE-----\r\nsigned\r\n";
+
+TEST(Attacks, LinksCaseVariantsAndFifosInTheReplyFolderTakeNothingInAndWriteNothingOut) {
+  const std::string not_taken =
+      "ABCD.asc is not a plain file of yours (a link, say), so it is not taken: the message is "
+      "unchanged. Press any key.";
+  const std::string no_text =
+      "PGP left no decrypted text, so there is nothing to read. Press any key.";
+  const Case cases[] = {
+      {"TMP.FIL and WORK.TMP: links to outside files, beside empty tmp.fil and work.tmp",
+       'v',
+       [](Target& f, RunOptions&) {
+         WriteFile(f.reply("tmp.fil"), "");
+         WriteFile(f.reply("work.tmp"), "");
+         f.Link("TMP.FIL", f.draft());
+         f.Link("WORK.TMP", f.secret());
+       },
+       Incoming('v'),
+       kQuoted,
+       {"ABCD.001"}},
+      {"tmp.fil and work.tmp: links to outside files",
+       'd',
+       [](Target& f, RunOptions&) {
+         f.Link("tmp.fil", f.draft());
+         f.Link("work.tmp", f.secret());
+       },
+       Incoming('d'),
+       kQuoted,
+       {"ABCD.001"}},
+      {"work.tmp: a dangling link into the outside folder",
+       'g',
+       [](Target& f, RunOptions&) { f.Link("work.tmp", f.outside() + "/made"); },
+       Incoming('g'),
+       kQuoted,
+       {"ABCD.001"}},
+      {"ABCD.asc: a link to a private key, and a Sign that fails",
+       's',
+       [](Target& f, RunOptions& o) {
+         f.Link("ABCD.asc", f.secret());
+         o.env.push_back({"FAKE_PGP_MODE", "none"});
+       },
+       [](Terminal& t, const Target& f) {
+         ASSERT_NO_FATAL_FAILURE(ExpectMovedAside(t, "ABCD.asc", "ABCD.o01"));
+         ExpectLineThenWait(t, "PGP left no ABCD.asc: the message is unchanged. Press any key.",
+                            f.config.user_id);
+       },
+       kQuoted,
+       {"ABCD.001", "ABCD.o01"}},
+      {"PGP's output turns out a link to a private key",
+       's',
+       [](Target& f, RunOptions& o) {
+         o.env.push_back({"FAKE_PGP_MODE", "link"});
+         o.env.push_back({"FAKE_PGP_LINK", f.secret()});
+       },
+       LineThenWait(not_taken),
+       kQuoted,
+       {"ABCD.001", "ABCD.asc"}},
+      {"PGP's output turns out a FIFO",
+       'p',
+       [](Target&, RunOptions& o) {
+         o.env.push_back({"FAKE_PGP_MODE", "fifo"});
+       },
+       LineThenWait(not_taken),
+       kQuoted,
+       {"ABCD.001", "ABCD.asc"}},
+      {"work turns out a link to a private key: no editor on it",
+       'd',
+       [](Target& f, RunOptions& o) {
+         o.env.push_back({"FAKE_PGP_MODE", "link"});
+         o.env.push_back({"FAKE_PGP_LINK", f.secret()});
+       },
+       [no_text](Terminal& t, const Target& f) {
+         ExpectLineThenWait(t, no_text, f.config.user_id);
+         EXPECT_TRUE(EditorRuns(f.log()).empty());
+       },
+       kQuoted,
+       {"ABCD.001"}},
+      {"a FIFO named ABCD.asc before Sign",
+       's',
+       [](Target& f, RunOptions&) { f.Fifo("ABCD.asc"); },
+       [](Terminal& t, const Target& f) {
+         ASSERT_NO_FATAL_FAILURE(ExpectMovedAside(t, "ABCD.asc", "ABCD.o01"));
+         ASSERT_TRUE(WaitForRuns(t, f.log(), 1)) << t.ScreenText();
+       },
+       RewrittenMessage(kSigned),
+       {"ABCD.001", "ABCD.o01"}},
+      {"a FIFO named WORK.TMP before Verify",
+       'v',
+       [](Target& f, RunOptions&) { f.Fifo("WORK.TMP"); },
+       Incoming('v'),
+       kQuoted,
+       {"ABCD.001"}},
+  };
+  for (const Case& c : cases) {
+    Case with_output = c;
+    // What PGP writes, so that a rewrite shows.
+    with_output.plant = [plant = c.plant](Target& f, RunOptions& o) {
+      plant(f, o);
+      f.GiveOutput(o, kSigned);
+    };
+    RunCase(with_output);
+  }
+}
+
+// A FIFO would hold mailwax, PGP or the editor in open() for ever.
+TEST(Attacks, AMessageFileThatIsAFifoIsNeverOpened) {
+  for (char key : {'r', 's', 'e', 'd', 'v', 'g'}) {
+    SCOPED_TRACE(std::string(1, key));
+    Target folder;
+    fs::remove(folder.message());
+    ASSERT_EQ(mkfifo(folder.message().c_str(), 0600), 0);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    ASSERT_NO_FATAL_FAILURE(Press(terminal, key));
+    ExpectLineThenWait(terminal,
+                       "The message file " + folder.message() +
+                           " is not a plain file: nothing was done. Press any key.",
+                       folder.config.user_id);
+    QuitShell(terminal);
+    EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
+    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+  }
+}
+
+// Another user's files in a shared, sticky reply folder: they can be
+// neither removed nor renamed by mailwax's user, so the command stops with
+// one line and writes nothing through them.
+TEST(Attacks, AnotherUsersFilesInAStickyFolderStopTheCommand) {
+  if (geteuid() != 0) GTEST_SKIP() << "switching users needs root (setpriv and chown)";
+  constexpr uid_t kVictim = 65534;    // nobody: runs mailwax
+  constexpr uid_t kAttacker = 65533;  // plants the files
+  struct Sticky {
+    const char* what;
+    char key;
+    std::function<void(Target&)> plant;
+    std::function<std::string(const Target&)> line;
+    bool ends;  // the staging failed: the run ends after the key
+  };
+  const Sticky cases[] = {
+      {"a link tmp.fil to the victim's draft", 'v', [](Target& f) { f.Link("tmp.fil", f.draft()); },
+       [](const Target&) {
+         return std::string(
+             "Cannot make the working files in the reply folder: mailwax ends. Press any key.");
+       },
+       true},
+      {"a link WORK.TMP to the victim's key", 'd',
+       [](Target& f) { f.Link("WORK.TMP", f.secret()); },
+       [](const Target&) {
+         return std::string(
+             "Cannot make the working files in the reply folder: mailwax ends. Press any key.");
+       },
+       true},
+      {"an ABCD.asc of the attacker's text", 's',
+       [](Target& f) {
+         WriteFile(f.reply("ABCD.asc"), "-----BEGIN PGP SIGNED MESSAGE-----\r\nPay Mallory\r\n");
+       },
+       [](const Target& f) {
+         return "An older " + f.reply_dir() +
+                "/ABCD.asc cannot be moved aside: nothing was done. "
+                "Press any key.";
+       },
+       false},
+      {"a work of 0666 before Decrypt", 'd',
+       [](Target& f) {
+         WriteFile(f.reply("work"), "attacker's words\r\n");
+         chmod(f.reply("work").c_str(), 0666);
+       },
+       [](const Target&) {
+         return std::string(
+             "An older work cannot be moved aside: nothing was done. Press any key.");
+       },
+       false},
+  };
+  for (const Sticky& c : cases) {
+    SCOPED_TRACE(c.what);
+    Target folder;
+    WriteFile(folder.message(), kQuoted);
+    RunOptions options = folder.Options();
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+      ASSERT_EQ(lchown(entry.path().c_str(), kVictim, kVictim), 0);
+    }
+    ASSERT_EQ(chown(folder.path().c_str(), kVictim, kVictim), 0);
+    // A shared folder: root's, writable by all, sticky.
+    ASSERT_EQ(chown(folder.reply_dir().c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(folder.reply_dir().c_str(), 01777), 0);
+    std::set<std::string> before = Entries(folder.reply_dir());
+    c.plant(folder);
+    for (const std::string& name : Entries(folder.reply_dir())) {
+      if (before.count(name) > 0) continue;
+      ASSERT_EQ(lchown(folder.reply(name).c_str(), kAttacker, kAttacker), 0);
+    }
+    std::set<std::string> planted = Entries(folder.reply_dir());
+    const auto outside = Snapshot(folder.outside());
+    options.args.insert(options.args.begin(),
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+    options.program = "/usr/bin/setpriv";
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send(std::string(1, c.key));
+    if (c.ends) {
+      ASSERT_TRUE(terminal.WaitFor([&] {
+        return FlatScreen(terminal).find(c.line(folder)) != std::string::npos;
+      })) << terminal.ScreenText();
+      terminal.Send(" ");
+      ASSERT_TRUE(terminal.WaitForExit());
+      EXPECT_EQ(terminal.ExitCode(), 1);
+    } else {
+      ExpectLineThenWait(terminal, c.line(folder), folder.config.user_id);
+      QuitShell(terminal);
+    }
+    EXPECT_TRUE(PgpRuns(folder.log()).empty());
+    EXPECT_EQ(ReadFile(folder.message()), kQuoted);
+    EXPECT_EQ(Snapshot(folder.outside()), outside);
+    EXPECT_EQ(Entries(folder.reply_dir()), planted);
+  }
+}
+
+// Two mailwax runs in one reply folder: the second says so and does
+// nothing while the first's PGP runs; the first's reply is its own.
+TEST(Attacks, ASecondRunInTheSameReplyFolderDoesNothing) {
+  Target folder;
+  RunOptions first_options = folder.Options();
+  first_options.env.push_back({"FAKE_ASK", "Enter pass phrase: "});
+  folder.GiveOutput(first_options, kSigned);
+  Terminal first;
+  ASSERT_TRUE(first.Start(first_options));
+  ExpectMenu(first, folder.config.user_id);
+  first.Send("s");
+  ASSERT_TRUE(first.WaitForText("Enter pass phrase: ")) << first.ScreenText();
+  for (char key : {'s', 'e', 'p', 'd', 'v', 'g'}) {
+    SCOPED_TRACE(std::string(1, key));
+    Terminal second;
+    ASSERT_TRUE(second.Start(folder.Options()));
+    ExpectMenu(second, folder.config.user_id);
+    // Said at once: Encrypt does not ask for its recipient first.
+    second.Send(std::string(1, key));
+    ExpectLineThenWait(second,
+                       "Another mailwax is at work in the reply folder " + folder.base_dir() +
+                           "reply: nothing was done. Press any key.",
+                       folder.config.user_id);
+    QuitShell(second);
+  }
+  EXPECT_EQ(ReadFakeLog(folder.log()).size(), 0u);
+  first.Send("secret\r");
+  ASSERT_TRUE(WaitForRuns(first, folder.log(), 1));
+  ExpectMenu(first, folder.config.user_id);
+  QuitShell(first);
+  EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(kSigned));
+  EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+}
+
+// Every PGP outcome is seen: what PGP left, what it did not, a program that
+// is missing, and a mode that must stay.
+TEST(Outcomes, EachFailureIsSaidAndTheReplyIsAsItShouldBe) {
+  const std::string plain = ShellFolder::kMessageText;
+  const Case cases[] = {
+      {"an armored file left by a Sign on a read-only reply, then an Encrypt that fails",
+       'e',
+       [](Target& f, RunOptions& o) {
+         WriteFile(f.message(), ShellFolder::kMessageText);
+         WriteFile(f.armored(), RewrittenMessage(kSigned));
+         o.env.push_back({"FAKE_PGP_MODE", "none"});
+       },
+       [](Terminal& t, const Target& f) {
+         ASSERT_NO_FATAL_FAILURE(ExpectMovedAside(t, "ABCD.asc", "ABCD.o01"));
+         ExpectLineThenWait(t, "PGP left no ABCD.asc: the message is unchanged. Press any key.",
+                            f.config.user_id);
+         EXPECT_EQ(ReadFile(f.reply("ABCD.o01")), RewrittenMessage(kSigned));
+       },
+       plain,
+       {"ABCD.001", "ABCD.o01"}},
+      {"Decrypt whose PGP leaves an empty work",
+       'd',
+       [](Target& f, RunOptions& o) { f.GiveOutput(o, ""); },
+       [](Terminal& t, const Target& f) {
+         ExpectLineThenWait(
+             t, "PGP left no decrypted text, so there is nothing to read. Press any key.",
+             f.config.user_id);
+         EXPECT_TRUE(EditorRuns(f.log()).empty());
+       },
+       kQuoted,
+       {"ABCD.001"}},
+      {"Decrypt whose editor cannot be started keeps work until a key",
+       'd',
+       [](Target& f, RunOptions& o) {
+         f.GiveOutput(o, "the plain text\r\n");
+         f.config.editor = "/nonexistent/editor";
+         f.WriteConfig();
+       },
+       [](Terminal& t, const Target& f) {
+         ASSERT_TRUE(t.WaitForText("Press any key to read the decrypted message."))
+             << t.ScreenText();
+         t.Send(" ");
+         const std::string line =
+             "Cannot start the editor: there is no program /nonexistent/editor: "
+             "the decrypted text stays in " +
+             f.base_dir() + "reply\\work until you press a key.";
+         ASSERT_TRUE(t.WaitFor([&] { return FlatScreen(t).find(line) != std::string::npos; }))
+             << t.ScreenText();
+         EXPECT_EQ(ReadFile(f.reply("work")), "the plain text\r\n");
+         t.Send(" ");
+       },
+       kQuoted,
+       {"ABCD.001"}},
+      {"a block quoted with another width",
+       'v',
+       [](Target& f, RunOptions&) {
+         WriteFile(f.message(), "> -----BEGIN PGP SIGNED MESSAGE-----\r\n> Hi\r\n");
+       },
+       [](Terminal& t, const Target& f) {
+         ASSERT_TRUE(t.WaitFor([&] {
+           return FlatScreen(t).find(
+                      "No PGP block was found once each line lost its five-character quote "
+                      "prefix: a line such as \"> -----BEGIN PGP\" is quoted with another "
+                      "width.") != std::string::npos;
+         })) << t.ScreenText();
+         ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(t, 'v'));
+         ExpectMenu(t, f.config.user_id);
+       },
+       "> -----BEGIN PGP SIGNED MESSAGE-----\r\n> Hi\r\n",
+       {"ABCD.001"}},
+  };
+  for (const Case& c : cases) RunCase(c);
+}
+
+// Encrypt's PGP removes the message; the new one has the mode the old one had.
+TEST(Outcomes, EncryptKeepsTheRepliesMode) {
+  for (mode_t mode : {0644u, 0640u, 0600u}) {
+    SCOPED_TRACE(mode);
+    Target folder;
+    ASSERT_EQ(chmod(folder.message().c_str(), mode), 0);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    ExpectMenu(terminal, folder.config.user_id);
+    ASSERT_NO_FATAL_FAILURE(Press(terminal, 'e'));
+    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+    EXPECT_NE(ReadFile(folder.message()).find("FAKE ENCRYPTED FOR Friend"), std::string::npos);
+    EXPECT_EQ(PermissionsOf(folder.message()), mode);
+    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
+  }
+}
+
+}  // namespace
+}  // namespace e2e
