@@ -68,6 +68,7 @@ struct Terminal::Impl {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   std::string output;
+  size_t output_at_send = 0;
 
   static void OnOutput(const char* bytes, size_t length, void* user) {
     auto* self = static_cast<Impl*>(user);
@@ -222,6 +223,7 @@ bool Terminal::Start(const RunOptions& options) {
 }
 
 void Terminal::Send(std::string_view bytes) {
+  impl_->output_at_send = impl_->output.size();
   if (impl_->master >= 0) WriteAll(impl_->master, bytes.data(), bytes.size());
 }
 
@@ -236,6 +238,7 @@ void Terminal::SendKey(Key key) {
   VTermKey code = index >= kFirstFunction
                       ? static_cast<VTermKey>(VTERM_KEY_FUNCTION(index - kFirstFunction + 1))
                       : kKeys[index];
+  impl_->output_at_send = impl_->output.size();
   // The emulator's output callback writes the key's bytes to the program.
   vterm_keyboard_key(impl_->vt, code, VTERM_MOD_NONE);
 }
@@ -384,6 +387,10 @@ int Terminal::Columns() const {
 
 int Terminal::Rows() const {
   return impl_->rows;
+}
+
+size_t Terminal::OutputAtLastKey() const {
+  return impl_->output_at_send;
 }
 
 const std::string& Terminal::Output() const {

@@ -117,6 +117,9 @@ class Terminal {
   int Rows() const;
   // Every byte the program wrote, for tests that look at the stream itself.
   const std::string& Output() const;
+  // How much of Output() had been read when the last key was sent: what the
+  // program wrote in answer to it comes after.
+  size_t OutputAtLastKey() const;
 
  private:
   struct Impl;

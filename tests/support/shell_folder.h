@@ -100,17 +100,12 @@ inline void QuitShell(Terminal& terminal) {
 // mailwax draws anew once the last child has ended. Keys typed before that
 // are dropped with the child's input, so a test types on only after it.
 inline bool WaitForRunsThenRedraw(Terminal& terminal, const std::string& log, size_t count) {
-  // Output read before the last run was logged cannot hold the menu drawn
-  // after that run ended.
-  size_t mark = terminal.Output().size();
-  bool logged = terminal.WaitFor([&] {
-    if (ReadFakeLog(log).size() >= count) return true;
-    mark = terminal.Output().size();
-    return false;
-  });
-  return logged && terminal.WaitFor([&] {
-    return terminal.Output().find("Your user_id:", mark) != std::string::npos;
-  });
+  // The menu mailwax draws once the child has ended comes after the key that
+  // started it (or answered the last wait before it).
+  const size_t from = terminal.OutputAtLastKey();
+  return terminal.WaitFor([&] { return ReadFakeLog(log).size() >= count; }) &&
+         terminal.WaitFor(
+             [&] { return terminal.Output().find("Your user_id:", from) != std::string::npos; });
 }
 
 inline void WaitForRunsThenMenu(Terminal& terminal, const std::string& log, size_t count,
