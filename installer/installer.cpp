@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace mw {
 namespace {
@@ -61,6 +62,20 @@ bool Confirm(bool& confirmed) {
   return true;
 }
 
+// Which file, and why: a folder of that name, no write permission, a full
+// disk, in the system's own words.
+void ReportNotCreated() {
+  Text<kTextMax> reason;
+  DescribeLastFileError(reason);
+  Text<kTextMax> line;
+  Assign(line, " mailwax.cfg cannot be created here: ");
+  Append(line, View(reason));
+  Append(line, ".");
+  EndLine();
+  WriteText(View(line));
+  EndLine();
+}
+
 }  // namespace
 
 void CloseWithBackslash(Text<kTextMax>& answer, std::size_t field_max) {
@@ -74,12 +89,19 @@ int RunInstaller() {
   while (!confirmed) {
     if (!AskQuestions(config) || !Confirm(confirmed)) return ConsoleEndCode();
   }
-  // A file that cannot be made ends the dialogue without a word; one that
-  // was made but not written whole must not pass for done.
-  if (WriteShellConfig(config) != ConfigWrite::kWriteFailed) return 0;
-  EndLine();
-  WriteText(" mailwax.cfg could not be written whole.");
-  EndLine();
+  // A file that was not made, or not written whole, must not pass for done.
+  switch (WriteShellConfig(config)) {
+    case ConfigWrite::kWritten:
+      return 0;
+    case ConfigWrite::kNotCreated:
+      ReportNotCreated();
+      return 1;
+    case ConfigWrite::kWriteFailed:
+      EndLine();
+      WriteText(" mailwax.cfg could not be written whole.");
+      EndLine();
+      return 1;
+  }
   return 1;
 }
 

@@ -312,32 +312,50 @@ TEST(Installer, ReplacesAnExistingConfiguration) {
   }
 }
 
-TEST(Installer, AReadOnlyConfigurationStaysAsItWas) {
-  Installer installer("xterm-256color", 80, 25, /*start=*/false);
-  const std::string old = "keep\r\nthis\\\r\nas\r\nit was\\\r\n";
-  WriteFile(installer.config_path(), old);
-  chmod(installer.config_path().c_str(), 0444);
-  if (geteuid() == 0) {
-    // Root may write a read-only file; run the installer as nobody instead.
-    ASSERT_EQ(chown(installer.path().c_str(), 65534, 65534), 0);
-    installer.options.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                              installer.options.program};
-    installer.options.program = "/usr/bin/setpriv";
+// A mailwax.cfg that cannot be made: one line names the file and why, and
+// the installer ends with 1, the old file, if any, as it was.
+TEST(Installer, AConfigurationThatCannotBeCreatedIsSaidSo) {
+  struct Case {
+    const char* what;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a read-only mailwax.cfg", "permission denied"},
+      {"a folder named mailwax.cfg", "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installer installer("xterm-256color", 80, 25, /*start=*/false);
+    const std::string old = "keep\r\nthis\\\r\nas\r\nit was\\\r\n";
+    const bool folder = std::string(c.what).find("folder") != std::string::npos;
+    if (folder) {
+      std::filesystem::create_directory(installer.config_path());
+    } else {
+      WriteFile(installer.config_path(), old);
+      chmod(installer.config_path().c_str(), 0444);
+      if (geteuid() == 0) {
+        // Root may write a read-only file; run the installer as nobody instead.
+        ASSERT_EQ(chown(installer.path().c_str(), 65534, 65534), 0);
+        installer.options.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                  installer.options.program};
+        installer.options.program = "/usr/bin/setpriv";
+      }
+    }
+    ASSERT_TRUE(installer.terminal.Start(installer.options));
+    installer.Answer({"ed", "bw", "pgp", "me"});
+    installer.terminal.Send("Y");
+    ASSERT_TRUE(installer.terminal.WaitForExit());
+    EXPECT_EQ(installer.terminal.ExitCode(), 1);
+    EXPECT_NE(installer.terminal.ScreenText().find(
+                  std::string(" mailwax.cfg cannot be created here: ") + c.why + "."),
+              std::string::npos)
+        << installer.terminal.ScreenText();
+    if (folder) {
+      EXPECT_TRUE(std::filesystem::is_empty(installer.config_path()));
+    } else {
+      EXPECT_EQ(ReadFile(installer.config_path()), old);
+    }
   }
-  ASSERT_TRUE(installer.terminal.Start(installer.options));
-  installer.Answer({"ed", "bw", "pgp", "me"});
-  installer.ConfirmAndEnd("Y");
-  EXPECT_EQ(ReadFile(installer.config_path()), old);
-}
-
-TEST(Installer, AConfigurationThatCannotBeCreatedEndsSilently) {
-  Installer installer;
-  // A folder of that name cannot be opened for writing, not even by root.
-  std::filesystem::create_directory(installer.config_path());
-  installer.Answer({"ed", "bw", "pgp", "me"});
-  installer.ConfirmAndEnd("Y");
-  EXPECT_TRUE(std::filesystem::is_directory(installer.config_path()));
-  EXPECT_TRUE(std::filesystem::is_empty(installer.config_path()));
 }
 
 TEST(Installer, CtrlCEndsWith255AndWritesNothing) {
