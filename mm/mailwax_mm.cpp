@@ -18,7 +18,7 @@ constexpr char kBlueWaveField[] = "..\\";
 constexpr std::string_view kMessageFromStart = "../reply/";
 constexpr std::string_view kMailwaxName = "mailwax.exe";
 constexpr std::string_view kWorkingNames[] = {kCopyName, kStagedName, kPgpOutputName,
-                                              kReplyTempName};
+                                              kOldReplyTempName};
 
 struct Folder {
   Text<kTextMax> root;  // the private folder, closed by a separator

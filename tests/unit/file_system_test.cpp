@@ -227,6 +227,17 @@ TEST(FileSystem, GivesTheModeOfAFileToAnotherAfterItIsGone) {
   EXPECT_TRUE(ApplyFileMode(mode, file));
   EXPECT_TRUE(CloseFile(file));
   EXPECT_EQ(PermissionsOf(folder / "replacement"), 0640u);
+}
+
+TEST(FileSystem, CopiesTheModeOfAnotherFile) {
+  TempFolder folder;
+  WriteFile(folder / "message", "");
+  std::filesystem::permissions(folder / "message", std::filesystem::perms(0640));
+  FileHandle file;
+  ASSERT_TRUE(CreateFileForWriting(folder / "replacement", FileCreate::kPrivate, file));
+  EXPECT_TRUE(CopyFileMode(folder / "MESSAGE", file));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(PermissionsOf(folder / "replacement"), 0640u);
 
   // Capped: a world-writable message gives no world-writable output.
   std::filesystem::permissions(folder / "message", std::filesystem::perms(0777));
