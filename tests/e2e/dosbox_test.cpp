@@ -917,6 +917,8 @@ TEST(DosReplyFolder, ADeviceIsNoFile) {
 TEST(DosScreenText, ScrollsPastTheLastRowInTheCurrentColour) {
   SKIP_WITHOUT_DOSBOX();
   DosSession session;
+  // A quoted block, so that no line about a missing block comes before the wait.
+  WriteFile(session.message(), " JD> -----BEGIN PGP SIGNED MESSAGE-----\r\n JD> Hi\r\n");
   session.Set("FAKE_PGP_SAY", "\x1b[25;1HGood signature.");
   session.Type("v");
   int wait = session.DumpScreen();
