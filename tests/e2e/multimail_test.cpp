@@ -150,10 +150,14 @@ class MultiMailTest : public testing::Test {
     terminal_.Send("+");
     ExpectLetter(subject);
   }
+  // Drawn after the last key: keys typed while a child still ran are
+  // dropped when mailwax takes the terminal back.
   void WaitForMenu() {
     ASSERT_TRUE(terminal_.WaitFor(
         [&] {
-          return Screen().find("Quit and Save Message") != std::string::npos &&
+          return terminal_.Output().find("Your user_id:", terminal_.OutputAtLastKey()) !=
+                     std::string::npos &&
+                 Screen().find("Quit and Save Message") != std::string::npos &&
                  Screen().find("Your user_id: bob@example.org") != std::string::npos &&
                  terminal_.Cursor() == std::make_pair(42, 17);
         },
@@ -273,6 +277,8 @@ TEST_F(MultiMailTest, BobAnswersEveryLetterAndAliceChecksTheReplyPacket) {
   Reply();
   terminal_.Send("g");
   ASSERT_TRUE(WaitForScreen("imported")) << terminal_.ScreenText();
+  // Typed before mailwax is back from gpg, Enter would be dropped with gpg's input.
+  ASSERT_TRUE(WaitForScreen("Press Enter to continue:")) << terminal_.ScreenText();
   terminal_.Send("\r");
   WaitForMenu();
   EXPECT_TRUE(bob_.Has("alice@example.org"));
