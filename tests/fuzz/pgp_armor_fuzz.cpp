@@ -1,5 +1,6 @@
 // The armor splitter on any file, fed whole and fed in pieces of any size:
-// the blocks found do not depend on how the file was cut, lie in order
+// the blocks found, and the lines outside them, do not depend on how the
+// file was cut, lie in order
 // inside the file, begin at a BEGIN line of their kind and, when closed, end
 // just past an END line.
 #include <cstddef>
@@ -18,6 +19,10 @@ using mw::pgp::ArmorSplitter;
 
 bool SameBlocks(const ArmorSplitter& a, const ArmorSplitter& b) {
   if (a.count != b.count || a.overflow != b.overflow) return false;
+  // The lines no block covers, which a Verify counts, are counted alike too.
+  if (a.outside_lines != b.outside_lines || a.first_outside_line != b.first_outside_line) {
+    return false;
+  }
   for (std::size_t i = 0; i < a.count; ++i) {
     const ArmorBlock& x = a.blocks[i];
     const ArmorBlock& y = b.blocks[i];
