@@ -55,9 +55,11 @@ bool Create(ByteOut& out, std::string_view name, FileCreate mode) {
   return CreateNewFile(name, mode, out.file);
 }
 
-// Writes out, makes durable and closes; true when all of it got there.
-bool Finish(ByteOut& out) {
-  bool written = Flush(out) && SyncFile(out.file);
+// Writes out and closes, making it durable first where asked; true when all
+// of it got there. The private folder's copies live only for the run, so only
+// what goes back into MultiMail's folder is synced.
+bool Finish(ByteOut& out, bool durable = false) {
+  bool written = Flush(out) && (!durable || SyncFile(out.file));
   return CloseFile(out.file) && written;
 }
 
@@ -199,7 +201,7 @@ bool WriteWithLfEnds(std::string_view from, std::string_view to, std::string_vie
   }
   bool read_whole = !g_in.failed;
   CloseFile(g_in.file);
-  return Finish(g_copy) && read_whole;
+  return Finish(g_copy, true) && read_whole;
 }
 
 bool CopyFileBytes(std::string_view from, std::string_view to) {
