@@ -245,7 +245,11 @@ TEST(TallChild, ItsOutputStaysAndTheWaitComesAfterIt) {
   RunOptions options = folder.Options();
   std::string report;
   for (int line = 1; line <= 30; ++line) {
-    report += (line > 1 ? "\n" : "") + ("report line " + std::to_string(line));
+    // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict) on
+    // a literal joined to a temporary string.
+    if (line > 1) report += '\n';
+    report += "report line ";
+    report += std::to_string(line);
   }
   options.env.push_back({"FAKE_PGP_SAY", report});
   options.rows = 40;

@@ -44,7 +44,12 @@ std::string TypeKeys(Text<kConsoleLineMax>& line, const std::string& keys) {
   std::string transcript;
   for (char key : keys) {
     LineEcho echo = EditLine(line, static_cast<unsigned char>(key));
-    if (echo.erase > 0) transcript += "-" + std::to_string(echo.erase);
+    // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict) on
+    // a string literal joined to a temporary string.
+    if (echo.erase > 0) {
+      transcript += '-';
+      transcript += std::to_string(echo.erase);
+    }
     if (echo.echo != 0) transcript += static_cast<char>(echo.echo);
     if (echo.ended) transcript += "|";
   }

@@ -85,8 +85,11 @@ TEST(KeyListing, KeysBeyondTheShownOnesAreCounted) {
   EXPECT_EQ(list.signing, mw::kKeysShownMax + 2);
   EXPECT_EQ(list.shown, mw::kKeysShownMax);
   const mw::SecretKey& last = list.keys[mw::kKeysShownMax - 1];
-  EXPECT_EQ(mw::View(last.user_id), "User " + std::to_string(mw::kKeysShownMax - 1));
-  EXPECT_EQ(mw::View(last.fingerprint), "F" + std::to_string(mw::kKeysShownMax - 1));
+  // std::string on the left: g++ 12 at -O2 warns falsely (-Wrestrict) when a
+  // literal is joined to a temporary string.
+  const std::string number = std::to_string(mw::kKeysShownMax - 1);
+  EXPECT_EQ(mw::View(last.user_id), std::string("User ") + number);
+  EXPECT_EQ(mw::View(last.fingerprint), std::string("F") + number);
 }
 
 TEST(KeyListing, NothingListedIsNoKey) {
