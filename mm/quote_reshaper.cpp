@@ -69,9 +69,10 @@ bool IsNormalText(std::string_view text) {
 // MultiMail writes a line with the initials prefix, a quoted one beginning
 // with a blank as it is, another quoted one behind one blank, an empty one
 // bare. Where two readings fit, the likelier one in signed text wins: "> "
-// quotes behind a blank, " AB> " quotes as they are.
+// quotes behind a blank, " AB> " quotes as they are. An editor that strips
+// trailing blanks leaves an empty line as " AB>".
 Decoded DecodeInitials(std::string_view line, std::string_view prefix) {
-  if (line.empty() || line == prefix) {
+  if (line.empty() || line == prefix || line == TrimTrailingBlanks(prefix)) {
     return {Form::kEmpty, line.size()};
   }
   if (StartsWith(line, prefix) && IsNormalText(Slice(line, prefix.size()))) {

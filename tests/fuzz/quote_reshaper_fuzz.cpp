@@ -61,6 +61,15 @@ std::string QuoteLine(const Quoting& quoting, std::string line) {
   return quoting.prefix + line;
 }
 
+// MultiMail's quoting of `line`, or, for an empty line, the prefix whose
+// trailing blank an editor stripped.
+bool QuotesAs(const Quoting& quoting, const std::string& line, const std::string& quoted) {
+  if (QuoteLine(quoting, line) == quoted) return true;
+  std::string trimmed = quoting.prefix;
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+  return line.empty() && quoted == trimmed;
+}
+
 // Two different lines that MultiMail quotes as `quoted`: then it is ambiguous.
 bool IsAmbiguous(const Quoting& quoting, const std::string& quoted) {
   std::set<std::string> readings;
@@ -70,7 +79,7 @@ bool IsAmbiguous(const Quoting& quoting, const std::string& quoted) {
   }
   for (const std::string& candidate : candidates) {
     bool trimmed = candidate.empty() || (candidate.back() != ' ' && candidate.back() != '\t');
-    if (trimmed && QuoteLine(quoting, candidate) == quoted) readings.insert(candidate);
+    if (trimmed && QuotesAs(quoting, candidate, quoted)) readings.insert(candidate);
   }
   return readings.size() > 1;
 }
@@ -160,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& quoted = letter[i + 2];
     const std::string lifted = Strip(shaped[i + 2]);
     if (IsAmbiguous(quoting, quoted)) {
-      Expect(QuoteLine(quoting, lifted) == quoted, "an ambiguous line is read as MultiMail quotes");
+      Expect(QuotesAs(quoting, lifted, quoted), "an ambiguous line is read as MultiMail quotes");
       // Where the block ends may then be read otherwise too.
       return 0;
     }
