@@ -1,5 +1,5 @@
 // A run's private folder and the files that leave it, on a POSIX host: made
-// owner-only, never followed through a link, overwritten before they go.
+// owner-only, never followed through a link, wiped before they go.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,12 +27,11 @@ bool HostPath(std::string_view path, Text<kTextMax>& host) {
   return ToHostPath(path, host) && host.length > 0;
 }
 
-// Only a file with no other name than the one it is known by (none, once
-// renamed over): overwriting a file linked elsewhere would destroy what that
-// name holds.
-bool OverwriteOpenFile(int fd, nlink_t names) {
+// A file renamed over, held open: no name leads to it any more, and no other
+// file's bytes can be reached through it.
+bool OverwriteUnnamedFile(int fd) {
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != names) return false;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 0) return false;
   off_t left = info.st_size;
   if (lseek(fd, 0, SEEK_SET) != 0) return false;
   while (left > 0) {
@@ -52,13 +51,6 @@ int OpenToOverwrite(const char* host) {
     fd = open(host, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   return fd;
-}
-
-void OverwriteFile(const char* host) {
-  int fd = OpenToOverwrite(host);
-  if (fd < 0) return;
-  OverwriteOpenFile(fd, 1);
-  close(fd);
 }
 
 bool RemoveTree(Text<kTextMax>& path, int depth) {
@@ -84,8 +76,10 @@ bool RemoveTree(Text<kTextMax>& path, int depth) {
       removed = depth < kDepthMax && RemoveTree(path, depth + 1) && removed;
       continue;
     }
-    if (S_ISREG(info.st_mode)) OverwriteFile(CString(path));
-    removed = unlink(CString(path)) == 0 && removed;
+    // The platform's wipe follows no link and overwrites no file that has
+    // other names; what it could not overwrite still goes.
+    if (!WipeFile(View(path))) unlink(CString(path));
+    removed = lstat(CString(path), &info) != 0 && removed;
   }
   closedir(folder);
   path.length = base;
@@ -173,7 +167,7 @@ bool ReplaceWipingOld(std::string_view from, std::string_view to) {
   struct stat info {};
   bool only_name = old >= 0 && fstat(old, &info) == 0 && info.st_nlink == 1;
   bool replaced = RenameFile(from, to);
-  if (replaced && only_name) OverwriteOpenFile(old, 0);
+  if (replaced && only_name) OverwriteUnnamedFile(old);
   if (old >= 0) close(old);
   return replaced;
 }

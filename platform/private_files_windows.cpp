@@ -61,8 +61,10 @@ bool RemoveTree(Text<kTextMax>& path, int depth) {
                   removed;
         continue;
       }
-      if (!link) OverwriteFile(CString(path));
-      removed = DeleteFileA(CString(path)) != 0 && removed;
+      // The platform's wipe overwrites no link's target; what it could not
+      // overwrite still goes.
+      if (!WipeFile(View(path))) DeleteFileA(CString(path));
+      removed = GetFileAttributesA(CString(path)) == INVALID_FILE_ATTRIBUTES && removed;
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }

@@ -96,7 +96,7 @@ TEST(HoldSameBytesTest, TellsAnyDifference) {
   EXPECT_FALSE(mw::mm::HoldSameBytes("a", "missing"));
 }
 
-TEST(PrivateFolderTest, RemovalOverwritesFilesAndFollowsNoLink) {
+TEST(PrivateFolderTest, RemovalOverwritesFilesButNoLinksTargetOrOtherName) {
   CurrentTempFolder folder;
   mw::Text<mw::kTextMax> made;
   ASSERT_TRUE(mw::CreatePrivateFolder("./", "mailwax-mm.", made));
@@ -108,6 +108,9 @@ TEST(PrivateFolderTest, RemovalOverwritesFilesAndFollowsNoLink) {
   WriteFile(root + "reply/letter", "plain text");
   WriteFile("outside", "keep me");
   ASSERT_EQ(symlink("../../outside", (root + "reply/link").c_str()), 0);
+  // A second name of a file elsewhere: its bytes are that file's too.
+  WriteFile("linked", "keep me too");
+  ASSERT_EQ(link("linked", (root + "reply/hard").c_str()), 0);
   // Held open, the file shows what removal did to its bytes.
   int held = open((root + "reply/letter").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
@@ -118,6 +121,7 @@ TEST(PrivateFolderTest, RemovalOverwritesFilesAndFollowsNoLink) {
   EXPECT_EQ(std::string(bytes, 10), std::string(10, '\0'));
   EXPECT_FALSE(Exists(root));
   EXPECT_EQ(ReadFile("outside"), "keep me");
+  EXPECT_EQ(ReadFile("linked"), "keep me too");
 }
 
 TEST(ReplaceWipingOldTest, TheOldBytesAreOverwrittenOnceTheNewFileStands) {
