@@ -12,7 +12,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/inotify.h>
+#include <sys/fanotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -574,50 +574,88 @@ TEST(Signals, EndTheRunWithTheReplyIntactAndTheTerminalGivenBack) {
   }
 }
 
-// Signals mailwax the moment `name` is created in `dir`, from a thread, so
-// that the signal comes while the file is still being written.
-class KillOnCreate {
+// Whether `name` is the watched file's: a watched name that ends in "-"
+// stands for every name that starts so.
+bool IsWatched(const std::string& watched, const std::string& name) {
+  return watched.back() == '-' ? name.rfind(watched, 0) == 0 : name == watched;
+}
+
+// Signals mailwax while `name` in `dir` is half written, however slowly the
+// machine runs: each read mailwax makes in `dir` waits on a fanotify
+// permission check here, and the first that comes once `name` holds bytes
+// gets the signal before it is let go. mailwax reads its source and writes
+// the file in turns, so the signal lands between two writes of it.
+class SignalMidWrite {
  public:
-  KillOnCreate(const std::string& dir, const std::string& name) : name_(name) {
-    fd_ = inotify_init1(IN_CLOEXEC);
-    if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_CREATE);
+  SignalMidWrite(const std::string& dir, const std::string& name) : dir_(dir), name_(name) {
+    fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+    if (fd_ < 0) {
+      why_not_ = std::string("fanotify_init: ") + strerror(errno);
+    } else if (fanotify_mark(fd_, FAN_MARK_ADD, FAN_ACCESS_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                             dir.c_str()) != 0) {
+      why_not_ = std::string("fanotify_mark: ") + strerror(errno);
+    } else {
+      thread_ = std::thread([this] { AnswerReads(); });
+    }
   }
-  ~KillOnCreate() {
+  ~SignalMidWrite() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    // Closing the group lets any read still waiting go on.
     if (fd_ >= 0) close(fd_);
   }
-  KillOnCreate(const KillOnCreate&) = delete;
-  KillOnCreate& operator=(const KillOnCreate&) = delete;
-  bool ready() const { return fd_ >= 0; }
+  SignalMidWrite(const SignalMidWrite&) = delete;
+  SignalMidWrite& operator=(const SignalMidWrite&) = delete;
+  // Empty when the reads can be held: fanotify's permission events need
+  // CAP_SYS_ADMIN and a kernel built with them.
+  const std::string& why_not() const { return why_not_; }
   void Arm(pid_t pid, int signal_number) {
-    thread_ = std::thread([this, pid, signal_number] {
-      alignas(inotify_event) char buffer[4096];
-      while (!stop_) {
-        pollfd in{fd_, POLLIN, 0};
-        if (poll(&in, 1, 20) <= 0) continue;
-        ssize_t got = read(fd_, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-          auto* event = reinterpret_cast<inotify_event*>(buffer + at);
-          // A name that ends in "-" stands for every name that starts so.
-          std::string_view created = event->name;
-          bool match = name_.back() == '-' ? created.rfind(name_, 0) == 0 : created == name_;
-          if (event->len > 0 && match) {
-            kill(pid, signal_number);
-            killed_ = true;
-            return;
-          }
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-      }
-    });
+    signal_number_ = signal_number;
+    pid_ = pid;
   }
   bool killed() const { return killed_; }
 
  private:
+  // Every read in the folder is answered, the test's own and a next run's
+  // included, until the end.
+  void AnswerReads() {
+    alignas(fanotify_event_metadata) char buffer[4096];
+    while (!stop_) {
+      pollfd in{fd_, POLLIN, 0};
+      if (poll(&in, 1, 20) <= 0) continue;
+      ssize_t got = read(fd_, buffer, sizeof buffer);
+      auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+      for (; FAN_EVENT_OK(event, got); event = FAN_EVENT_NEXT(event, got)) {
+        if (!killed_ && pid_ > 0 && event->pid == pid_ && Written()) {
+          // Told before it is done: the test sees the end as soon as it comes.
+          killed_ = true;
+          kill(pid_, signal_number_);
+        }
+        fanotify_response allow{event->fd, FAN_ALLOW};
+        [[maybe_unused]] ssize_t put = write(fd_, &allow, sizeof allow);
+        if (event->fd >= 0) close(event->fd);
+      }
+    }
+  }
+  bool Written() const {
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_, failed)) {
+      struct stat info {};
+      if (IsWatched(name_, entry.path().filename().string()) &&
+          stat(entry.path().c_str(), &info) == 0 && info.st_size > 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   int fd_ = -1;
+  std::string dir_;
   std::string name_;
+  std::string why_not_;
   std::thread thread_;
+  std::atomic<int> signal_number_{0};
+  std::atomic<pid_t> pid_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> killed_{false};
 };
@@ -630,9 +668,10 @@ TEST(SignalledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
     size_t message_size;  // of the message
     size_t armored_size;  // of PGP's output
   };
+  // Many buffers' worth, so that the file is far from whole when the signal comes.
   const Case cases[] = {
-      {"while the new message is written", 's', "ABCD.001-", 0, 48u << 20},
-      {"while the working files are written", 'd', "tmp.fil", 48u << 20, 0},
+      {"while the new message is written", 's', "ABCD.001-", 0, 4u << 20},
+      {"while the working files are written", 'd', "tmp.fil", 4u << 20, 0},
   };
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
@@ -646,8 +685,9 @@ TEST(SignalledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
       RunOptions options = folder.Options();
       const std::string armored = ArmoredOf(c.armored_size);
       folder.GiveOutput(options, armored);
-      KillOnCreate killer(folder.reply_dir(), c.watched);
-      ASSERT_TRUE(killer.ready());
+      SignalMidWrite killer(folder.reply_dir(), c.watched);
+      if (!killer.why_not().empty())
+        GTEST_SKIP() << "cannot hold mailwax's reads: " << killer.why_not();
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(options));
       ExpectMenu(terminal, folder.config.user_id);
@@ -663,8 +703,7 @@ TEST(SignalledMidWrite, TheMessageIsOneWholeVersionAndTheNextRunCleansUp) {
       // The test's own premise: the signal came while the file was being written.
       bool left = false;
       for (const std::string& name : Entries(folder.reply_dir())) {
-        left =
-            left || (c.watched.back() == '-' ? name.rfind(c.watched, 0) == 0 : name == c.watched);
+        left = left || IsWatched(c.watched, name);
       }
       EXPECT_TRUE(left) << "signalled too late";
       std::string after = ReadFile(folder.message());
