@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,7 +174,28 @@ struct KeyRing {
   bool Has(const std::string& user_id) const {
     return Gpg({"--list-keys", user_id}).exit_code == 0;
   }
-  void StopAgent() const { RunProgram({"gpgconf", {"--kill", "gpg-agent"}, "", Env(), ""}); }
+  // Ends the ring's agent and waits until it has gone. gpgconf --kill only
+  // asks: the agent removes its sockets after gpgconf has returned, under a
+  // folder being removed or a new agent that has bound the same names.
+  void StopAgent() const {
+    const int agent = AgentProcess();
+    RunProgram({"gpgconf", {"--kill", "gpg-agent"}, "", Env(), ""});
+    if (agent < 0) return;
+    // A pidfd turns readable when its process has ended.
+    pollfd ended{agent, POLLIN, 0};
+    EXPECT_EQ(poll(&ended, 1, 60000), 1) << "gpg-agent of " << home << " did not end";
+    close(agent);
+  }
+  // A pidfd for the ring's running agent, or -1 when none runs. Taken before
+  // the kill, so that the number cannot come to name another process.
+  int AgentProcess() const {
+    const Result info =
+        RunProgram({"gpg-connect-agent", {"--no-autostart", "GETINFO pid", "/bye"}, "", Env(), ""});
+    if (info.out.rfind("D ", 0) != 0) return -1;
+    const long pid = strtol(info.out.c_str() + 2, nullptr, 10);
+    if (pid <= 0) return -1;
+    return static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+  }
 };
 
 // Alice's and Bob's rings in a folder of their own, each ring holding the
