@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_stamp_host.h"
 #include "platform/file_system.h"
 
 namespace mw {
@@ -149,13 +150,10 @@ FileStamp StampFile(std::string_view name) {
   return stamp;
 }
 
-bool MarkModifiedAfter(std::string_view name, const FileStamp& before) {
-  FileStamp now = StampFile(name);
-  if (!now.exists) return false;
-  if (!before.exists || now.modified_seconds > before.modified_seconds) return true;
+bool SetModifiedSeconds(std::string_view name, long long seconds) {
   Text<kTextMax> host;
   if (!HostPath(name, host)) return false;
-  struct timespec times[2] = {{0, UTIME_OMIT}, {before.modified_seconds + 1, 0}};
+  struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
   return utimensat(AT_FDCWD, CString(host), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 

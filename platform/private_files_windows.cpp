@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/file_stamp_host.h"
 #include "platform/file_system.h"
 
 namespace mw {
@@ -143,17 +144,13 @@ FileStamp StampFile(std::string_view name) {
   return stamp;
 }
 
-bool MarkModifiedAfter(std::string_view name, const FileStamp& before) {
-  FileStamp now = StampFile(name);
-  if (!now.exists) return false;
-  if (!before.exists || now.modified_seconds > before.modified_seconds) return true;
+bool SetModifiedSeconds(std::string_view name, long long seconds) {
   Text<kTextMax> host;
   if (!ToHostPath(name, host)) return false;
   HANDLE handle = CreateFileA(CString(host), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  unsigned long long ticks =
-      static_cast<unsigned long long>(before.modified_seconds + 1) * 10000000u;
+  unsigned long long ticks = static_cast<unsigned long long>(seconds) * 10000000u;
   FILETIME time;
   time.dwLowDateTime = static_cast<DWORD>(ticks);
   time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);

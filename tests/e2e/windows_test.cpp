@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -823,6 +825,11 @@ TEST(WindowsMailwaxMm, RunsMailwaxOnAReshapedCopyAndPutsTheChangeBack) {
   WriteFile(letter,
             "Alice wrote:\n\n ABE> -----BEGIN PGP MESSAGE-----\n ABE> hF4D\n"
             " ABE> -----END PGP MESSAGE-----\n");
+  // A letter dated ahead: the changed letter put back must still be dated
+  // later than it, or MultiMail takes it for unchanged.
+  const time_t ahead = time(nullptr) + 1000;
+  const timespec times[2] = {{ahead, 0}, {ahead, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, letter.c_str(), times, 0), 0);
   const std::string log = dir.path() + "/fake.log";
   RunOptions options = WindowsProgram("mailwax-mm.exe", {WindowsPath(letter)}, dir.path());
   options.env.push_back({"FAKE_LOG", WindowsPath(log)});
@@ -842,6 +849,9 @@ TEST(WindowsMailwaxMm, RunsMailwaxOnAReshapedCopyAndPutsTheChangeBack) {
   EXPECT_EQ(ReadFile(letter),
             "Alice wrote:\n\nABE> -----BEGIN PGP MESSAGE-----\nABE> hF4D\n"
             "ABE> -----END PGP MESSAGE-----\nAdded by the editor\n");
+  struct stat after {};
+  ASSERT_EQ(stat(letter.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtime, ahead + 1);
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/work")) {
     left.push_back(entry.path().filename().string());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mm/mailwax_mm.h"
+#include "platform/file_stamp_host.h"
 #include "platform/file_system.h"
 #include "tests/support/files.h"
 
@@ -148,6 +149,23 @@ TEST(MarkModifiedAfterTest, MovesTheTimeIntoALaterSecond) {
   ASSERT_TRUE(mw::MarkModifiedAfter("letter", before));
   EXPECT_GT(mw::StampFile("letter").modified_seconds, before.modified_seconds);
   EXPECT_FALSE(mw::MarkModifiedAfter("missing", before));
+}
+
+TEST(MarkModifiedAfterTest, LeavesATimeAlreadyLaterAndSetsOnlyTheNamedFile) {
+  CurrentTempFolder folder;
+  WriteFile("letter", "x");
+  mw::FileStamp before = mw::StampFile("letter");
+  ASSERT_TRUE(mw::SetModifiedSeconds("letter", before.modified_seconds + 5));
+  ASSERT_TRUE(mw::MarkModifiedAfter("letter", before));
+  EXPECT_EQ(mw::StampFile("letter").modified_seconds, before.modified_seconds + 5);
+  EXPECT_EQ(mw::StampFile("letter").modified_fraction, 0);
+
+  // A link's time is its own: what it points to keeps its time.
+  ASSERT_EQ(symlink("letter", "link"), 0);
+  ASSERT_TRUE(mw::SetModifiedSeconds("link", before.modified_seconds + 9));
+  EXPECT_EQ(mw::StampFile("letter").modified_seconds, before.modified_seconds + 5);
+  EXPECT_EQ(mw::StampFile("link").modified_seconds, before.modified_seconds + 9);
+  EXPECT_FALSE(mw::SetModifiedSeconds("missing", before.modified_seconds));
 }
 
 TEST(ChooseCopyNameTest, KeepsTheLettersNameWhereItCanStand) {
