@@ -148,6 +148,11 @@ void UnlockFolder(FolderLock& lock);
 // Why the last file call failed, in a few words ("permission denied").
 void DescribeLastFileError(Text<kTextMax>& reason);
 
+// The current folder as the user names it, closed by a separator: on a POSIX
+// host the shell's $PWD where that leads here (it may pass through a link),
+// else the folder's own path. False when it cannot be found or does not fit.
+bool FindCurrentFolder(Text<kTextMax>& folder);
+
 // The host path a DOS path names: separators turned, drive dropped, and each
 // part that does not exist as given looked up without regard to case.
 bool ToHostPath(std::string_view path, Text<kTextMax>& host);

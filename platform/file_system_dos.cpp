@@ -153,6 +153,25 @@ bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
   return Assign(host, path);
 }
 
+// The drive, then INT 21h 47h's folder of up to 64 bytes without its root.
+bool FindCurrentFolder(Text<kTextMax>& folder) {
+  Clear(folder);
+  DosRegisters registers;
+  registers.ax = 0x1900;
+  dos_int21(&registers);
+  char drive = static_cast<char>('A' + (registers.ax & 0xFF));
+  char below_root[64] = {};
+  registers = DosRegisters{};
+  registers.ax = 0x4700;
+  registers.dx = 0;
+  registers.si = DataOffset(below_root);
+  if (!Call(registers)) return false;
+  if (!AppendChar(folder, drive) || !Append(folder, ":\\")) return false;
+  std::string_view rest(below_root);
+  if (rest.empty()) return true;
+  return Append(folder, rest) && AppendChar(folder, '\\');
+}
+
 bool ChangeDirectory(std::string_view path) {
   if (path.empty()) return true;
   if (path.size() > kDirectoryMax) return false;

@@ -450,6 +450,18 @@ bool IsSameFile(std::string_view a, std::string_view b) {
   return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
 }
 
+bool FindCurrentFolder(Text<kTextMax>& folder) {
+  Clear(folder);
+  const char* shell_names = std::getenv("PWD");
+  char own[kTextMax + 1];
+  if (shell_names != nullptr && shell_names[0] == '/' && IsSameFile(shell_names, ".")) {
+    if (!Assign(folder, shell_names)) return false;
+  } else if (getcwd(own, sizeof own) == nullptr || !Assign(folder, own)) {
+    return false;
+  }
+  return folder.bytes[folder.length - 1] == '/' || AppendChar(folder, '/');
+}
+
 // mkstemp makes every file 0600, whatever the umask.
 bool CreateTemporaryBeside(std::string_view beside, FileHandle& file, Text<kTextMax>& name) {
   file.native = -1;

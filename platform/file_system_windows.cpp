@@ -105,6 +105,14 @@ bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
   return Assign(host, path);
 }
 
+bool FindCurrentFolder(Text<kTextMax>& folder) {
+  Clear(folder);
+  char own[kTextMax + 1];
+  DWORD length = GetCurrentDirectoryA(sizeof own, own);
+  if (length == 0 || length >= sizeof own || !Assign(folder, own)) return false;
+  return folder.bytes[folder.length - 1] == '\\' || AppendChar(folder, '\\');
+}
+
 bool ChangeDirectory(std::string_view path) {
   if (path.empty()) return true;
   Text<kTextMax> host;

@@ -70,15 +70,38 @@ std::string_view ShowNumber(std::size_t value, char (&digits)[24]) {
 
 namespace {
 
+// How to make the missing file. "$PWD/" is hinted only where it fits the
+// field: a longer one would write a file that names no folder.
+void HintNewBlueWaveConfig() {
+  constexpr std::size_t kFieldTextMax = kBlueWaveFieldBytes - 1;
+  Text<kTextMax> here;
+  if (FindCurrentFolder(here) && here.length <= kFieldTextMax) {
+    WriteHint({"The mail reader keeps it where it starts mailwax. To make one here that"});
+    WriteHint({"names this folder as the Blue Wave folder, with its reply folder, run:"});
+    WriteHint({"  printf '%s\\0' \"$PWD/\" > bwave200.cfg && mkdir -p reply"});
+    WriteHint({"(another folder F: printf '%s\\0' F/ > bwave200.cfg && mkdir -p F/reply)"});
+    return;
+  }
+  WriteHint({"The mail reader keeps it where it starts mailwax."});
+  char digits[24];
+  if (here.length > 0) {
+    WriteHint({"It cannot name this folder: its path, with the closing /, is ",
+               ShowNumber(here.length, digits), " bytes,"});
+    WriteHint({"and the file holds at most 30."});
+  } else {
+    WriteHint({"This folder's path cannot be measured, and the file holds at most 30 bytes."});
+  }
+  WriteHint({"For a folder F whose path with its closing / fits (a link to this one"});
+  WriteHint({"will do:  ln -s \"$PWD\" F), run here:"});
+  WriteHint({"  printf '%s\\0' F/ > bwave200.cfg && mkdir -p F/reply"});
+}
+
 void CheckBlueWaveConfig(Check& check) {
   switch (ReadBlueWaveBaseDirectory(check.shell.blue_wave_base_directory)) {
     case BlueWaveRead::kMissing:
       WriteItem(check, Verdict::kWrong,
                 {"bwave200.cfg is not here: mailwax would end at once, without a word"});
-      WriteHint({"The mail reader keeps it where it starts mailwax. To make one here that"});
-      WriteHint({"names this folder as the Blue Wave folder, with its reply folder, run:"});
-      WriteHint({"  printf '%s\\0' \"$PWD/\" > bwave200.cfg && mkdir -p reply"});
-      WriteHint({"(another folder F: printf '%s\\0' F/ > bwave200.cfg && mkdir -p F/reply)"});
+      HintNewBlueWaveConfig();
       return;
     case BlueWaveRead::kNoField:
       WriteItem(check, Verdict::kWrong,

@@ -34,11 +34,15 @@ struct CheckFolder : ShellFolder {
   ~CheckFolder() { ring.StopAgent(); }
   std::string gnupg() const { return path() + "/gnupg"; }
   Result Check() const {
-    return RunProgram(
-        {MAILWAX_BIN, {"--check"}, path(), {{"PATH", search_path}, {"GNUPGHOME", gnupg()}}, ""});
+    return RunProgram({MAILWAX_BIN,
+                       {"--check"},
+                       run_in.empty() ? path() : run_in,
+                       {{"PATH", search_path}, {"GNUPGHOME", gnupg()}},
+                       ""});
   }
   KeyRing ring;
   std::string search_path = "/usr/bin:/bin";
+  std::string run_in;  // where the check starts, when not in path()
 };
 
 struct BrokenSetup {
@@ -52,9 +56,18 @@ void WriteBlueWaveField(CheckFolder& folder, const std::string& field) {
   WriteFile(folder.path() + "/bwave200.cfg", field + std::string(1, '\0') + "rest");
 }
 
+// A folder whose path with its closing / is over the 30 bytes of the field.
+void StartInALongFolder(CheckFolder& folder) {
+  folder.run_in = folder.path() + "/" + std::string(31 - folder.path().size(), 'd');
+  fs::create_directories(folder.run_in);
+}
+
 const BrokenSetup kBrokenSetups[] = {
     {"no_bwave200_cfg", [](CheckFolder& f) { fs::remove(f.path() + "/bwave200.cfg"); },
      "FIX   bwave200.cfg is not here: mailwax would end at once, without a word", 1},
+    // "$PWD/" would not fit the file, so it is not hinted.
+    {"no_bwave200_cfg_in_a_folder_of_33_bytes", StartInALongFolder,
+     "      It cannot name this folder: its path, with the closing /, is 33 bytes,", 1},
     {"base_folder_of_31_bytes",
      [](CheckFolder& f) { WriteBlueWaveField(f, "/tmp/" + std::string(25, 'b') + "/"); },
      "FIX   bwave200.cfg names no Blue Wave folder: no zero byte in its first 31 bytes", 1},
@@ -229,6 +242,35 @@ TEST(SetupCheck, TheHintForAMissingBwave200CfgMakesOne) {
   EXPECT_TRUE(HasLine(
       after.out, "ok    reply folder \"" + folder.path() + "/reply\": there, and can be written"))
       << after.out;
+}
+
+// In a folder too long for the file, the hint names a shorter one, a link
+// to it, and what it says to run makes a file that the check then takes.
+TEST(SetupCheck, TheHintForALongFolderNamesAShorterLinkToIt) {
+  CheckFolder folder;
+  StartInALongFolder(folder);
+  Result before = folder.Check();
+  EXPECT_EQ(before.out.find("\"$PWD/\""), std::string::npos) << before.out;
+  const std::string prefix = "        printf";
+  std::string command;
+  for (const std::string& line : Lines(before.out)) {
+    if (line.rfind(prefix, 0) == 0) command = line.substr(8);
+  }
+  ASSERT_EQ(command, "printf '%s\\0' F/ > bwave200.cfg && mkdir -p F/reply") << before.out;
+  const std::string link = folder.path() + "/here";
+  for (std::size_t at = command.find("F/"); at != std::string::npos;
+       at = command.find("F/", at + link.size()))
+    command.replace(at, 1, link);
+  fs::create_directory_symlink(folder.run_in, link);
+  ASSERT_EQ(RunProgram({"/bin/sh", {"-c", command}, folder.run_in, {}, ""}).exit_code, 0);
+  Result after = folder.Check();
+  EXPECT_TRUE(HasLine(after.out, "ok    bwave200.cfg: Blue Wave folder \"" + link + "/\" (" +
+                                     std::to_string(link.size() + 1) + " bytes of 30)"))
+      << after.out;
+  EXPECT_TRUE(
+      HasLine(after.out, "ok    reply folder \"" + link + "/reply\": there, and can be written"))
+      << after.out;
+  EXPECT_TRUE(fs::is_directory(folder.run_in + "/reply"));
 }
 
 // A hinted command is one the shell runs as printed, whatever the path holds.
