@@ -333,6 +333,12 @@ void CheckSecretKey(Check& check) {
   if (!HasKeyRing(check)) {
     WriteItem(check, Verdict::kWrong,
               {"secret key: gpg has no key ring yet in \"", View(check.gpg_home), "\""});
+    // gpg makes only its default home itself; in a missing GNUPGHOME its
+    // agent cannot start and the key pair is never made.
+    if (!IsDirectory(View(check.gpg_home))) {
+      WriteHint({"Make its folder, which gpg does not make itself:"});
+      WriteHintCommand("  mkdir -p -m 700 ", View(check.gpg_home));
+    }
     HintNewKey(user_id);
     return;
   }

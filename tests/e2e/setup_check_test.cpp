@@ -142,6 +142,14 @@ const BrokenSetup kBrokenSetups[] = {
        fs::create_directories(f.gnupg());
      },
      "FIX   secret key: gpg has no key ring yet in \"{tmp}/gnupg\"", 1},
+    // Without its folder gpg cannot start its agent, so the key pair needs
+    // the folder first.
+    {"no_key_ring_folder_yet",
+     [](CheckFolder& f) {
+       f.ring.StopAgent();
+       fs::remove_all(f.gnupg());
+     },
+     "        mkdir -p -m 700 '{tmp}/gnupg'", 1},
     {"no_secret_key_hints_a_quoted_user_id",
      [](CheckFolder& f) {
        f.config.user_id = "Pat O'Brien";
