@@ -114,19 +114,11 @@ bool CopyBlock(FileReader& reader, const ArmorBlock& block, std::string_view bes
   return CopyBeside(beside, copy, reader, block.begin, block.end, TakeIntoFile);
 }
 
-void AppendFile(JoinedFile& joined, std::string_view path) {
-  FileReader reader;
-  if (!OpenFileForReading(path, reader.file)) {
-    joined.failed = true;
-    return;
-  }
-  FileWriter writer{&joined.file, joined.failed, joined.last, joined.any};
-  if (writer.last != '\n') Write(writer, "\r\n", 2);
-  const bool read = ReadPiece(reader, 0, kToTheEnd, {&writer, TakeIntoFile});
-  CloseFile(reader.file);
-  joined.failed = writer.failed || !read;
-  joined.last = writer.last;
-  joined.any = writer.any;
+void AppendBytes(JoinedFile& joined, std::string_view bytes) {
+  if (bytes.empty()) return;
+  joined.failed = !WriteBytes(joined.file, bytes.data(), bytes.size()) || joined.failed;
+  joined.size += bytes.size();
+  joined.last = bytes.back();
 }
 
 }  // namespace mw::pgp

@@ -49,11 +49,12 @@ bool CopyBlock(FileReader& reader, const ArmorBlock& block, std::string_view bes
 // Outputs joined one after the other into one file, never two on a line.
 struct JoinedFile {
   FileHandle file;
-  bool any = false;  // a byte was added
-  char last = '\n';  // the last byte added
+  std::uint64_t size = 0;  // what it holds
+  bool any = false;        // an output was kept
+  char last = '\n';        // the last byte
   bool failed = false;
 };
-// Appends the whole of the file `path`.
-void AppendFile(JoinedFile& joined, std::string_view path);
+// Appends bytes of the front's own (a line end, a mark).
+void AppendBytes(JoinedFile& joined, std::string_view bytes);
 
 }  // namespace mw::pgp

@@ -85,19 +85,29 @@ void DescribeBlock(const ArmorSplitter& splitter, std::size_t index, bool with_s
 }
 
 // Where a text holds several blocks, the output says where each one's text
-// starts and what its signature came to, so that an unsigned or forged part
-// cannot pass for part of a signed one.
-void MarkBlock(JoinedOutput& joined, const ArmorSplitter& splitter, std::size_t index) {
-  if (!joined.marked) return;
-  Text<kTextMax> line;
-  DescribeBlock(splitter, index, false, line);
+// starts, and after it what its signature came to, so that an unsigned or
+// forged part cannot pass for part of a signed one.
+void StartBlockText(JoinedOutput& joined, const ArmorSplitter& splitter, std::size_t index) {
   JoinedFile& file = joined.joined;
-  if (file.last != '\n') file.failed = !WriteBytes(file.file, "\r\n", 2) || file.failed;
-  const std::string_view pieces[] = {"----- pgp: ", View(line), " -----\r\n"};
-  for (std::string_view piece : pieces) {
-    file.failed = !WriteBytes(file.file, piece.data(), piece.size()) || file.failed;
-  }
-  file.last = '\n';
+  if (file.last != '\n') AppendBytes(file, "\r\n");
+  if (!joined.marked) return;
+  Text<kTextMax> name;
+  NameBlock(splitter, index, name);
+  const std::string_view pieces[] = {"----- pgp: ", View(name), " -----\r\n"};
+  for (std::string_view piece : pieces) AppendBytes(file, piece);
+}
+
+void EndBlockText(JoinedOutput& joined, std::size_t index) {
+  JoinedFile& file = joined.joined;
+  if (file.last != '\n') AppendBytes(file, "\r\n");
+  if (!joined.marked) return;
+  Text<kTextMax> verdict;
+  DescribeVerdict(g_verdicts[index], false, verdict);
+  Text<32> number;
+  AppendNumber(number, index + 1);
+  const std::string_view pieces[] = {"----- pgp: end of block ", View(number), ": ", View(verdict),
+                                     " -----\r\n"};
+  for (std::string_view piece : pieces) AppendBytes(file, piece);
 }
 
 // The last lines of a Verify: one per block, and the lines no block covers,
@@ -122,28 +132,34 @@ void ReportSummary(const ArmorSplitter& splitter) {
   ReportLine("pgp: ", View(line));
 }
 
-// One message or signed message: its output beside the joined one first,
-// since a failed run's output must not reach the joined output.
+// One message or signed message: gpg writes its text straight into the
+// joined output, once; a run that is not kept is cut off again (overwritten,
+// then cut), its mark with it.
 int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined,
                  const ArmorSplitter& splitter, std::size_t index) {
   GpgCommand gpg;
   StartCommand(gpg, job);
   AddArguments(gpg, {"--max-output", kGpgOutputLimit, "--output", "-", "--decrypt", "--", path});
-  TriedOutput output;
+  JoinedFile& file = joined.joined;
+  const JoinedFile before = file;
+  StartBlockText(joined, splitter, index);
   GpgRun run;
-  if (!RunWithTries(job, gpg, output, run)) return kExitFailed;
-  const bool closed = CloseFile(output.file);
-  int result = kExitFailed;
+  RunIntoFileWithTries(job, gpg, file.file, file.size, run);
   g_verdicts[index].taken = run.end.started;
   g_verdicts[index].outcome = run.judgement.outcome;
   g_verdicts[index].signer = run.signer;
-  if (KeepRun(job, run, result) && closed) {
-    MarkBlock(joined, splitter, index);
-    AppendFile(joined.joined, View(output.name));
-    result = ReportOutcome(run.judgement.outcome, job);
+  int result = kExitFailed;
+  if (!KeepRun(job, run, result)) {
+    file.failed = !CutFile(file.file, before.size) || file.failed;
+    file.size = before.size;
+    file.last = before.last;
+    return result;
   }
-  WipeFile(View(output.name));
-  return closed ? result : ReportFailure("cannot write ", View(job.output));
+  file.size += run.added;
+  if (run.added > 0) file.last = run.last;
+  file.any = file.any || run.added > 0;
+  EndBlockText(joined, index);
+  return ReportOutcome(run.judgement.outcome, job);
 }
 
 // False when FILE could not be read on; `done` turns false on any failure.

@@ -23,6 +23,8 @@ struct OutputFile {
   bool failed = false;
   bool too_large = false;  // more than kDecryptedMax: nothing more is written
   std::size_t used = 0;
+  std::uint64_t added = 0;  // converted bytes handed on
+  char last = '\n';
 };
 char g_output[kOutputBuffer];
 
@@ -43,6 +45,8 @@ void TakeOutput(void* context, const char* bytes, std::size_t size) {
   for (std::size_t done = 0; done < size; done += kSlice) {
     const std::size_t slice = size - done < kSlice ? size - done : kSlice;
     std::size_t count = ConvertToCrLf(output.line_ends, bytes + done, slice, converted);
+    if (count > 0) output.last = converted[count - 1];
+    output.added += count;
     for (const char* at = converted; count > 0;) {
       const std::size_t room = kOutputBuffer - output.used;
       const std::size_t piece = count < room ? count : room;
@@ -82,6 +86,8 @@ GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file) {
   run.judgement =
       JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});
   run.signer = status.signer;
+  run.added = output.added;
+  run.last = output.last;
   // gpg itself says DECRYPTION_OKAY of a text cut at its --max-output.
   if (output.too_large) run.judgement = {Outcome::kTooLarge, false};
   return run;
@@ -171,6 +177,19 @@ bool RunWithTries(const Job& job, GpgCommand& command, TriedOutput& output, GpgR
     if (!again || attempt == kPassPhraseTries) return true;
     CloseFile(output.file);
     WipeFile(View(output.name));
+  }
+}
+
+void RunIntoFileWithTries(const Job& job, GpgCommand& command, FileHandle& file,
+                          std::uint64_t start, GpgRun& run) {
+  for (int attempt = 1;; ++attempt) {
+    run = RunIntoFile(job, command, file);
+    const bool again = run.end.started && run.judgement.outcome == Outcome::kBadPassphrase;
+    if (!again || attempt == kPassPhraseTries) return;
+    if (!CutFile(file, start)) {
+      run.written = false;
+      return;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "pgp/gpg_status.h"
 #include "pgp/pgp_job.h"
@@ -60,8 +61,10 @@ bool ListKeysIn(const Job& job, const char* path, KeyListReader& reader);
 struct GpgRun {
   ChildEnd end;
   Judgement judgement;
-  bool written = false;   // every output byte reached the file
-  Text<kTextMax> signer;  // the user ID of the last signature verdict
+  bool written = false;     // every output byte reached the file
+  Text<kTextMax> signer;    // the user ID of the last signature verdict
+  std::uint64_t added = 0;  // the bytes it wrote, its line ends turned CR LF
+  char last = '\n';         // the last of them
 };
 
 // The last try's output, in a temporary file beside the job's output.
@@ -74,6 +77,13 @@ struct TriedOutput {
 // again while the pass phrase was wrong and tries are left. False when no
 // temporary could be made, said.
 bool RunWithTries(const Job& job, GpgCommand& command, TriedOutput& output, GpgRun& run);
+
+// Runs gpg with its stdout into `file`, which stands at `start`, again while
+// the pass phrase was wrong and tries are left, a try's output cut off
+// before the next. The last try's output stays for the caller to keep or
+// cut.
+void RunIntoFileWithTries(const Job& job, GpgCommand& command, FileHandle& file,
+                          std::uint64_t start, GpgRun& run);
 
 // Reports a run whose output is not kept; false when there is nothing to
 // keep, with `result` the exit code.

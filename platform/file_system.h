@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/text.h"
@@ -57,6 +58,9 @@ long long ReadBytes(FileHandle& file, void* buffer, std::size_t size);
 bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size);
 // Makes what was written durable.
 bool SyncFile(FileHandle& file);
+// Overwrites what the file holds from `size` on with zeros, makes that
+// durable, and cuts the file there; the next write goes at `size`.
+bool CutFile(FileHandle& file, std::uint64_t size);
 // Lets the disk start on what was written so far, without waiting for it, so
 // that a later SyncFile has less left to wait for.
 void StartWriteBack(FileHandle& file);

@@ -527,4 +527,20 @@ void DescribeLastFileError(Text<kTextMax>& reason) {
   }
 }
 
+bool CutFile(FileHandle& file, std::uint64_t size) {
+  const int fd = Descriptor(file);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) return false;
+  static const char zeros[4096] = {};
+  for (off_t left = info.st_size - static_cast<off_t>(size); left > 0;) {
+    const std::size_t chunk =
+        left < static_cast<off_t>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
+    if (!WriteBytes(file, zeros, chunk)) return false;
+    left -= static_cast<off_t>(chunk);
+  }
+  // The zeros reach the disk before the blocks are given back.
+  return SyncFile(file) && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+         lseek(fd, static_cast<off_t>(size), SEEK_SET) >= 0;
+}
+
 }  // namespace mw

@@ -365,4 +365,24 @@ void DescribeLastFileError(Text<kTextMax>& reason) {
   if (reason.length == 0) Assign(reason, "the system gives no reason");
 }
 
+bool CutFile(FileHandle& file, std::uint64_t size) {
+  HANDLE handle = HandleOf(file);
+  LARGE_INTEGER old_size;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!GetFileSizeEx(handle, &old_size) || !SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) {
+    return false;
+  }
+  static const char zeros[4096] = {};
+  for (long long left = old_size.QuadPart - at.QuadPart; left > 0;) {
+    const std::size_t chunk =
+        left < static_cast<long long>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
+    if (!WriteBytes(file, zeros, chunk)) return false;
+    left -= static_cast<long long>(chunk);
+  }
+  // The zeros reach the disk before the clusters are given back.
+  return SyncFile(file) && SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) &&
+         SetEndOfFile(handle);
+}
+
 }  // namespace mw

@@ -355,12 +355,16 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
   };
   const Case cases[] = {
       {"three blocks", reply.Join(), true,
-       "----- pgp: block 1 of 3, line 3: good signature -----\r\nsigned by Alice\r\n"
-       "----- pgp: block 2 of 3, line 16: good signature -----\r\nfor Bob only\r\n",
+       "----- pgp: block 1 of 3, line 3 -----\r\nsigned by Alice\r\n"
+       "----- pgp: end of block 1: good signature -----\r\n"
+       "----- pgp: block 2 of 3, line 16 -----\r\nfor Bob only\r\n"
+       "----- pgp: end of block 2: good signature -----\r\n",
        2},
       {"a block that is not for Bob", reply.Join(not_for_bob + "\r\n"), false,
-       "----- pgp: block 1 of 4, line 3: good signature -----\r\nsigned by Alice\r\n"
-       "----- pgp: block 2 of 4, line 16: good signature -----\r\nfor Bob only\r\n",
+       "----- pgp: block 1 of 4, line 3 -----\r\nsigned by Alice\r\n"
+       "----- pgp: end of block 1: good signature -----\r\n"
+       "----- pgp: block 2 of 4, line 16 -----\r\nfor Bob only\r\n"
+       "----- pgp: end of block 2: good signature -----\r\n",
        2},
   };
   for (const Case& c : cases) {
@@ -433,10 +437,11 @@ TEST_F(PgpFrontTest, TheSummaryNamesTheBadBlockAndTheUnsignedLines) {
   EXPECT_EQ(tail.find("outside every PGP block"), std::string::npos) << tail;
   const std::string work = ReadFile(work_ / "work");
   EXPECT_TRUE(
-      work.starts_with("----- pgp: block 1 of 7, line 1: NO good signature: a BAD one "
-                       "-----\r\npay Bob 99 dollars\r\n"))
+      work.starts_with("----- pgp: block 1 of 7, line 1 -----\r\npay Bob 99 dollars\r\n"
+                       "----- pgp: end of block 1: NO good signature: a BAD one -----\r\n"))
       << work;
-  EXPECT_EQ(e2e::Count(work, ": good signature -----\r\npay Bob 10 dollars\r\n"), 6u) << work;
+  EXPECT_EQ(e2e::Count(work, "\r\npay Bob 10 dollars\r\n----- pgp: end of block "), 6u) << work;
+  EXPECT_EQ(e2e::Count(work, ": good signature -----\r\n"), 6u) << work;
 }
 
 // One message gives its output straight into place: read where it is when it
@@ -655,6 +660,49 @@ TEST_F(PgpPassPhraseTest, DecryptAsksAgainAfterAWrongPassPhrase) {
   ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
   EXPECT_EQ(terminal.ExitCode(), 0) << terminal.ScreenText();
   EXPECT_EQ(ReadFile(root_ / "work"), "for Dora\r\n");
+}
+
+// Several blocks: a wrong pass phrase's try leaves nothing in work, and each
+// block's text stands there once, between its marks.
+TEST_F(PgpPassPhraseTest, DecryptOfSeveralBlocksAsksAgainAndWritesEachOnce) {
+  std::string blocks[2];
+  const char* const texts[] = {"first for Dora\n", "second for Dora\n"};
+  for (int i = 0; i < 2; ++i) {
+    WriteFile(root_ / "plain.txt", texts[i]);
+    blocks[i] = ring_.Output({"--armor", "--encrypt", "--recipient", "dora@example.org",
+                              (root_ / "plain.txt").string()});
+    ASSERT_NE(blocks[i].find("-----BEGIN PGP MESSAGE-----"), std::string::npos);
+  }
+  fs::remove(root_ / "plain.txt");
+  WriteFile(root_ / "work.tmp", blocks[0] + blocks[1]);
+  e2e::Terminal terminal;
+  ASSERT_TRUE(Start(terminal, {"work.tmp"}));
+  ASSERT_TRUE(WaitForPrompt(terminal)) << terminal.ScreenText();
+  terminal.Send("not it\r");
+  ASSERT_TRUE(WaitForPrompt(terminal, 2)) << terminal.ScreenText();
+  terminal.Send(std::string(kPassPhrase) + "\r");
+  // The agent may keep the phrase for the second block, or ask once more.
+  ASSERT_TRUE(terminal.WaitFor(
+      [&] { return terminal.Exited() || e2e::Count(terminal.Output(), "Enter passphrase:") >= 3; },
+      15000))
+      << terminal.ScreenText();
+  if (!terminal.Exited()) {
+    ASSERT_TRUE(WaitForPrompt(terminal, 3)) << terminal.ScreenText();
+    terminal.Send(std::string(kPassPhrase) + "\r");
+  }
+  ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ExitCode(), 0) << terminal.ScreenText();
+  const std::string second_line =
+      std::to_string(std::count(blocks[0].begin(), blocks[0].end(), '\n') + 1);
+  EXPECT_EQ(ReadFile(root_ / "work"),
+            "----- pgp: block 1 of 2, line 1 -----\r\nfirst for Dora\r\n"
+            "----- pgp: end of block 1: NO good signature: none -----\r\n"
+            "----- pgp: block 2 of 2, line " +
+                second_line +
+                " -----\r\nsecond for Dora\r\n"
+                "----- pgp: end of block 2: NO good signature: none -----\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 4)
+      << "the ring, the message, work.tmp and work: no temporary";
 }
 
 TEST_F(PgpPassPhraseTest, ThreeWrongPassPhrasesWriteNothing) {

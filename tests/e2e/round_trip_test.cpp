@@ -315,9 +315,10 @@ TEST_F(RoundTripTest, BobsReplyQuotingThreeBlocksVerifiesAndDecryptsEach) {
   bob.ExpectMenu();
   ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
   EXPECT_EQ(e2e::ReadFile(bob.EditorCopy()),
-            "----- pgp: block 1 of 3, line 5: good signature -----\r\n" +
-                WithoutTrailingBlanks(kSignedText) +
-                "----- pgp: block 2 of 3, line 25: good signature -----\r\n" + kSecretText);
+            "----- pgp: block 1 of 3, line 5 -----\r\n" + WithoutTrailingBlanks(kSignedText) +
+                "----- pgp: end of block 1: good signature -----\r\n"
+                "----- pgp: block 2 of 3, line 25 -----\r\n" +
+                kSecretText + "----- pgp: end of block 2: good signature -----\r\n");
   bob.ExpectMenu();
   bob.ExpectOnlyTheMessage();
   bob.Quit();

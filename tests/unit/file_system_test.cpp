@@ -327,6 +327,21 @@ TEST(FileSystem, WipeOverwritesThenRemoves) {
   EXPECT_FALSE(WipeFile(folder / "plain.txt"));
 }
 
+// A cut leaves what lies before it, and the next write lands at the cut.
+TEST(FileSystem, CutKeepsWhatIsBeforeItAndWritesOnFromThere) {
+  TempFolder folder;
+  FileHandle file;
+  ASSERT_TRUE(CreateFileForWriting(folder / "joined", FileCreate::kPrivate, file));
+  const std::string kept = "block one\r\n";
+  ASSERT_TRUE(WriteBytes(file, kept.data(), kept.size()));
+  const std::string dropped(20000, 'p');
+  ASSERT_TRUE(WriteBytes(file, dropped.data(), dropped.size()));
+  EXPECT_TRUE(CutFile(file, kept.size()));
+  ASSERT_TRUE(WriteBytes(file, "block three\r\n", 13));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(ReadFile(folder / "joined"), kept + "block three\r\n");
+}
+
 // A wipe overwrites only the one file its name alone stands for: through a
 // link, or into a file that has other names, the zeros would land on a file
 // elsewhere; a FIFO would hold the open.
