@@ -20,7 +20,8 @@ void SplitPath(std::string_view path, SplitPathParts& parts);
 // An empty path does nothing and succeeds.
 bool ChangeDirectory(std::string_view path);
 bool DeleteFile(std::string_view name);
-// Puts `from` in the place of `to` in one step, and makes that durable.
+// Puts `from` in the place of `to` in one step, and makes that durable; on
+// DOS, whose rename cannot replace, in the steps of ReplaceInSteps.
 bool RenameFile(std::string_view from, std::string_view to);
 bool IsDirectory(std::string_view path);
 
@@ -99,6 +100,10 @@ bool DeleteEveryCase(std::string_view name);
 // Renames `from` to `to` only while nothing stands under `to`; a link is
 // renamed itself.
 bool RenameNoReplace(std::string_view from, std::string_view to);
+// RenameFile for a host whose rename never replaces: `to` is renamed aside,
+// `from` put in its place, and only then is the old file removed; when `from`
+// cannot be put there, `to` goes back, and both stay as they were.
+bool ReplaceInSteps(std::string_view from, std::string_view to);
 // True when both names lead to one file (the same inode, on this host).
 bool IsSameFile(std::string_view a, std::string_view b);
 

@@ -196,21 +196,10 @@ bool DeleteFile(std::string_view name) {
   return Call(registers);
 }
 
-// DOS's rename will not replace a file: the old one goes first, and `from`
-// keeps everything until the rename has been done.
+// DOS's rename will not replace a file: the old one is moved aside until the
+// new one stands in its place, so a failed step never loses it.
 bool RenameFile(std::string_view from, std::string_view to) {
-  Text<kTextMax> dos_from;
-  Text<kTextMax> dos_to;
-  if (!DosName(from, kNameMax, dos_from) || !DosName(to, kNameMax, dos_to)) return false;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    DosRegisters registers;
-    registers.ax = 0x5600;
-    registers.dx = DataOffset(dos_from.bytes);
-    registers.di = DataOffset(dos_to.bytes);
-    if (Call(registers)) return true;
-    if (attempt == 0 && (!FileExists(to) || !DeleteFile(to))) return false;
-  }
-  return false;
+  return ReplaceInSteps(from, to);
 }
 
 bool IsDirectory(std::string_view path) {

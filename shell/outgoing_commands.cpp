@@ -65,6 +65,11 @@ Next FinishOutgoing(ShellState& state, bool wiped, const FileMode& mode) {
     case Assembly::kWriteFailed:
       Assign(line, "The new message could not be written");
       break;
+    case Assembly::kNotReplaced:
+      // The old message is no longer where it was: never "unchanged".
+      Assign(line, "The new message could not be put in place");
+      wiped = true;
+      break;
   }
   if (!wiped) {
     Append(line, ": the message is unchanged. Press any key.");

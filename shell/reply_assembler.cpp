@@ -66,7 +66,11 @@ Assembly AssembleReply(const ShellState& state, std::string_view armored_name,
   // The armored file may be the message file itself: it must not be deleted
   // once the new message stands under its name.
   bool armored_is_message = IsSameFile(armored_name, message_path);
+  bool message_stood = FileExists(message_path);
   if (!written || !read_whole || !RenameFile(View(temp_path), message_path)) {
+    // The new message is the one copy left beside the armored file while
+    // the old one is not back under its name.
+    if (message_stood && !FileExists(message_path)) return Assembly::kNotReplaced;
     if (temp_path.length > 0) DeleteFile(View(temp_path));
     return Assembly::kWriteFailed;
   }

@@ -19,6 +19,9 @@ enum class Assembly : unsigned char {
   kNotOwnArmoredFile,  // a link, a FIFO, a folder or another user's file: not taken
   kReadOnly,           // the message file is read-only and is not replaced
   kWriteFailed,        // the new message could not be written whole: the old one stands
+  // A replace in steps failed half way and the old message is no longer under
+  // its name: the new one is kept beside it, and the armored file too.
+  kNotReplaced,
 };
 
 // The message file becomes the armored file's lines, an empty line and the

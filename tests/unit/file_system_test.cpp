@@ -215,6 +215,50 @@ TEST(FileSystem, RenameReplacesAndDeleteRemoves) {
   EXPECT_FALSE(DeleteFile(folder / "fido.001"));
 }
 
+// The replace of a host whose rename never replaces (DOS), run on this one.
+TEST(ReplaceInSteps, PutsTheNewFileInPlaceOrLeavesBothAsTheyWere) {
+  TempFolder folder;
+  WriteFile(folder / "msg.001", "old");
+  WriteFile(folder / "new", "new");
+  EXPECT_TRUE(ReplaceInSteps(folder / "new", folder / "msg.001"));
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"msg.001"});
+  EXPECT_EQ(ReadFile(folder / "msg.001"), "new");
+
+  WriteFile(folder / "first", "first");
+  EXPECT_TRUE(ReplaceInSteps(folder / "first", folder / "none.yet"));
+  EXPECT_EQ(ReadFile(folder / "none.yet"), "first");
+  std::filesystem::remove(folder / "none.yet");
+
+  EXPECT_FALSE(ReplaceInSteps(folder / "gone", folder / "msg.001"));
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"msg.001"});
+  EXPECT_EQ(ReadFile(folder / "msg.001"), "new");
+}
+
+// A new file that cannot be renamed into place at all (it lies on another
+// file system) leaves the old one under its name, and nothing beside it.
+TEST(ReplaceInSteps, AFailedRenameIntoPlaceBringsTheOldFileBack) {
+  TempFolder folder;
+  const std::string other = "/dev/shm";
+  struct stat here {};
+  struct stat there {};
+  if (stat(other.c_str(), &there) != 0 || stat(folder.path().c_str(), &here) != 0 ||
+      here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second file system at " << other;
+  }
+  char pattern[] = "/dev/shm/mwXXXXXX";
+  int descriptor = mkstemp(pattern);
+  ASSERT_GE(descriptor, 0);
+  close(descriptor);
+  const std::string from = pattern;
+  WriteFile(from, "new");
+  WriteFile(folder / "msg.001", "old");
+  EXPECT_FALSE(ReplaceInSteps(from, folder / "msg.001"));
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"msg.001"});
+  EXPECT_EQ(ReadFile(folder / "msg.001"), "old");
+  EXPECT_EQ(ReadFile(from), "new");
+  std::filesystem::remove(from);
+}
+
 TEST(FileSystem, GivesTheModeOfAFileToAnotherAfterItIsGone) {
   TempFolder folder;
   WriteFile(folder / "message", "");
