@@ -22,6 +22,7 @@ struct ByteIn {
   FileHandle file;
   std::size_t used = 0;
   std::size_t at = 0;
+  long long taken = 0;  // bytes given out since the file was attached
   bool failed = false;
   char bytes[kChunk];
 };
@@ -31,6 +32,8 @@ ByteIn g_in;
 ByteIn g_other;
 ByteOut g_copy;
 ByteOut g_given;
+// A reading ahead that failed: the copy is not to be trusted then.
+bool g_ahead_failed = false;
 
 bool Flush(ByteOut& out) {
   if (out.used > 0 && !out.failed) out.failed = !WriteBytes(out.file, out.bytes, out.used);
@@ -66,6 +69,7 @@ bool Finish(ByteOut& out, bool durable = false) {
 void Attach(ByteIn& in) {
   in.used = 0;
   in.at = 0;
+  in.taken = 0;
   in.failed = false;
 }
 
@@ -79,6 +83,7 @@ bool Take(ByteIn& in, char& c) {
     in.at = 0;
   }
   c = in.bytes[in.at++];
+  ++in.taken;
   return true;
 }
 
@@ -87,54 +92,90 @@ void PutBoth(std::string_view bytes) {
   Put(g_given, bytes);
 }
 
-// A line's first bytes go through the reshaper; what follows them in a long
-// line is copied as it stands.
+// A line as the reshaper sees it: its first bytes, without the CR of a CR LF
+// end; what follows the head of a longer line is copied as it stands.
 struct LineHead {
   char bytes[kLineHeadMax];
   std::size_t length = 0;
-  bool passing = false;  // the head of this line is out: copy to its end
+  bool cut = false;  // the line goes on past its head
+  bool lf = false;   // the line ends here with a LF
+  bool cr = false;   // ... before which a CR stood
 };
 
-void PutShaped(QuoteShape& shape, std::string_view text) {
-  ShapedLine shaped = ReshapeLine(shape, text);
-  PutBoth(View(shaped.prefix));
-  PutBoth(Slice(text, shaped.keep_from));
+std::string_view TextOf(const LineHead& head) {
+  return std::string_view(head.bytes, head.length);
 }
 
-// A line's CR before its LF is no part of what the reshaper looks at.
-void EndLine(QuoteShape& shape, LineHead& head) {
-  std::string_view text(head.bytes, head.length);
-  bool cr = !text.empty() && text.back() == '\r';
-  if (cr) text.remove_suffix(1);
-  PutShaped(shape, text);
-  PutBoth(cr ? "\r\n" : "\n");
-}
-
-void CopyShaped(ByteIn& in) {
-  static QuoteShape shape;
-  static LineHead head;
-  shape = {};
-  head = {};
+// The next line's head; false at the letter's end.
+bool ReadLineHead(ByteIn& in, LineHead& head) {
+  head.length = 0;
+  head.cut = head.lf = head.cr = false;
   char c = 0;
   while (Take(in, c)) {
-    if (head.passing) {
-      PutBoth(std::string_view(&c, 1));
-      head.passing = c != '\n';
-      continue;
-    }
     if (c == '\n') {
-      EndLine(shape, head);
-      head.length = 0;
-      continue;
+      head.lf = true;
+      head.cr = head.length > 0 && head.bytes[head.length - 1] == '\r';
+      if (head.cr) --head.length;
+      return true;
     }
     head.bytes[head.length++] = c;
     if (head.length == kLineHeadMax) {
-      PutShaped(shape, std::string_view(head.bytes, head.length));
-      head.length = 0;
-      head.passing = true;
+      head.cut = true;
+      return true;
     }
   }
-  if (head.length > 0) PutShaped(shape, std::string_view(head.bytes, head.length));
+  return head.length > 0;
+}
+
+// The rest of a cut line, its LF included, copied to both files or passed over.
+void PassRest(ByteIn& in, bool copy) {
+  char c = 0;
+  while (Take(in, c)) {
+    if (copy) PutBoth(std::string_view(&c, 1));
+    if (c == '\n') return;
+  }
+}
+
+// Reads the letter once more, from where the main reading stands, for the
+// END line of the block `probe` opened. A block without one is not reshaped:
+// its lines, and the user's own after them, stay as they are.
+bool ClosesAhead(std::string_view letter, long long from, bool rest_of_line, QuoteShape& probe) {
+  static LineHead ahead;
+  Attach(g_other);
+  if (OpenRegularFile(letter, g_other.file) != RegularOpen::kOpened) {
+    g_ahead_failed = true;
+    return false;
+  }
+  char c = 0;
+  while (g_other.taken < from && Take(g_other, c)) {
+  }
+  if (rest_of_line) PassRest(g_other, false);
+  bool closes = false;
+  while (!closes && ReadLineHead(g_other, ahead)) {
+    closes = ClosesBlock(probe, TextOf(ahead));
+    if (ahead.cut) PassRest(g_other, false);
+  }
+  g_ahead_failed = g_ahead_failed || g_other.failed || g_other.taken < from;
+  CloseFile(g_other.file);
+  return closes;
+}
+
+void CopyShaped(ByteIn& in, std::string_view letter) {
+  static QuoteShape shape;
+  static QuoteShape probe;
+  static LineHead head;
+  shape = {};
+  while (ReadLineHead(in, head)) {
+    std::string_view text = TextOf(head);
+    ShapedLine shaped;
+    if (!StartsBlock(shape, text, probe) || ClosesAhead(letter, in.taken, head.cut, probe)) {
+      shaped = ReshapeLine(shape, text);
+    }
+    PutBoth(View(shaped.prefix));
+    PutBoth(Slice(text, shaped.keep_from));
+    if (head.cut) PassRest(in, true);
+    if (head.lf) PutBoth(head.cr ? "\r\n" : "\n");
+  }
 }
 
 }  // namespace
@@ -146,8 +187,9 @@ LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::str
   if (opened == RegularOpen::kFailed) return LetterCopy::kFailed;
   bool made = Create(g_copy, copy, FileCreate::kPrivate);
   made = made && Create(g_given, given, FileCreate::kPrivate);
-  if (made && opened == RegularOpen::kOpened) CopyShaped(g_in);
-  bool read_whole = !g_in.failed;
+  g_ahead_failed = false;
+  if (made && opened == RegularOpen::kOpened) CopyShaped(g_in, letter);
+  bool read_whole = !g_in.failed && !g_ahead_failed;
   if (opened == RegularOpen::kOpened) CloseFile(g_in.file);
   if (!made) {
     if (g_copy.file.native >= 0) CloseFile(g_copy.file);

@@ -179,4 +179,16 @@ ShapedLine ReshapeLine(QuoteShape& shape, std::string_view line) {
   return shaped;
 }
 
+bool StartsBlock(const QuoteShape& shape, std::string_view line, QuoteShape& probe) {
+  if (shape.in_block) return false;
+  probe = shape;
+  ReshapeLine(probe, line);
+  return probe.in_block;
+}
+
+bool ClosesBlock(QuoteShape& probe, std::string_view line) {
+  ReshapeLine(probe, line);
+  return !probe.in_block;
+}
+
 }  // namespace mw::mm

@@ -37,8 +37,17 @@ struct ShapedLine {
 
 // Lines outside quoted PGP blocks come back as they are. `line` is without
 // its line end; only its first kLineHeadMax bytes are looked at, so a longer
-// line may be handed over cut there.
+// line may be handed over cut there. A line that opens a block is handed
+// over only once the block is known to close (see StartsBlock): a BEGIN line
+// with no END after it opens nothing, so the letter's later lines, the
+// user's own among them, are left as they are.
 ShapedLine ReshapeLine(QuoteShape& shape, std::string_view line);
+
+// Whether `line` opens a block where `shape` stands; `probe` is then the
+// block's shape, to be fed the lines after it through ClosesBlock.
+bool StartsBlock(const QuoteShape& shape, std::string_view line, QuoteShape& probe);
+// Takes the next line of the block `probe` holds: true once it has closed.
+bool ClosesBlock(QuoteShape& probe, std::string_view line);
 
 // MultiMail's own test of a line it quotes: one with a ">" in its first five
 // columns, or a "|" or ":" (not of a smiley) at its start, is quoted already

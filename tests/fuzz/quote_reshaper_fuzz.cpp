@@ -1,7 +1,8 @@
 // The quote reshaper on an armored block as MultiMail quotes it: for any
 // block and any of MultiMail's quotings (initials of any name, or an internet
 // area's "> "), mailwax's five-character strip of the reshaped lines gives
-// back the block, and nothing outside it changes. Where MultiMail's quoting
+// back the block, and nothing outside it changes; a block cut off before its
+// END is no block, so no line of the letter changes. Where MultiMail's quoting
 // of two different lines is the same text, no program can tell which it was:
 // there the reshaper's reading must be one that MultiMail quotes the same way.
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "mm/quote_reshaper.h"
 #include "tests/support/fuzz.h"
+#include "tests/support/reshaped_letter.h"
 
 namespace {
 
@@ -152,17 +154,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Quoting quoting{(data[0] & 1) != 0, ""};
   quoting.prefix = quoting.internet ? "> " : InitialsPrefix(name);
   const Lines block = ArmoredBlock((data[0] >> 1) & 3, text, rest);
+  // A block cut off before its END, and the user's own reply after it.
+  const bool cut = (data[0] & 8) != 0;
+  const std::size_t kept = cut ? 1 + (data[0] >> 4) % (block.size() - 1) : block.size();
 
   Lines letter = {"Alice wrote:", ""};
-  for (const std::string& line : block) letter.push_back(QuoteLine(quoting, line));
-  letter.insert(letter.end(), {"", "> -----END PGP MESSAGE-----", "Bye"});
+  for (std::size_t i = 0; i < kept; ++i) letter.push_back(QuoteLine(quoting, block[i]));
+  const Lines tail = cut ? Lines{"", "My own reply text", "Regards"}
+                         : Lines{"", "> -----END PGP MESSAGE-----", "Bye"};
+  letter.insert(letter.end(), tail.begin(), tail.end());
 
-  mw::mm::QuoteShape shape;
-  Lines shaped;
-  for (const std::string& line : letter) {
-    mw::mm::ShapedLine out = mw::mm::ReshapeLine(shape, line);
-    Expect(out.keep_from <= line.size(), "the kept part lies within the line");
-    shaped.push_back(std::string(mw::View(out.prefix)) + line.substr(out.keep_from));
+  const testing_support::ReshapedLetter reshaped = testing_support::ReshapeLetter(letter);
+  Expect(reshaped.kept_within, "the kept part lies within the line");
+  const Lines& shaped = reshaped.lines;
+  if (cut) {
+    for (std::size_t i = kept + 2; i < letter.size(); ++i) {
+      Expect(shaped[i] == letter[i], "the user's own lines after a cut block stay");
+    }
+    // Unless a line of it reads as an END, the cut block is no block.
+    for (std::size_t i = 2; i < kept + 2; ++i) {
+      if (IsAmbiguous(quoting, letter[i])) return 0;
+    }
+    Expect(shaped == letter, "lines outside every closed block stay byte for byte");
+    return 0;
   }
   Expect(shaped[0] == letter[0] && shaped[1] == letter[1], "lines before the block stay");
   for (std::size_t i = 0; i < block.size(); ++i) {

@@ -28,15 +28,27 @@ TEST(CopyLetterInTest, ReshapesOnlyQuotedBlocksAndKeepsEveryOtherByte) {
     std::string copy;
   };
   const std::string long_line(70000, 'x');
+  const std::string unclosed =
+      " AB> -----BEGIN PGP SIGNED MESSAGE-----\n AB> Hash: SHA256\n\nMy own reply text\nRegards\n";
   const Case cases[] = {
       {"LF ends", "a\n > -----BEGIN PGP MESSAGE-----\n > q\n > -----END PGP MESSAGE-----\nb",
        "a\n   > -----BEGIN PGP MESSAGE-----\n   > q\n   > -----END PGP MESSAGE-----\nb"},
-      {"CR LF ends stay CR LF", "> -----BEGIN PGP MESSAGE-----\r\n>\r\n> q\r\n",
-       "   > -----BEGIN PGP MESSAGE-----\r\n>\r\n   > q\r\n"},
+      {"CR LF ends stay CR LF",
+       "> -----BEGIN PGP MESSAGE-----\r\n>\r\n> -----END PGP MESSAGE-----\r\n",
+       "   > -----BEGIN PGP MESSAGE-----\r\n>\r\n   > -----END PGP MESSAGE-----\r\n"},
       {"Ctrl-Z, NUL and 8-bit bytes are letters' bytes", std::string("\x1a\0\xe9\xb0\n", 5),
        std::string("\x1a\0\xe9\xb0\n", 5)},
-      {"a line longer than the buffer", long_line + "\n> -----BEGIN PGP MESSAGE-----\n" + long_line,
-       long_line + "\n   > -----BEGIN PGP MESSAGE-----\n     " + long_line},
+      {"a line longer than the buffer",
+       long_line + "\n> -----BEGIN PGP MESSAGE-----\n" + long_line +
+           "\n> -----END PGP MESSAGE-----",
+       long_line + "\n   > -----BEGIN PGP MESSAGE-----\n     " + long_line +
+           "\n   > -----END PGP MESSAGE-----"},
+      {"an unclosed block leaves the reply after it alone", unclosed, unclosed},
+      {"the END of a long BEGIN line's block is read ahead past the line's rest",
+       "> -----BEGIN PGP MESSAGE-----" + long_line +
+           "\r\n> q\r\n> -----END PGP MESSAGE-----\r\nme\n",
+       "   > -----BEGIN PGP MESSAGE-----" + long_line +
+           "\r\n   > q\r\n   > -----END PGP MESSAGE-----\r\nme\n"},
       {"an empty letter", "", ""},
   };
   for (const Case& c : cases) {

@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/reshaped_letter.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
 Lines Reshape(const Lines& lines) {
-  mw::mm::QuoteShape shape;
-  Lines out;
-  for (const std::string& line : lines) {
-    mw::mm::ShapedLine shaped = mw::mm::ReshapeLine(shape, line);
-    out.push_back(std::string(mw::View(shaped.prefix)) + line.substr(shaped.keep_from));
-  }
-  return out;
+  return testing_support::ReshapeLetter(lines).lines;
 }
 
 // What mailwax's staging makes of a line.
@@ -93,9 +88,21 @@ const Case kCases[] = {
       ">> -----END PGP MESSAGE-----"},
      {" CA> -----BEGIN PGP MESSAGE-----", " CA> hF4D", " CA>", " CA> -----END PGP MESSAGE-----",
       "  >> -----BEGIN PGP MESSAGE-----", "  >> hF4D", ">>", "  >> -----END PGP MESSAGE-----"}},
-    {"a block without an END runs to the letter's end",
+    {"a block without an END is no block",
      {"> -----BEGIN PGP MESSAGE-----", "> hF4D", "> more"},
-     {"   > -----BEGIN PGP MESSAGE-----", "   > hF4D", "   > more"}},
+     {"> -----BEGIN PGP MESSAGE-----", "> hF4D", "> more"}},
+    {"an unclosed block followed by unquoted lines leaves those lines unchanged",
+     {" AB> -----BEGIN PGP SIGNED MESSAGE-----", " AB> Hash: SHA256", "", "My own reply text",
+      "Regards"},
+     {" AB> -----BEGIN PGP SIGNED MESSAGE-----", " AB> Hash: SHA256", "", "My own reply text",
+      "Regards"}},
+    {"a closed block after an unclosed one is reshaped",
+     {" ABE> -----BEGIN PGP SIGNED MESSAGE-----", " ABE> cut off", "mine",
+      "> -----BEGIN PGP MESSAGE-----", "> hF4D", "> -----END PGP MESSAGE-----",
+      " ABE> -----BEGIN PGP MESSAGE-----", "mine too"},
+     {" ABE> -----BEGIN PGP SIGNED MESSAGE-----", " ABE> cut off", "mine",
+      "   > -----BEGIN PGP MESSAGE-----", "   > hF4D", "   > -----END PGP MESSAGE-----",
+      " ABE> -----BEGIN PGP MESSAGE-----", "mine too"}},
     {"a prefix longer than sixteen is not a quote",
      {"this is no quote> -----BEGIN PGP MESSAGE-----", "> hF4D"},
      {"this is no quote> -----BEGIN PGP MESSAGE-----", "> hF4D"}},
