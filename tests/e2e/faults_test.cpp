@@ -173,19 +173,22 @@ void ExpectNextRunWorks(StepFolder& folder) {
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
-  // An output the fault left (work, ABCD.asc) is kept aside, and said so.
-  auto answer_aside = [&] {
-    terminal.Settle(300);
-    if (FlatScreen(terminal).find("Press any key to go on.") != std::string::npos) {
-      terminal.Send(" ");
-    }
+  // An output the fault left (work, ABCD.asc) is kept aside, and said so
+  // before PGP runs; with nothing left, PGP runs without a word.
+  auto press_past_aside = [&](const std::string& key) {
+    const size_t runs = ReadFakeLog(folder.log()).size();
+    terminal.Send(key);
+    bool said = false;
+    ASSERT_TRUE(terminal.WaitFor([&] {
+      said = FlatScreen(terminal).find("Press any key to go on.") != std::string::npos;
+      return said || ReadFakeLog(folder.log()).size() > runs;
+    })) << terminal.ScreenText();
+    if (said) terminal.Send(" ");
   };
-  terminal.Send("d");
-  answer_aside();
+  ASSERT_NO_FATAL_FAILURE(press_past_aside("d"));
   ASSERT_NO_FATAL_FAILURE(RunsThenAnswer(terminal, folder.log(), 'd'));
   ExpectMenu(terminal, folder.config.user_id);
-  terminal.Send("s");
-  answer_aside();
+  ASSERT_NO_FATAL_FAILURE(press_past_aside("s"));
   WaitForRunsThenMenu(terminal, folder.log(), 3, folder.config.user_id);
   QuitShell(terminal);
   EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage("signed anew\r\n"));
