@@ -11,6 +11,9 @@ namespace {
 constexpr std::string_view kNoBlockLine =
     "No PGP block was found once each line lost its five-character quote prefix: a line such "
     "as \"> -----BEGIN PGP\" is quoted with another width.";
+constexpr std::string_view kUnquotedBlockLine =
+    "The reply's own PGP block is not quoted: D, V and G read a block quoted into the reply "
+    "with a five-character prefix such as \" AB> \".";
 
 void RemoveWorkingFiles(bool with_output) {
   DeleteFile(kStagedName);
@@ -70,15 +73,15 @@ bool StageAndRunPgp(ShellState& state, PgpRun run, Next& next) {
 }
 
 // Said before the wait when PGP was handed no block to work on.
-void SayWhenNoBlock() {
+void SayWhenNoBlock(const ShellState& state) {
   if (HoldsArmoredBlock(kStagedName)) return;
-  WriteText(kNoBlockLine);
+  WriteText(HoldsUnquotedBlock(View(state.message_file_path)) ? kUnquotedBlockLine : kNoBlockLine);
   EndLine();
 }
 
 Next ReportNoDecryptedText(ShellState& state) {
   EndLine();
-  SayWhenNoBlock();
+  SayWhenNoBlock(state);
   RemoveWorkingFiles(true);
   return ReportAndWait(state,
                        "PGP left no decrypted text, so there is nothing to read. Press any key.");
@@ -119,7 +122,7 @@ Next VerifySignature(ShellState& state) {
   Next next = Next::kMenu;
   if (!StageAndRunPgp(state, PgpRun::kVerify, next)) return next;
   EndLine();
-  SayWhenNoBlock();
+  SayWhenNoBlock(state);
   WriteText("Press Any Key To Continue:");
   EndLine();
   if (!WaitForKey(state)) return EndAfterInput(true);
@@ -131,7 +134,7 @@ Next GetPublicKey(ShellState& state) {
   Next next = Next::kMenu;
   if (!StageAndRunPgp(state, PgpRun::kGetKey, next)) return next;
   EndLine();
-  SayWhenNoBlock();
+  SayWhenNoBlock(state);
   WriteText("Press Enter to continue:");
   Text<kConsoleLineMax> ignored;
   if (!ReadAnswer(state, ignored)) return EndAfterInput(false);

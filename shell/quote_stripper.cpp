@@ -41,6 +41,20 @@ bool WriteWorkingFiles(std::string_view message_path) {
   return CloseTextFile(staged) && copied;
 }
 
+// Reads the open file to its first line that starts a PGP block, and
+// closes it. Stops at the first block: a message's blocks come early.
+bool FindBlockStart(TextFile& file) {
+  constexpr std::string_view kBlockStart = "-----BEGIN PGP";
+  bool found = false;
+  char start[kBlockStart.size()];
+  while (!found && !AtEndOfFile(file)) {
+    std::size_t length = ReadLineInto(file, start, sizeof start);
+    found = std::string_view(start, length) == kBlockStart;
+  }
+  CloseTextFile(file);
+  return found;
+}
+
 }  // namespace
 
 Staging StripQuotes(const ShellState& state) {
@@ -53,18 +67,13 @@ Staging StripQuotes(const ShellState& state) {
 }
 
 bool HoldsArmoredBlock(std::string_view staged_name) {
-  constexpr std::string_view kBlockStart = "-----BEGIN PGP";
   TextFile& staged = SharedTextFile(TextSlot::kInput);
-  if (!OpenOwnTextForReading(staged, staged_name)) return false;
-  bool found = false;
-  char start[kBlockStart.size()];
-  // Stops at the first block: a message's blocks come early.
-  while (!found && !AtEndOfFile(staged)) {
-    std::size_t length = ReadLineInto(staged, start, sizeof start);
-    found = std::string_view(start, length) == kBlockStart;
-  }
-  CloseTextFile(staged);
-  return found;
+  return OpenOwnTextForReading(staged, staged_name) && FindBlockStart(staged);
+}
+
+bool HoldsUnquotedBlock(std::string_view message_path) {
+  TextFile& message = SharedTextFile(TextSlot::kInput);
+  return OpenTextForReading(message, message_path) && FindBlockStart(message);
 }
 
 }  // namespace mw

@@ -23,5 +23,8 @@ enum class Staging : unsigned char {
 Staging StripQuotes(const ShellState& state);
 // Whether a line of the staged file starts a PGP block ("-----BEGIN PGP").
 bool HoldsArmoredBlock(std::string_view staged_name);
+// Whether a line of the message itself starts a PGP block, unquoted, as
+// after a Sign or an Encrypt of this reply.
+bool HoldsUnquotedBlock(std::string_view message_path);
 
 }  // namespace mw

@@ -460,6 +460,26 @@ TEST(Outcomes, EachFailureIsSaidAndTheReplyIsAsItShouldBe) {
        },
        "> -----BEGIN PGP SIGNED MESSAGE-----\r\n> Hi\r\n",
        {"ABCD.001"}},
+      // As after a Sign of this very reply: the block is there, unquoted.
+      {"the reply's own block, not quoted",
+       'd',
+       [](Target& f, RunOptions& o) {
+         WriteFile(f.message(), "-----BEGIN PGP SIGNED MESSAGE-----\r\nHi\r\n");
+         o.env.push_back({"FAKE_PGP_MODE", "none"});
+       },
+       [](Terminal& t, const Target& f) {
+         ASSERT_TRUE(t.WaitFor([&] {
+           return FlatScreen(t).find(
+                      "The reply's own PGP block is not quoted: D, V and G read a block quoted "
+                      "into the reply with a five-character prefix such as \" AB> \".") !=
+                  std::string::npos;
+         })) << t.ScreenText();
+         ExpectLineThenWait(
+             t, "PGP left no decrypted text, so there is nothing to read. Press any key.",
+             f.config.user_id);
+       },
+       "-----BEGIN PGP SIGNED MESSAGE-----\r\nHi\r\n",
+       {"ABCD.001"}},
   };
   for (const Case& c : cases) RunCase(c);
 }
