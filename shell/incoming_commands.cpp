@@ -89,11 +89,13 @@ Next ReportNoDecryptedText(ShellState& state) {
 
 Next ReportNoEditor(ShellState& state) {
   Text<kTextMax> outcome;
-  Assign(outcome, ": the decrypted text stays in ");
+  // The folder and the name apart: joined with DOS's backslash, the path
+  // would be no path on a POSIX host.
+  Assign(outcome, ": the decrypted text stays in the file work in ");
   Text<kTextMax> directory;
   BuildReplyDirectory(state, directory);
   Append(outcome, View(directory));
-  Append(outcome, "\\work until you press a key.");
+  Append(outcome, " until you press a key.");
   return ReportCannotStart(state, "the editor", View(state.config.editor_path), View(outcome));
 }
 

@@ -434,8 +434,8 @@ TEST(Outcomes, EachFailureIsSaidAndTheReplyIsAsItShouldBe) {
          t.Send(" ");
          const std::string line =
              "Cannot start the editor: there is no program /nonexistent/editor: "
-             "the decrypted text stays in " +
-             f.base_dir() + "reply\\work until you press a key.";
+             "the decrypted text stays in the file work in " +
+             f.base_dir() + "reply until you press a key.";
          ASSERT_TRUE(t.WaitFor([&] { return FlatScreen(t).find(line) != std::string::npos; }))
              << t.ScreenText();
          EXPECT_EQ(ReadFile(f.reply("work")), "the plain text\r\n");
