@@ -132,6 +132,19 @@ void ReportSummary(const ArmorSplitter& splitter) {
   ReportLine("pgp: ", View(line));
 }
 
+// A mark is one of the front's lines: a text and its frame. The blocks'
+// texts leave room for the marks after them, so that the joined output,
+// marks and all, stays within what one decryption may write.
+constexpr std::size_t kMarkMax = kTextMax + 64;
+static_assert(sizeof("\r\n----- pgp: end of block : -----\r\n") + 20 < kMarkMax - kTextMax,
+              "the end mark's frame and number fit beside its verdict");
+constexpr std::size_t kMarksRoom = 2 * kMarkMax;  // a block's end mark, the next one's start
+
+std::uint64_t AllowBlockText(const JoinedFile& file) {
+  const std::uint64_t taken = file.size + kMarksRoom;
+  return taken < kDecryptedMax ? kDecryptedMax - taken : 0;
+}
+
 // One message or signed message: gpg writes its text straight into the
 // joined output, once; a run that is not kept is cut off again (overwritten,
 // then cut), its mark with it.
@@ -144,7 +157,7 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined,
   const JoinedFile before = file;
   StartBlockText(joined, splitter, index);
   GpgRun run;
-  RunIntoFileWithTries(job, gpg, file.file, file.size, run);
+  RunIntoFileWithTries(job, gpg, file.file, file.size, AllowBlockText(file), run);
   g_verdicts[index].taken = run.end.started;
   g_verdicts[index].outcome = run.judgement.outcome;
   g_verdicts[index].signer = run.signer;
@@ -223,7 +236,9 @@ int DecryptSingle(const Job& job, const ArmorSplitter& splitter) {
 }
 
 // Each block on its own, as PGP took them one after the other; the output
-// gets every block output that was kept, and exists only if one was.
+// gets every block output that was kept, and exists only if one was. The
+// blocks share one allowance: past it, no block is taken on and nothing is
+// written, as of a single message.
 int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   JoinedOutput joined;
   if (!CreateTemporaryBeside(View(job.output), joined.joined.file, joined.temporary)) {
@@ -234,20 +249,25 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   FileReader reader;
   bool done = OpenFileForReading(View(job.input), reader.file);
   if (!done) ReportFailure("cannot read ", View(job.input));
-  // A failed block does not keep the later ones from their turn.
+  // A failed block does not keep the later ones from their turn; one past
+  // the allowance ends the run.
   bool readable = done;
-  for (std::size_t i = 0; readable && CaughtSignal() == 0 && i < splitter.count; ++i) {
+  bool too_large = false;
+  for (std::size_t i = 0; readable && !too_large && CaughtSignal() == 0 && i < splitter.count;
+       ++i) {
     ReportBlock(splitter, i);
     readable = TakeBlock(job, splitter, i, reader, joined, done);
+    too_large = g_verdicts[i].outcome == Outcome::kTooLarge;
   }
   if (CaughtSignal() == 0) ReportSummary(splitter);
   if (reader.file.native >= 0) CloseFile(reader.file);
   done = ReportOverflow(splitter) && done;
   JoinedFile& file = joined.joined;
   // On the disk before it takes the old one's place, as every output.
-  const bool synced = !file.any || file.failed || SyncFile(file.file);
+  const bool keep = file.any && !too_large;
+  const bool synced = !keep || file.failed || SyncFile(file.file);
   file.failed = !CloseFile(file.file) || !synced || file.failed;
-  if (!file.any || file.failed) {
+  if (!keep || file.failed) {
     WipeFile(View(joined.temporary));
     if (file.failed) return ReportFailure("cannot write ", View(job.output));
     return done ? kExitDone : kExitFailed;

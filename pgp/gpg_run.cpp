@@ -19,9 +19,10 @@ constexpr std::size_t kOutputBuffer = 256 * 1024;
 struct OutputFile {
   FileHandle* file = nullptr;
   CrLfState line_ends;
-  std::size_t bytes = 0;
+  std::size_t bytes = 0;                    // gpg's, before the conversion
+  std::uint64_t allowance = kDecryptedMax;  // what the converted text may come to
   bool failed = false;
-  bool too_large = false;  // more than kDecryptedMax: nothing more is written
+  bool too_large = false;  // more than the allowance: nothing more is written
   std::size_t used = 0;
   std::uint64_t added = 0;  // converted bytes handed on
   char last = '\n';
@@ -36,15 +37,17 @@ void Flush(OutputFile& output) {
 
 void TakeOutput(void* context, const char* bytes, std::size_t size) {
   auto& output = *static_cast<OutputFile*>(context);
-  if (output.too_large || size > kDecryptedMax - output.bytes) {
-    output.too_large = true;
-    return;
-  }
+  if (output.too_large) return;
   constexpr std::size_t kSlice = 32 * 1024;
   static char converted[MaxCrLfOutput(kSlice)];
   for (std::size_t done = 0; done < size; done += kSlice) {
     const std::size_t slice = size - done < kSlice ? size - done : kSlice;
     std::size_t count = ConvertToCrLf(output.line_ends, bytes + done, slice, converted);
+    // The bytes written count, not gpg's: a text of bare line ends doubles.
+    if (count > output.allowance - output.added) {
+      output.too_large = true;
+      return;
+    }
     if (count > 0) output.last = converted[count - 1];
     output.added += count;
     for (const char* at = converted; count > 0;) {
@@ -74,11 +77,13 @@ void TakeStatus(void* context, const char* bytes, std::size_t size) {
   FeedStatus(sink.reader, bytes, size, *sink.status);
 }
 
-// Runs gpg with its stdout through the CR LF conversion into `file`.
-GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file) {
+// Runs gpg with its stdout through the CR LF conversion into `file`, which
+// takes at most `allowance` bytes of it.
+GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file, std::uint64_t allowance) {
   GpgRun run;
   OutputFile output;
   output.file = &file;
+  output.allowance = allowance;
   GpgStatus status;
   run.end = RunGpg(job, command, &status, {&output, TakeOutput});
   Flush(output);
@@ -172,7 +177,7 @@ bool RunWithTries(const Job& job, GpgCommand& command, TriedOutput& output, GpgR
       ReportFailure("cannot create a file beside ", View(job.output));
       return false;
     }
-    run = RunIntoFile(job, command, output.file);
+    run = RunIntoFile(job, command, output.file, kDecryptedMax);
     const bool again = run.end.started && run.judgement.outcome == Outcome::kBadPassphrase;
     if (!again || attempt == kPassPhraseTries) return true;
     CloseFile(output.file);
@@ -181,9 +186,9 @@ bool RunWithTries(const Job& job, GpgCommand& command, TriedOutput& output, GpgR
 }
 
 void RunIntoFileWithTries(const Job& job, GpgCommand& command, FileHandle& file,
-                          std::uint64_t start, GpgRun& run) {
+                          std::uint64_t start, std::uint64_t allowance, GpgRun& run) {
   for (int attempt = 1;; ++attempt) {
-    run = RunIntoFile(job, command, file);
+    run = RunIntoFile(job, command, file, allowance);
     const bool again = run.end.started && run.judgement.outcome == Outcome::kBadPassphrase;
     if (!again || attempt == kPassPhraseTries) return;
     if (!CutFile(file, start)) {

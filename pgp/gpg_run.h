@@ -18,8 +18,9 @@ namespace mw::pgp {
 inline constexpr std::size_t kMaxArguments = 28;
 static_assert(kMaxArguments < kPipedArgumentsMax, "every command line the forms build can run");
 
-// The most one decryption may write: far more than any mail reply, far less
-// than a small message that inflates to fill the disk.
+// The most one decryption may write, its line ends turned CR LF, all its
+// blocks together: far more than any mail reply, far less than a small
+// message that inflates to fill the disk.
 inline constexpr std::size_t kDecryptedMax = 16 * 1024 * 1024;
 static_assert(kDecryptedMax == 16u << 20, "the line that reports it says 16 MiB");
 // gpg's own limit, past ours, so that it stops soon after the front does.
@@ -80,10 +81,11 @@ bool RunWithTries(const Job& job, GpgCommand& command, TriedOutput& output, GpgR
 
 // Runs gpg with its stdout into `file`, which stands at `start`, again while
 // the pass phrase was wrong and tries are left, a try's output cut off
-// before the next. The last try's output stays for the caller to keep or
+// before the next. A run that would write more than `allowance` bytes is
+// judged too large. The last try's output stays for the caller to keep or
 // cut.
 void RunIntoFileWithTries(const Job& job, GpgCommand& command, FileHandle& file,
-                          std::uint64_t start, GpgRun& run);
+                          std::uint64_t start, std::uint64_t allowance, GpgRun& run);
 
 // Reports a run whose output is not kept; false when there is nothing to
 // keep, with `result` the exit code.

@@ -250,6 +250,51 @@ TEST_F(PgpFrontFolderTest, ADecryptionThatInflatesPastTheLimitWritesNothing) {
   EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work.tmp"}));
 }
 
+// The limit is of what is written, for the whole reply: the line ends gpg
+// gives turn CR LF, which can double them, and the blocks of one reply
+// share it. Past it nothing is written, as of a single message; small
+// blocks still decrypt.
+TEST_F(PgpFrontFolderTest, TheLimitHoldsForTheWrittenTextOfAllBlocks) {
+  const auto encrypt = [&](const std::string& text) {
+    WriteFile(root_ / "text.txt", text);
+    return ring_.Output({"--armor", "--encrypt", "--recipient", "alice@example.org",
+                         (root_ / "text.txt").string()});
+  };
+  const std::string nine_mib = encrypt(std::string(9u << 20, 'a'));
+  const std::string line_ends = encrypt(std::string(9u << 20, '\n'));
+  struct Case {
+    const char* what;
+    std::string file;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"two blocks of 9 MiB", "Quoted:\n" + nine_mib + "\n" + nine_mib, true},
+      {"9 MiB of line ends, 18 MiB as CR LF", line_ends, true},
+      {"two small blocks", encrypt("first\n") + encrypt("second\n"), false},
+  };
+  const std::string line =
+      "pgp: the decrypted text is larger than 16 MiB, more than any mail: nothing was written";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.file.size(), 100000u);
+    WriteFile(reply_ / "work.tmp", c.file);
+    const Result run = Pgp({"work.tmp"});
+    const std::vector<std::string> lines = FrontLines(run.err);
+    const bool said = std::find(lines.begin(), lines.end(), line) != lines.end();
+    EXPECT_EQ(said, c.refused) << run.err;
+    if (c.refused) {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work.tmp"}));
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      const std::string work = ReadFile(reply_ / "work");
+      EXPECT_NE(work.find("first\r\n"), std::string::npos) << work;
+      EXPECT_NE(work.find("second\r\n"), std::string::npos) << work;
+    }
+    fs::remove(reply_ / "work");
+  }
+}
+
 // Get a Public Key adds public keys only: a secret key block, under its own
 // armor or relabelled as public, is refused with a line, and the public key
 // beside it is still added.
