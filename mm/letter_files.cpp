@@ -160,15 +160,35 @@ bool ClosesAhead(std::string_view letter, long long from, bool rest_of_line, Quo
   return closes;
 }
 
+bool IsSameShape(const QuoteShape& a, const QuoteShape& b) {
+  return a.in_block == b.in_block && a.style == b.style && View(a.prefix) == View(b.prefix);
+}
+
+// Whether the block `opened` starts at the line just read closes further on.
+// Inside a block its shape no longer changes, so a block opened the way the
+// last unclosed one was sees the same lines in the same state and does not
+// close either: a letter of many such BEGIN lines is read ahead only once.
+bool BlockCloses(std::string_view letter, const ByteIn& in, const LineHead& head,
+                 const QuoteShape& opened, QuoteShape& unclosed) {
+  static QuoteShape probe;
+  if (IsSameShape(opened, unclosed)) return false;
+  probe = opened;
+  if (ClosesAhead(letter, in.taken, head.cut, probe)) return true;
+  unclosed = opened;
+  return false;
+}
+
 void CopyShaped(ByteIn& in, std::string_view letter) {
   static QuoteShape shape;
-  static QuoteShape probe;
+  static QuoteShape opened;
+  static QuoteShape unclosed;  // the last block found to run to the letter's end
   static LineHead head;
   shape = {};
+  unclosed = {};
   while (ReadLineHead(in, head)) {
     std::string_view text = TextOf(head);
     ShapedLine shaped;
-    if (!StartsBlock(shape, text, probe) || ClosesAhead(letter, in.taken, head.cut, probe)) {
+    if (!StartsBlock(shape, text, opened) || BlockCloses(letter, in, head, opened, unclosed)) {
       shaped = ReshapeLine(shape, text);
     }
     PutBoth(View(shaped.prefix));

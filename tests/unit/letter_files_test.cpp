@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "mm/mailwax_mm.h"
@@ -61,6 +62,23 @@ TEST(CopyLetterInTest, ReshapesOnlyQuotedBlocksAndKeepsEveryOtherByte) {
     EXPECT_EQ(ReadFile("letter"), c.letter);
     EXPECT_TRUE(mw::mm::HoldSameBytes("copy", "given"));
   }
+}
+
+// Each BEGIN line without an END would read the rest of the letter again: a
+// letter of many is to take no longer than a plain one of its size.
+TEST(CopyLetterInTest, ManyUnclosedBeginLinesAreReadAheadOnce) {
+  CurrentTempFolder folder;
+  std::string unclosed;
+  for (int i = 0; i < 20000; ++i) unclosed += " AB> -----BEGIN PGP MESSAGE-----\n";
+  const std::string closed = " > -----BEGIN PGP MESSAGE-----\n > q\n > -----END PGP MESSAGE-----\n";
+  WriteFile("letter", unclosed + closed);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(mw::mm::CopyLetterIn("letter", "copy", "given"), mw::mm::LetterCopy::kCopied);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 3.0);
+  EXPECT_EQ(ReadFile("copy"), unclosed +
+                                  "   > -----BEGIN PGP MESSAGE-----\n   > q\n"
+                                  "   > -----END PGP MESSAGE-----\n");
 }
 
 TEST(CopyLetterInTest, ANewLetterGivesEmptyCopiesAndOnlyPlainFilesAreTakenIn) {
