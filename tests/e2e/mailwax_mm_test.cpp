@@ -16,6 +16,7 @@
 #include "tests/support/expected_screen.h"
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
+#include "tests/support/shell_folder.h"
 
 namespace e2e {
 namespace {
@@ -119,12 +120,12 @@ void QuitAndExpectEnd(Terminal& terminal, int exit_code = 0) {
   EXPECT_EQ(terminal.ExitCode(), exit_code);
 }
 
+// The menu awaited is the one drawn after the child: a key typed while the
+// child still runs is dropped.
 void RunFake(Terminal& terminal, const MultiMailSide& side, const std::string& key) {
   size_t before = ReadFakeLog(side.log()).size();
   terminal.Send(key);
-  ASSERT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(side.log()).size() > before; }))
-      << terminal.ScreenText();
-  ExpectMenu(terminal, side.user_id);
+  WaitForRunsThenMenu(terminal, side.log(), before + 1, side.user_id);
 }
 
 TEST(MailwaxMm, TheEditorGetsTheReshapedCopyAndItsChangeComesBackWithLfEnds) {
