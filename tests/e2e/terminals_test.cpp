@@ -495,8 +495,7 @@ TEST(Bytes, TheMenuFrameIsWithinATenthOfALeanEncoding) {
 
   // Run Editor: a clear before the editor, the menu again after it.
   terminal.Send("r");
-  ASSERT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(folder.log()).size() == 1; }));
-  ExpectMenu(terminal, folder.config.user_id);
+  WaitForRunsThenMenu(terminal, folder.log(), 1, folder.config.user_id);
   terminal.Settle(100);
   std::string after = terminal.Output().substr(first.size());
   EXPECT_EQ(Count(after, "\x1b[2J"), 2u);
