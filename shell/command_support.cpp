@@ -112,6 +112,22 @@ Next ReportCannotStart(ShellState& state, std::string_view what, std::string_vie
   return ReportAndWait(state, View(line));
 }
 
+Next ReportPgpCannotStart(ShellState& state, std::string_view outcome) {
+  std::string_view folder = View(state.config.pgp_directory);
+  // A folder without its closing separator has the name run on: then the
+  // path as it was looked for says what happened.
+  if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) {
+    Text<kTextMax> program;
+    BuildPgpProgram(state, program);
+    return ReportCannotStart(state, "PGP", View(program), outcome);
+  }
+  Text<kTextMax> line;
+  Assign(line, "Cannot start PGP: there is no pgp.exe in the PGP folder ");
+  Append(line, folder);
+  Append(line, outcome);
+  return ReportAndWait(state, View(line));
+}
+
 bool MoveAsideOldOutput(ShellState& state, std::string_view path, Next& next) {
   next = Next::kMenu;
   std::string_view message = View(state.message_file_path);

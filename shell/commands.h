@@ -33,6 +33,10 @@ Next ReportNoReplyDirectory(ShellState& state);
 // the path it was looked for under, `outcome` after it, then a key press.
 Next ReportCannotStart(ShellState& state, std::string_view what, std::string_view path,
                        std::string_view outcome);
+// The same for PGP, with the PGP folder as mailwax.cfg gives it and the name
+// apart: joined, a folder written with a backslash at its end would make a
+// path that is no path on a POSIX host.
+Next ReportPgpCannotStart(ShellState& state, std::string_view outcome);
 // Before PGP writes `path`: whatever stands there or under a name that
 // differs only in case, left by an earlier run or planted, is renamed aside
 // with a line saying so, so that only this run's output is taken. The message

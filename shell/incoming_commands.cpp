@@ -65,9 +65,7 @@ bool StageAndRunPgp(ShellState& state, PgpRun run, Next& next) {
   if (!end.whole) {
     next = ReportAndWait(state, "The PGP command line would be too long. Press any key.");
   } else {
-    Text<kTextMax> program;
-    BuildPgpProgram(state, program);
-    next = ReportCannotStart(state, "PGP", View(program), ". Press any key.");
+    next = ReportPgpCannotStart(state, ". Press any key.");
   }
   return false;
 }

@@ -99,10 +99,7 @@ Next RunOutgoing(ShellState& state, PgpRun run) {
   ChildEnd end = RunPgp(state, run);
   if (!end.whole) return ReportTooLong(state);
   if (!end.started) {
-    Text<kTextMax> program;
-    BuildPgpProgram(state, program);
-    return ReportCannotStart(state, "PGP", View(program),
-                             ": the message is unchanged. Press any key.");
+    return ReportPgpCannotStart(state, ": the message is unchanged. Press any key.");
   }
   bool wiped = existed && !FileExists(message);
   return FinishOutgoing(state, wiped, mode);

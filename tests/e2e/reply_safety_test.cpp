@@ -130,8 +130,8 @@ TEST(NoPgpOutput, TheIncomingCommandsSaySoAndLeaveNothing) {
       terminal.Send(std::string(1, key));
       if (missing) {
         ExpectLineThenWait(terminal,
-                           "Cannot start PGP: there is no program " + folder.path() +
-                               "/nowhere/pgp.exe. Press any key.",
+                           "Cannot start PGP: there is no pgp.exe in the PGP folder " +
+                               folder.path() + "/nowhere/. Press any key.",
                            folder.config.user_id, key == 'g' ? "\r" : " ");
       } else {
         ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
