@@ -261,11 +261,11 @@ TEST(MenuKeys, KeysTypedWhileAChildRunsNeverReachTheMenu) {
   terminal.Send("r");
   terminal.Settle(100);
   terminal.Send("qcorrect horse\r");
-  ASSERT_TRUE(terminal.WaitFor([&] { return ReadFakeLog(folder.log()).size() == 1; }))
-      << terminal.ScreenText();
-  terminal.Settle(400);
+  WaitForRunsThenMenu(terminal, folder.log(), 1, folder.config.user_id);
+  // Keys are taken in order: a q that reached the menu would end the run
+  // before the c typed now is answered.
+  ExpectMenuStillAnswers(terminal, folder.config.user_id);
   EXPECT_FALSE(terminal.Exited()) << "a key typed during the editor reached the menu";
-  ExpectMenu(terminal, folder.config.user_id);
   QuitShell(terminal);
   EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u);
 }
