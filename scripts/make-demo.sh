@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make-demo.sh DEMO_FOLDER BUILD_FOLDER: lays out the demo Blue Wave folder.
 # The key rings are made once (labelled demo, without pass phrases); the
-# configuration and the reply are written anew every time.
+# configuration and the reply are written anew every time, in an emptied
+# reply folder.
 set -euo pipefail
 demo=$1
 build=$2
@@ -29,6 +30,10 @@ for home in "$mine" "$theirs"; do
   gpg --homedir "$home" --with-colons --list-keys | awk -F: '/^fpr/ {print $10 ":6:"}' |
     gpg --homedir "$home" --import-ownertrust 2>/dev/null
 done
+
+# A fresh reply in an empty reply folder: nothing an earlier run left there
+# (work, moved-aside outputs, a killed run's temporaries) shows in the demo.
+find "${bw}reply" -mindepth 1 -maxdepth 1 -exec rm -rf -- {} +
 
 # The Blue Wave reader's file: its first field, the base folder, ends in a zero byte.
 { printf '%s\0' "$bw"; head -c 64 /dev/zero; } > "$demo/bwave200.cfg"
