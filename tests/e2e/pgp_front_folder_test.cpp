@@ -17,10 +17,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::HaveStrace;
 using e2e::KeyRing;
 using e2e::ReadFile;
 using e2e::Result;
 using e2e::RunProgram;
+using e2e::TracedEnv;
 using e2e::WriteFile;
 
 constexpr const char* kMessage = "Hello Bob,\r\nsee you at noon.\r\n";
@@ -146,19 +148,6 @@ TEST_F(PgpFrontFolderTest, NeitherGpgNorTheRingIsTakenFromTheFolder) {
   EXPECT_EQ(run.err, "pgp: GNUPGHOME must be an absolute path, not planted\n");
   EXPECT_FALSE(fs::exists(reply_ / "ABCD"));
   EXPECT_EQ(ReadFile(reply_ / "ABCD.001"), kMessage);
-}
-
-bool HaveStrace() {
-  return RunProgram({"strace", {"-V"}, "", {}, ""}).exit_code == 0;
-}
-
-// The ring's environment for a front run under strace: LeakSanitizer, in the
-// sanitized build, cannot work under ptrace.
-std::vector<std::pair<std::string, std::string>> TracedEnv(const KeyRing& ring) {
-  std::vector<std::pair<std::string, std::string>> env = ring.Env();
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
-  return env;
 }
 
 // The index of the first of `lines` from `from` on that holds every one of

@@ -17,10 +17,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::HaveStrace;
 using e2e::KeyRing;
 using e2e::ReadFile;
 using e2e::Result;
 using e2e::RunProgram;
+using e2e::TracedEnv;
 using e2e::WriteFile;
 
 constexpr const char* kMessage = "Hello Carol,\r\nthe plan stands.\r\n";
@@ -64,19 +66,6 @@ class PgpFrontKeysTest : public testing::Test {
   std::deque<KeyRing> rings_;  // each stays where it was made
   std::vector<KeyRing*> made_;
 };
-
-bool HaveStrace() {
-  return RunProgram({"strace", {"-V"}, "", {}, ""}).exit_code == 0;
-}
-
-// The ring's environment for a front run under strace: LeakSanitizer, in the
-// sanitized build, cannot work under ptrace.
-std::vector<std::pair<std::string, std::string>> TracedEnv(const KeyRing& ring) {
-  std::vector<std::pair<std::string, std::string>> env = ring.Env();
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
-  return env;
-}
 
 // Encrypting to a name that is in no ring must not ask the network: gpg
 // would look it up in the Web Key Directory through the dirmngr.

@@ -225,4 +225,18 @@ struct TwoRings {
   TwoRings& operator=(const TwoRings&) = delete;
 };
 
+// Whether strace can be run, for the tests that watch what the front does.
+inline bool HaveStrace() {
+  return RunProgram({"strace", {"-V"}, "", {}, ""}).exit_code == 0;
+}
+
+// The ring's environment for a front run under strace: LeakSanitizer, in the
+// sanitized build, cannot work under ptrace.
+inline std::vector<std::pair<std::string, std::string>> TracedEnv(const KeyRing& ring) {
+  std::vector<std::pair<std::string, std::string>> env = ring.Env();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+  return env;
+}
+
 }  // namespace e2e
