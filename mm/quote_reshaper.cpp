@@ -58,6 +58,8 @@ bool OpensBlock(std::string_view line, std::size_t& prefix_size) {
   std::size_t at = line.find(kBeginMarker);
   if (at == std::string_view::npos || at == 0 || at > kQuotePrefixMax) return false;
   std::string_view prefix = Slice(line, 0, at);
+  // "- " in front is gpg's dash-escape: a line of signed text, not a block.
+  if (prefix.size() >= 2 && Slice(prefix, prefix.size() - 2) == "- ") return false;
   prefix_size = at;
   return prefix.find('>') != std::string_view::npos || IsBlankOnly(prefix);
 }
