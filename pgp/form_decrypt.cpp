@@ -202,7 +202,7 @@ int DecryptInto(const Job& job, const char* path) {
   GpgCommand gpg;
   StartCommand(gpg, job);
   AddArguments(gpg, {"--max-output", kGpgOutputLimit, "--output", "-", "--decrypt", "--", path});
-  return RunIntoOutput(job, gpg, FileCreate::kPrivate);
+  return RunIntoOutput(job, gpg, FileCreate::kPrivate, kDecryptedMax);
 }
 
 // The one block copied out of FILE for gpg.

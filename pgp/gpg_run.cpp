@@ -171,13 +171,14 @@ bool ListKeysIn(const Job& job, const char* path, KeyListReader& reader) {
   return ReportStart(RunGpg(job, gpg, nullptr, {&reader, TakeKeyList}));
 }
 
-bool RunWithTries(const Job& job, GpgCommand& command, TriedOutput& output, GpgRun& run) {
+bool RunWithTries(const Job& job, GpgCommand& command, std::uint64_t allowance, TriedOutput& output,
+                  GpgRun& run) {
   for (int attempt = 1;; ++attempt) {
     if (!CreateTemporaryBeside(View(job.output), output.file, output.name)) {
       ReportFailure("cannot create a file beside ", View(job.output));
       return false;
     }
-    run = RunIntoFile(job, command, output.file, kDecryptedMax);
+    run = RunIntoFile(job, command, output.file, allowance);
     const bool again = run.end.started && run.judgement.outcome == Outcome::kBadPassphrase;
     if (!again || attempt == kPassPhraseTries) return true;
     CloseFile(output.file);
@@ -210,10 +211,10 @@ bool KeepRun(const Job& job, const GpgRun& run, int& result) {
   return false;
 }
 
-int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode) {
+int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode, std::uint64_t allowance) {
   TriedOutput output;
   GpgRun run;
-  if (!RunWithTries(job, command, output, run)) return kExitFailed;
+  if (!RunWithTries(job, command, allowance, output, run)) return kExitFailed;
   int result = kExitFailed;
   const bool keep = KeepRun(job, run, result);
   // Clear-signed text must not become writable by others through a umask

@@ -25,6 +25,9 @@ inline constexpr std::size_t kDecryptedMax = 16 * 1024 * 1024;
 static_assert(kDecryptedMax == 16u << 20, "the line that reports it says 16 MiB");
 // gpg's own limit, past ours, so that it stops soon after the front does.
 inline constexpr const char* kGpgOutputLimit = "33554432";
+// What a signed or exported text may come to: as much as gpg writes. Its
+// size follows the text the user gave, which no small message can inflate.
+inline constexpr std::uint64_t kNoOutputLimit = UINT64_MAX;
 
 struct GpgCommand {
   const char* items[kMaxArguments + 1] = {};  // room for the closing null
@@ -75,9 +78,11 @@ struct TriedOutput {
 };
 
 // Runs gpg with its stdout into a new temporary file beside the output,
-// again while the pass phrase was wrong and tries are left. False when no
+// again while the pass phrase was wrong and tries are left; a run that would
+// write more than `allowance` bytes is judged too large. False when no
 // temporary could be made, said.
-bool RunWithTries(const Job& job, GpgCommand& command, TriedOutput& output, GpgRun& run);
+bool RunWithTries(const Job& job, GpgCommand& command, std::uint64_t allowance, TriedOutput& output,
+                  GpgRun& run);
 
 // Runs gpg with its stdout into `file`, which stands at `start`, again while
 // the pass phrase was wrong and tries are left, a try's output cut off
@@ -94,7 +99,9 @@ bool KeepRun(const Job& job, const GpgRun& run, int& result);
 // Runs gpg into a temporary file beside the output, which then takes the
 // output's place, durably, if the run is judged complete. A shared output
 // takes FILE's mode, never wider than rw-r--r--; a private one, or one
-// whose FILE is gone, stays the owner's alone.
-int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode);
+// whose FILE is gone, stays the owner's alone. The output may come to
+// `allowance` bytes.
+int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode,
+                  std::uint64_t allowance = kNoOutputLimit);
 
 }  // namespace mw::pgp

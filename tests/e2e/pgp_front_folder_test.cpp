@@ -284,6 +284,17 @@ TEST_F(PgpFrontFolderTest, TheLimitHoldsForTheWrittenTextOfAllBlocks) {
   }
 }
 
+// The limit is of decryption, where a small message can inflate: a text the
+// user wrote and signs, however long, is signed whole.
+TEST_F(PgpFrontFolderTest, ATextLongerThanTheLimitIsStillSignedWhole) {
+  std::string text;
+  while (text.size() <= (17u << 20)) text += "a long reply, line after line\r\n";
+  WriteFile(reply_ / "ABCD.001", text);
+  const Result run = Pgp({"-sta", "ABCD.001", "-u", "Alice"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ring_.Output({"--decrypt", (reply_ / "ABCD.asc").string()}), text);
+}
+
 // Get a Public Key adds public keys only: a secret key block, under its own
 // armor or relabelled as public, is refused with a line, and the public key
 // beside it is still added.
