@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +32,6 @@ constexpr std::size_t kWordBytes = kTextMax + 1;
 constexpr std::string_view kExeSuffix = ".exe";
 // What the C library searches when PATH is not set at all.
 constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
-constexpr int kCannotStart = 127;
 // The descriptor a piped child finds its status channel on, named to it.
 constexpr int kStatusDescriptor = 3;
 constexpr const char* kStatusDescriptorName = "3";
@@ -62,11 +62,10 @@ struct Pipe {
 };
 
 // The pipes between this process and a child: what the child writes on its
-// standard output and status channel, and the reason its exec failed.
+// standard output and on its status channel.
 struct ChildPipes {
   Pipe output;
   Pipe status;
-  Pipe start;
 };
 
 void NoteSignal(int signal_number) {
@@ -186,7 +185,7 @@ void CloseEnd(int& fd) {
 }
 
 void ClosePipes(ChildPipes& pipes) {
-  for (Pipe* pipe : {&pipes.output, &pipes.status, &pipes.start}) {
+  for (Pipe* pipe : {&pipes.output, &pipes.status}) {
     CloseEnd(pipe->read);
     CloseEnd(pipe->write);
   }
@@ -194,56 +193,77 @@ void ClosePipes(ChildPipes& pipes) {
 
 constexpr int kPipeSize = 256 * 1024;
 
-bool OpenPipe(Pipe& pipe) {
+// With `large`, room for a large output to pass in few wake-ups; only a
+// wish, which the system may cut to what it allows. A status channel's few
+// lines need no more than a pipe holds anyway.
+bool OpenPipe(Pipe& pipe, bool large) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
   pipe.read = ends[0];
   pipe.write = ends[1];
-  // Room for a large output to pass in few wake-ups; only a wish, which the
-  // system may cut to what it allows.
-  fcntl(pipe.read, F_SETPIPE_SZ, kPipeSize);
+  if (large) fcntl(pipe.read, F_SETPIPE_SZ, kPipeSize);
   return true;
 }
 
-// Moves `from` onto `to` in the child, the close-on-exec flag cleared.
-void PlaceEnd(int from, int to) {
-  if (from == to) {
-    fcntl(to, F_SETFD, 0);
-  } else {
-    dup2(from, to);
-  }
+// An end that stands on a descriptor the child's ends are placed on could be
+// overwritten by the other placed there first: it is moved above them.
+bool RaiseEnd(int& fd) {
+  if (fd < 0 || fd > kStatusDescriptor) return true;
+  const int raised = fcntl(fd, F_DUPFD_CLOEXEC, kStatusDescriptor + 1);
+  if (raised < 0) return false;
+  close(fd);
+  fd = raised;
+  return true;
 }
 
-// Only what is safe between fork and exec.
-[[noreturn]] void StartChild(const char* path, char* const* list, const ChildPipes& pipes) {
-  struct sigaction system_default = {};
-  system_default.sa_handler = SIG_DFL;
-  sigemptyset(&system_default.sa_mask);
-  for (int signal_number : kChildDefaultSignals) sigaction(signal_number, &system_default, nullptr);
+// What the child is started with: the signals it gets back as the system's
+// defaults, none blocked, and the pipes' ends placed on its standard output
+// and status channel, where their close-on-exec flag is cleared. Every other
+// descriptor of this process is close-on-exec.
+struct SpawnSetting {
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
+};
+
+bool FillSpawnSetting(const ChildPipes& pipes, SpawnSetting& setting) {
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal_number : kChildDefaultSignals) sigaddset(&defaults, signal_number);
   sigset_t none;
   sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  // Above every descriptor placed below, so that no placing closes it.
-  const int report = fcntl(pipes.start.write, F_DUPFD_CLOEXEC, kStatusDescriptor + 1);
-  if (pipes.output.write >= 0) PlaceEnd(pipes.output.write, STDOUT_FILENO);
-  if (pipes.status.write >= 0) PlaceEnd(pipes.status.write, kStatusDescriptor);
-  execv(path, list);
-  // Nothing is said here: the parent learns from the pipe that this failed.
-  const int error = errno;
-  while (write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  const short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (posix_spawnattr_setflags(&setting.attributes, flags) != 0 ||
+      posix_spawnattr_setsigdefault(&setting.attributes, &defaults) != 0 ||
+      posix_spawnattr_setsigmask(&setting.attributes, &none) != 0) {
+    return false;
   }
-  _exit(kCannotStart);
+  const Pipe* const placed[] = {&pipes.output, &pipes.status};
+  const int targets[] = {STDOUT_FILENO, kStatusDescriptor};
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (placed[i]->write < 0) continue;
+    if (posix_spawn_file_actions_adddup2(&setting.actions, placed[i]->write, targets[i]) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
-// True once the child's exec has closed the pipe without a word through it.
-bool TakeStartReport(int& fd) {
-  int error = 0;
-  ssize_t got;
-  do {
-    got = read(fd, &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  CloseEnd(fd);
-  return got == 0;
+// Started without a copy of this process: the C library's spawn shares its
+// memory until the exec, and tells directly whether the exec failed.
+bool SpawnChild(const char* path, char* const* list, ChildPipes& pipes, pid_t& child) {
+  if (!RaiseEnd(pipes.output.write) || !RaiseEnd(pipes.status.write)) return false;
+  SpawnSetting setting;
+  if (posix_spawnattr_init(&setting.attributes) != 0) return false;
+  if (posix_spawn_file_actions_init(&setting.actions) != 0) {
+    posix_spawnattr_destroy(&setting.attributes);
+    return false;
+  }
+  const bool started =
+      FillSpawnSetting(pipes, setting) &&
+      posix_spawn(&child, path, &setting.actions, &setting.attributes, list, environ) == 0;
+  posix_spawn_file_actions_destroy(&setting.actions);
+  posix_spawnattr_destroy(&setting.attributes);
+  return started;
 }
 
 struct Drain {
@@ -287,14 +307,13 @@ void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
   }
 }
 
-ChildEnd WaitForChild(pid_t child, bool started, bool& ended) {
+ChildEnd WaitForChild(pid_t child, bool& ended) {
   int status = 0;
   for (;;) {
     EndChildIfCaught(child, ended);
     if (waitpid(child, &status, 0) >= 0) break;
-    if (errno != EINTR) return {started, false, -1};
+    if (errno != EINTR) return {true, false, -1};
   }
-  if (!started) return {};
   if (WIFEXITED(status)) return {true, true, WEXITSTATUS(status)};
   return {true, false, -1};
 }
@@ -322,24 +341,22 @@ void RestoreKeyboardSignals(const SavedSignals& saved) {
 ChildEnd RunChild(const char* path, char* const* list, ChildPipes& pipes, ByteSink output,
                   ByteSink status) {
   // Once a signal has been caught, nothing new starts.
-  if (g_caught != 0 || !OpenPipe(pipes.start)) {
+  if (g_caught != 0) {
     ClosePipes(pipes);
     return {};
   }
   SavedSignals saved;
   IgnoreKeyboardSignals(saved);
-  const pid_t child = fork();
-  if (child == 0) StartChild(path, list, pipes);
+  pid_t child = -1;
+  const bool started = SpawnChild(path, list, pipes, child);
   CloseEnd(pipes.output.write);
   CloseEnd(pipes.status.write);
-  CloseEnd(pipes.start.write);
   ChildEnd end;
-  if (child > 0) {
-    const bool started = TakeStartReport(pipes.start.read);
+  if (started) {
     Drain drains[] = {{pipes.output.read, output}, {pipes.status.read, status}};
     bool ended = false;
     DrainPipes(drains, child, ended);
-    end = WaitForChild(child, started, ended);
+    end = WaitForChild(child, ended);
   }
   ClosePipes(pipes);
   RestoreKeyboardSignals(saved);
@@ -373,8 +390,8 @@ ChildEnd RunPipedChild(const PipedChild& child) {
   ChildArguments arguments;
   if (child.program == nullptr || !ListArguments(child, arguments)) return {};
   ChildPipes pipes;
-  if ((child.output.take != nullptr && !OpenPipe(pipes.output)) ||
-      (child.status.take != nullptr && !OpenPipe(pipes.status))) {
+  if ((child.output.take != nullptr && !OpenPipe(pipes.output, true)) ||
+      (child.status.take != nullptr && !OpenPipe(pipes.status, false))) {
     ClosePipes(pipes);
     return {};
   }
