@@ -6,11 +6,19 @@ front.py BUILD_DIR WORK_DIR [RUNS] [SIZE_KIB...]   (default 5 runs, 1 and 102400
 For each size, a text of CR LF lines is clear-signed (`pgp -sta FILE -u ID`
 against gpg's own --clearsign of the same file, with the same options the
 front gives it) and an armored message holding the text is decrypted (`pgp
-FILE` against gpg --decrypt). gpg is timed alone, and again with its output
-made durable as the front makes it (synced, renamed into place, the folder
-synced). Each command starts with no output in place;
-the commands alternate, the first moving on by one each round; each ratio
-is taken within a round, and the median is given with the min and max.
+FILE` against gpg --decrypt). A decryption may write at most 16 MiB, so a
+larger size is decrypted at 15 MiB, the largest text the front takes.
+
+gpg is timed alone; again with its output made durable as the front makes it
+(synced, renamed into place, the folder synced); and as the spawn floor:
+`yardstick spawn-floor`, a program linked as the front is, that starts gpg
+with its output into a pipe, copies the pipe into a new file, syncs it,
+renames it into place and syncs the folder, and does nothing else. No front
+that runs gpg as a child and keeps its output durably can be faster.
+
+Each command starts with no output in place; the commands alternate, the
+first moving on by one each round; each ratio is taken within a round, and
+the median is given with the min and max.
 """
 import os
 import shutil
@@ -20,6 +28,10 @@ import sys
 import time
 
 from memory import ME, gpg, make_ring
+
+
+# The largest text a decryption may write is 16 MiB.
+DECRYPT_MAX_KIB = 15 * 1024
 
 
 def make_text(path, kib):
@@ -76,7 +88,8 @@ def compare(label, commands, outputs, cwd, env, runs):
             os.sync()
             times[name].append(timed(argv, cwd, env, durable))
     first = commands[0][0]
-    line = f"{label:<22} {first} {statistics.median(times[first]):8.4f} s"
+    load = os.getloadavg()[0]
+    line = f"{label:<22} (load {load:4.1f}) {first} {statistics.median(times[first]):8.4f} s"
     for name, _, _ in commands[1:]:
         ratios = sorted(f / a for f, a in zip(times[first], times[name]))
         line += (f" | {name} {statistics.median(times[name]):8.4f} s,"
@@ -94,14 +107,23 @@ def main():
     make_ring(home)
     env = dict(os.environ, GNUPGHOME=home)
     front = os.path.join(build, "pgp")
-    common = ["gpg", "--yes", "--pinentry-mode", "loopback"]
+    yardstick = os.path.join(build, "bench", "yardstick")
+    gpg_path = shutil.which("gpg")
+    # What the front gives every run, but the status channel.
+    common = ["gpg", "--auto-key-locate", "clear,local", "--no-auto-key-retrieve",
+              "--disable-dirmngr", "--yes", "--pinentry-mode", "loopback"]
+
+    def floor(output, gpg_arguments):
+        return [yardstick, "spawn-floor", output, gpg_path] + gpg_arguments[1:]
     try:
         for kib in sizes:
             folder = os.path.join(work, f"{kib}k")
             os.makedirs(folder, exist_ok=True)
             make_text(os.path.join(folder, "sign.tmp"), kib)
+            decrypt_kib = min(kib, DECRYPT_MAX_KIB)
+            make_text(os.path.join(folder, "plain.tmp"), decrypt_kib)
             subprocess.run(common + ["--armor", "--recipient", ME, "--output", "work.tmp",
-                                     "--encrypt", "sign.tmp"], cwd=folder, env=env, check=True,
+                                     "--encrypt", "plain.tmp"], cwd=folder, env=env, check=True,
                            capture_output=True)
             sign = common + ["--local-user", ME, "--armor", "--textmode", "--clearsign"]
             compare(f"{kib} KiB clear-sign", [
@@ -109,13 +131,17 @@ def main():
                 ("gpg", sign + ["--output", "sign.asc", "--", "sign.tmp"], None),
                 ("gpg+sync", sign + ["--output", "sign.new", "--", "sign.tmp"],
                  ("sign.new", "sign.asc")),
-            ], ["sign.asc", "sign.new"], folder, env, runs)
-            compare(f"{kib} KiB decrypt", [
+                ("floor", floor("sign.asc", sign + ["--output", "-", "--", "sign.tmp"]), None),
+            ], ["sign.asc", "sign.new", "copy.tmp"], folder, env, runs)
+            decrypt = common + ["--max-output", "33554432"]
+            compare(f"{decrypt_kib} KiB decrypt", [
                 ("front", [front, "work.tmp"], None),
-                ("gpg", common + ["--output", "work", "--decrypt", "--", "work.tmp"], None),
-                ("gpg+sync", common + ["--output", "work.new", "--decrypt", "--", "work.tmp"],
+                ("gpg", decrypt + ["--output", "work", "--decrypt", "--", "work.tmp"], None),
+                ("gpg+sync", decrypt + ["--output", "work.new", "--decrypt", "--", "work.tmp"],
                  ("work.new", "work")),
-            ], ["work", "work.new"], folder, env, runs)
+                ("floor", floor("work", decrypt + ["--output", "-", "--decrypt", "--", "work.tmp"]),
+                 None),
+            ], ["work", "work.new", "copy.tmp"], folder, env, runs)
             shutil.rmtree(folder)
     finally:
         subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], env=env)

@@ -1,11 +1,20 @@
-// The floors the staging and the rewrite are held against: the same file
-// work with no processing at all.
+// The floors the staging, the rewrite and the pgp front are held against:
+// the same file work with no processing at all.
 //   yardstick two-writes IN A B      IN read once into A and B, then A removed
 //   yardstick durable-copy IN TARGET IN copied to a new file beside TARGET,
 //                                    synced, renamed over TARGET, the folder
 //                                    synced, IN removed
+//   yardstick spawn-floor TARGET PROGRAM ARG...
+//                                    PROGRAM (a path) started with its stdout
+//                                    into a pipe, the pipe copied into a new
+//                                    file beside TARGET, which is synced,
+//                                    renamed over TARGET, the folder synced:
+//                                    what any front that runs gpg as a child
+//                                    and keeps its output durably must pay
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,30 +52,72 @@ int TwoWrites(const char* in, const char* a, const char* b) {
   return unlink(a) == 0 ? 0 : 1;
 }
 
-int DurableCopy(const char* in, const char* target) {
+// The folder of `target` and a temporary's name beside it.
+struct Beside {
   char folder[4096];
   char temp[4096];
+};
+
+bool NameBeside(const char* target, Beside& beside) {
   const char* slash = std::strrchr(target, '/');
   std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - target) + 1;
-  if (length + 16 > sizeof folder) return 1;
-  std::memcpy(folder, target, length);
-  std::strcpy(folder + length, length == 0 ? "." : "");
-  std::memcpy(temp, target, length);
-  std::strcpy(temp + length, "copy.tmp");
-  int from = open(in, O_RDONLY | O_CLOEXEC);
-  int to = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (from < 0 || to < 0) return 1;
+  if (length + 16 > sizeof beside.folder) return false;
+  std::memcpy(beside.folder, target, length);
+  std::strcpy(beside.folder + length, length == 0 ? "." : "");
+  std::memcpy(beside.temp, target, length);
+  std::strcpy(beside.temp + length, "copy.tmp");
+  return true;
+}
+
+// All of `from` into `to`.
+bool CopyAll(int from, int to) {
   for (;;) {
     ssize_t got = read(from, g_buffer, kBuffer);
-    if (got < 0) return 1;
-    if (got == 0) break;
-    if (!WriteAll(to, g_buffer, static_cast<std::size_t>(got))) return 1;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!WriteAll(to, g_buffer, static_cast<std::size_t>(got))) return false;
   }
-  if (fsync(to) != 0 || close(to) != 0 || close(from) != 0) return 1;
-  if (rename(temp, target) != 0) return 1;
-  int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || fsync(dir) != 0 || close(dir) != 0) return 1;
+}
+
+// The temporary synced, renamed over the target, the folder synced.
+bool PutInPlace(int to, const Beside& beside, const char* target) {
+  if (fsync(to) != 0 || close(to) != 0) return false;
+  if (rename(beside.temp, target) != 0) return false;
+  int dir = open(beside.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return dir >= 0 && fsync(dir) == 0 && close(dir) == 0;
+}
+
+int DurableCopy(const char* in, const char* target) {
+  Beside beside;
+  if (!NameBeside(target, beside)) return 1;
+  int from = open(in, O_RDONLY | O_CLOEXEC);
+  int to = open(beside.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (from < 0 || to < 0) return 1;
+  if (!CopyAll(from, to) || close(from) != 0) return 1;
+  if (!PutInPlace(to, beside, target)) return 1;
   return unlink(in) == 0 ? 0 : 1;
+}
+
+int SpawnFloor(const char* target, char** program) {
+  Beside beside;
+  if (!NameBeside(target, beside)) return 1;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return 1;
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0 ||
+      posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO) != 0) {
+    return 1;
+  }
+  pid_t child = -1;
+  if (posix_spawn(&child, program[0], &actions, nullptr, program, environ) != 0) return 1;
+  close(ends[1]);
+  int to = open(beside.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (to < 0 || !CopyAll(ends[0], to)) return 1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return 1;
+  }
+  return PutInPlace(to, beside, target) ? 0 : 1;
 }
 
 }  // namespace
@@ -76,6 +127,9 @@ int main(int argc, char** argv) {
     return TwoWrites(argv[2], argv[3], argv[4]);
   }
   if (argc == 4 && std::strcmp(argv[1], "durable-copy") == 0) return DurableCopy(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: yardstick two-writes IN A B | durable-copy IN TARGET\n");
+  if (argc >= 4 && std::strcmp(argv[1], "spawn-floor") == 0) return SpawnFloor(argv[2], argv + 3);
+  std::fprintf(stderr,
+               "usage: yardstick two-writes IN A B | durable-copy IN TARGET |"
+               " spawn-floor TARGET PROGRAM ARG...\n");
   return 2;
 }
