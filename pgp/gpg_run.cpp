@@ -13,9 +13,15 @@ constexpr const char* kStatusOption = "--status-fd";
 constexpr int kPassPhraseTries = 3;
 
 // gpg's stdout on its way through the line-end conversion into the
-// temporary file that becomes the output. The file gets whole buffers, so
-// that every write but the last starts and ends on a page.
+// temporary file that becomes the output. Lines that end in CR LF already
+// are written straight from what the pipe gave; converted ones gather in a
+// buffer that the file gets whole.
 constexpr std::size_t kOutputBuffer = 256 * 1024;
+// A piece at least this large is written as it stands rather than gathered.
+constexpr std::size_t kWrittenAsItStands = 64 * 1024;
+// How much is written before the disk is asked to start on it, so that the
+// sync before the rename has little left to wait for.
+constexpr std::uint64_t kWriteBackStep = 8u << 20;
 struct OutputFile {
   FileHandle* file = nullptr;
   CrLfState line_ends;
@@ -25,41 +31,55 @@ struct OutputFile {
   bool too_large = false;  // more than the allowance: nothing more is written
   std::size_t used = 0;
   std::uint64_t added = 0;  // converted bytes handed on
+  std::uint64_t unsynced = 0;
   char last = '\n';
 };
 char g_output[kOutputBuffer];
 
+void WriteOut(OutputFile& output, const char* bytes, std::size_t size) {
+  output.failed = !WriteBytes(*output.file, bytes, size) || output.failed;
+  output.unsynced += size;
+  if (output.unsynced >= kWriteBackStep) {
+    StartWriteBack(*output.file);
+    output.unsynced = 0;
+  }
+}
+
 void Flush(OutputFile& output) {
-  if (output.used > 0)
-    output.failed = !WriteBytes(*output.file, g_output, output.used) || output.failed;
+  if (output.used > 0) WriteOut(output, g_output, output.used);
   output.used = 0;
+}
+
+bool PutOutput(void* context, const char* bytes, std::size_t size) {
+  auto& output = *static_cast<OutputFile*>(context);
+  // The bytes written count, not gpg's: a text of bare line ends doubles.
+  if (size > output.allowance - output.added) {
+    output.too_large = true;
+    return false;
+  }
+  output.last = bytes[size - 1];
+  output.added += size;
+  if (size >= kWrittenAsItStands) {
+    Flush(output);
+    WriteOut(output, bytes, size);
+    return true;
+  }
+  while (size > 0) {
+    const std::size_t room = kOutputBuffer - output.used;
+    const std::size_t piece = size < room ? size : room;
+    std::memcpy(g_output + output.used, bytes, piece);
+    output.used += piece;
+    bytes += piece;
+    size -= piece;
+    if (output.used == kOutputBuffer) Flush(output);
+  }
+  return true;
 }
 
 void TakeOutput(void* context, const char* bytes, std::size_t size) {
   auto& output = *static_cast<OutputFile*>(context);
   if (output.too_large) return;
-  constexpr std::size_t kSlice = 32 * 1024;
-  static char converted[MaxCrLfOutput(kSlice)];
-  for (std::size_t done = 0; done < size; done += kSlice) {
-    const std::size_t slice = size - done < kSlice ? size - done : kSlice;
-    std::size_t count = ConvertToCrLf(output.line_ends, bytes + done, slice, converted);
-    // The bytes written count, not gpg's: a text of bare line ends doubles.
-    if (count > output.allowance - output.added) {
-      output.too_large = true;
-      return;
-    }
-    if (count > 0) output.last = converted[count - 1];
-    output.added += count;
-    for (const char* at = converted; count > 0;) {
-      const std::size_t room = kOutputBuffer - output.used;
-      const std::size_t piece = count < room ? count : room;
-      std::memcpy(g_output + output.used, at, piece);
-      output.used += piece;
-      at += piece;
-      count -= piece;
-      if (output.used == kOutputBuffer) Flush(output);
-    }
-  }
+  PassInCrLf(output.line_ends, bytes, size, {&output, PutOutput});
   output.bytes += size;
 }
 

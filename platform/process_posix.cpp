@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -269,7 +270,23 @@ bool SpawnChild(const char* path, char* const* list, ChildPipes& pipes, pid_t& c
 struct Drain {
   int& fd;
   ByteSink sink;
+  std::size_t taken = 0;
 };
+
+// A child that streams a large output (gpg writes 8 KiB at a time) would wake
+// this process for every write. Once this much has come, a read that found
+// the pipe nearly empty is followed by a short pause in which the child
+// fills it, so each wake-up takes a large piece: a pause of a millisecond
+// is a part in several hundred of such a run, and never comes before a
+// small output's end.
+constexpr std::size_t kStreamingAfter = 1u << 20;
+constexpr std::size_t kNearlyEmpty = 64 * 1024;
+constexpr long kFillPauseNanoseconds = 1000 * 1000;
+
+void PauseForFill() {
+  const timespec pause = {0, kFillPauseNanoseconds};
+  nanosleep(&pause, nullptr);  // a signal may cut it short: the poll then sees it
+}
 
 // Reads both pipes until both are closed, so that neither can fill and stall
 // the child; a caught signal ends the child meanwhile.
@@ -294,16 +311,21 @@ void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
       if (errno == EINTR) continue;
       return;
     }
+    bool streaming = false;
     for (nfds_t p = 0; p < open; ++p) {
       if (polls[p].revents == 0) continue;
       const ssize_t got = read(polled[p]->fd, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         CloseEnd(polled[p]->fd);
-      } else {
-        polled[p]->sink.take(polled[p]->sink.context, buffer, static_cast<std::size_t>(got));
+        continue;
       }
+      const auto size = static_cast<std::size_t>(got);
+      polled[p]->sink.take(polled[p]->sink.context, buffer, size);
+      polled[p]->taken += size;
+      streaming = streaming || (polled[p]->taken >= kStreamingAfter && size < kNearlyEmpty);
     }
+    if (streaming) PauseForFill();
   }
 }
 
@@ -353,7 +375,7 @@ ChildEnd RunChild(const char* path, char* const* list, ChildPipes& pipes, ByteSi
   CloseEnd(pipes.status.write);
   ChildEnd end;
   if (started) {
-    Drain drains[] = {{pipes.output.read, output}, {pipes.status.read, status}};
+    Drain drains[] = {{pipes.output.read, output, 0}, {pipes.status.read, status, 0}};
     bool ended = false;
     DrainPipes(drains, child, ended);
     end = WaitForChild(child, ended);

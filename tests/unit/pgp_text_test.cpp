@@ -2,15 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "platform/cp437.h"
 #include "pgp/pgp_line_ends.h"
+#include "platform/cp437.h"
 
 namespace {
 
 using mw::pgp::ConvertToCrLf;
 using mw::pgp::CrLfState;
 using mw::pgp::MaxCrLfOutput;
+using mw::pgp::PassInCrLf;
 
 std::string ToUtf8(const std::string& cp437) {
   mw::Text<mw::kTextMax> text;
@@ -60,6 +62,21 @@ std::string ToCrLf(const std::string& input, std::size_t chunk) {
   return output;
 }
 
+// The same, through the conversion that hands on CR LF lines as they came.
+std::string PassedInCrLf(const std::string& input, std::size_t chunk) {
+  CrLfState state;
+  std::string output;
+  const auto take = [](void* context, const char* bytes, std::size_t size) {
+    static_cast<std::string*>(context)->append(bytes, size);
+    return true;
+  };
+  for (std::size_t done = 0; done < input.size(); done += chunk) {
+    const std::size_t size = std::min(chunk, input.size() - done);
+    EXPECT_TRUE(PassInCrLf(state, input.data() + done, size, {&output, take}));
+  }
+  return output;
+}
+
 TEST(ConvertToCrLfTest, EndsEveryLineInCrLfOnce) {
   struct Case {
     std::string in;
@@ -73,12 +90,40 @@ TEST(ConvertToCrLfTest, EndsEveryLineInCrLfOnce) {
       {"no end", "no end"},
       {"\r\r\n", "\r\r\n"},
       {"", ""},
+      // Runs of CR LF lines between what must change, a Ctrl-Z kept.
+      {"head\nhash\n\ntext\r\n- dash\r\n\x1a\r\nlast\r\n\nsig\n",
+       "head\r\nhash\r\n\r\ntext\r\n- dash\r\n\x1a\r\nlast\r\n\r\nsig\r\n"},
+      {"cr\r\r\nalone\rx\r\n\n", "cr\r\r\nalone\rx\r\n\r\n"},
+      {std::string(40000, '\n'),
+       [] {
+         std::string out;
+         for (int i = 0; i < 40000; ++i) out += "\r\n";
+         return out;
+       }()},
   };
   for (const Case& c : cases) {
-    for (std::size_t chunk : {1u, 2u, 3u, 64u}) {
-      EXPECT_EQ(ToCrLf(c.in, chunk), c.out) << c.in << " in chunks of " << chunk;
+    for (std::size_t chunk : {1u, 2u, 3u, 7u, 64u, 100000u}) {
+      EXPECT_EQ(ToCrLf(c.in, chunk), c.out) << c.in.substr(0, 40) << " in chunks of " << chunk;
+      EXPECT_EQ(PassedInCrLf(c.in, chunk), c.out)
+          << c.in.substr(0, 40) << " in chunks of " << chunk;
     }
   }
+}
+
+// A long run of CR LF lines reaches the sink in one piece, not a line at a
+// time; the bare LF after it is converted on its own.
+TEST(ConvertToCrLfTest, PassesARunOfCrLfLinesWhole) {
+  std::string text;
+  while (text.size() < 100000) text += "a line of a DOS text\r\n";
+  std::vector<std::size_t> pieces;
+  const auto take = [](void* context, const char*, std::size_t size) {
+    static_cast<std::vector<std::size_t>*>(context)->push_back(size);
+    return true;
+  };
+  CrLfState state;
+  const std::string input = text + "sig\n";
+  ASSERT_TRUE(PassInCrLf(state, input.data(), input.size(), {&pieces, take}));
+  EXPECT_EQ(pieces, (std::vector<std::size_t>{text.size(), 5}));
 }
 
 TEST(ConvertToCrLfTest, AnLfOnlyTextDoublesAtMost) {
