@@ -21,7 +21,7 @@ constexpr std::size_t kOutputBuffer = 256 * 1024;
 constexpr std::size_t kWrittenAsItStands = 64 * 1024;
 // How much is written before the disk is asked to start on it, so that the
 // sync before the rename has little left to wait for.
-constexpr std::uint64_t kWriteBackStep = 8u << 20;
+constexpr std::uint64_t kWriteBackStep = 1u << 20;
 struct OutputFile {
   FileHandle* file = nullptr;
   CrLfState line_ends;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -274,18 +275,48 @@ struct Drain {
 };
 
 // A child that streams a large output (gpg writes 8 KiB at a time) would wake
-// this process for every write. Once this much has come, a read that found
-// the pipe nearly empty is followed by a short pause in which the child
-// fills it, so each wake-up takes a large piece: a pause of a millisecond
-// is a part in several hundred of such a run, and never comes before a
-// small output's end.
+// this process for every write. Once this much has come, each read is
+// followed by a short pause in which the child fills the pipe again, so that
+// a wake-up takes a large piece. The pause is fitted to the child's pace: a
+// read that finds the pipe more than half full halves it, for the child must
+// never wait on a full pipe; one that finds it nearly empty doubles it. It
+// ends at once when the child ends, and never comes before a small output's
+// end.
 constexpr std::size_t kStreamingAfter = 1u << 20;
-constexpr std::size_t kNearlyEmpty = 64 * 1024;
-constexpr long kFillPauseNanoseconds = 1000 * 1000;
+constexpr long kShortestPause = 25 * 1000;  // nanoseconds
+constexpr long kFirstPause = 200 * 1000;
+constexpr long kLongestPause = 1000 * 1000;
 
-void PauseForFill() {
-  const timespec pause = {0, kFillPauseNanoseconds};
-  nanosleep(&pause, nullptr);  // a signal may cut it short: the poll then sees it
+struct FillPause {
+  long nanoseconds = kFirstPause;
+  int ended = -2;  // a descriptor readable once the child has ended; opened when first needed
+};
+
+// True when a pause is due after a read of `size` bytes, fitted to it.
+bool FitPause(FillPause& pause, std::size_t size) {
+  if (size >= static_cast<std::size_t>(kPipeSize) / 2) {
+    pause.nanoseconds =
+        pause.nanoseconds / 2 > kShortestPause ? pause.nanoseconds / 2 : kShortestPause;
+    return false;
+  }
+  if (size < static_cast<std::size_t>(kPipeSize) / 8) {
+    pause.nanoseconds =
+        pause.nanoseconds * 2 < kLongestPause ? pause.nanoseconds * 2 : kLongestPause;
+  }
+  return true;
+}
+
+// A signal cuts the pause short; where the system cannot tell of the
+// child's end, it lasts its length.
+void PauseForFill(FillPause& pause, pid_t child) {
+  if (pause.ended == -2) pause.ended = pidfd_open(child, 0);
+  const timespec length = {0, pause.nanoseconds};
+  if (pause.ended < 0) {
+    nanosleep(&length, nullptr);
+    return;
+  }
+  pollfd watch = {pause.ended, POLLIN, 0};
+  ppoll(&watch, 1, &length, nullptr);
 }
 
 // Reads both pipes until both are closed, so that neither can fill and stall
@@ -293,6 +324,7 @@ void PauseForFill() {
 void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
   // As large as a pipe holds, so that one read takes all the child wrote.
   static char buffer[kPipeSize];
+  FillPause pause;
   for (;;) {
     pollfd polls[3];
     Drain* polled[2];
@@ -302,14 +334,14 @@ void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
       polls[open] = {drain.fd, POLLIN, 0};
       polled[open++] = &drain;
     }
-    if (open == 0) return;
+    if (open == 0) break;
     nfds_t watched = open;
     if (g_wake[0] >= 0) polls[watched++] = {g_wake[0], POLLIN, 0};
     const int ready = poll(polls, watched, -1);
     if (TakeWake()) EndChildIfCaught(child, ended);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return;
+      break;
     }
     bool streaming = false;
     for (nfds_t p = 0; p < open; ++p) {
@@ -323,10 +355,11 @@ void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
       const auto size = static_cast<std::size_t>(got);
       polled[p]->sink.take(polled[p]->sink.context, buffer, size);
       polled[p]->taken += size;
-      streaming = streaming || (polled[p]->taken >= kStreamingAfter && size < kNearlyEmpty);
+      if (polled[p]->taken >= kStreamingAfter) streaming = FitPause(pause, size) || streaming;
     }
-    if (streaming) PauseForFill();
+    if (streaming) PauseForFill(pause, child);
   }
+  if (pause.ended >= 0) close(pause.ended);
 }
 
 ChildEnd WaitForChild(pid_t child, bool& ended) {
