@@ -51,9 +51,11 @@ bool CreateNewFile(std::string_view name, FileCreate mode, FileHandle& file);
 // step); `name` gets that name.
 bool CreateTemporaryBeside(std::string_view beside, FileHandle& file, Text<kTextMax>& name);
 // Removes what a killed run left of such files: plain files of this user
-// named as CreateTemporaryBeside names them. Only while no other run can be
-// making one.
-void DeleteOldTempsBeside(std::string_view beside);
+// named as CreateTemporaryBeside names them; and whatever stands under
+// `old_name` in that folder (a link itself, never what it leads to; a folder
+// stays), the one name an earlier version gave them. Only while no other run
+// can be making one.
+void DeleteOldTempsBeside(std::string_view beside, std::string_view old_name);
 // Bytes read, 0 at the end, -1 on error.
 long long ReadBytes(FileHandle& file, void* buffer, std::size_t size);
 bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size);

@@ -317,8 +317,13 @@ bool CreateTemporaryBeside(std::string_view beside, FileHandle& file, Text<kText
 }
 
 // Its names cannot be told from the user's own files, and a DOS run is
-// never killed mid-write short of a reset: nothing is looked for.
-void DeleteOldTempsBeside(std::string_view) {}
+// never killed mid-write short of a reset: only the old name is looked for.
+void DeleteOldTempsBeside(std::string_view beside, std::string_view old_name) {
+  std::size_t cut = beside.find_last_of("\\:");
+  Text<kTextMax> old_path;
+  if (cut != std::string_view::npos && !Assign(old_path, Slice(beside, 0, cut + 1))) return;
+  if (Append(old_path, old_name)) DeleteFile(View(old_path));
+}
 
 // DOS files have no permission bits.
 bool CopyFileMode(std::string_view from, FileHandle&, unsigned) {

@@ -36,6 +36,14 @@ char FoldCase(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool SameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
 bool EqualsFolded(const char* entry, std::string_view name) {
   for (char c : name) {
     if (*entry == '\0' || FoldCase(*entry) != FoldCase(c)) return false;
@@ -55,6 +63,40 @@ bool Exists(const char* host) {
   return lstat(host, &info) == 0;
 }
 
+// A folder's entries, read with no heap: opendir would take one for its
+// buffer, and a look at the folder besides.
+struct EntryScan {
+  int fd = -1;
+  std::size_t filled = 0;
+  std::size_t at = 0;
+  alignas(dirent64) char buffer[8192];
+};
+
+bool StartEntryScan(EntryScan& scan, const char* folder) {
+  scan.fd = open(folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  scan.filled = 0;
+  scan.at = 0;
+  return scan.fd >= 0;
+}
+
+// The next entry's name; null at the end.
+const char* NextEntry(EntryScan& scan) {
+  if (scan.at >= scan.filled) {
+    ssize_t got = getdents64(scan.fd, scan.buffer, sizeof scan.buffer);
+    if (got <= 0) return nullptr;
+    scan.filled = static_cast<std::size_t>(got);
+    scan.at = 0;
+  }
+  const auto* entry = reinterpret_cast<const dirent64*>(scan.buffer + scan.at);
+  scan.at += entry->d_reclen;
+  return entry->d_name;
+}
+
+void EndEntryScan(EntryScan& scan) {
+  close(scan.fd);
+  scan.fd = -1;
+}
+
 // Replaces the last part of `host`, which starts at `part_start` and does not
 // exist as given, with the name of the entry that matches it without regard to
 // case. Of several matches the smallest by bytes wins, so the choice does not
@@ -68,32 +110,79 @@ bool FindCaseless(Text<kTextMax>& host, std::size_t part_start) {
 
   char saved = host.bytes[part_start];
   host.bytes[part_start] = '\0';
-  DIR* directory = opendir(part_start == 0 ? "." : host.bytes);
+  EntryScan scan;
+  bool opened = StartEntryScan(scan, part_start == 0 ? "." : host.bytes);
   host.bytes[part_start] = saved;
-  if (directory == nullptr) return false;
+  if (!opened) return false;
 
   bool found = false;
-  while (const dirent* entry = readdir(directory)) {
-    if (!EqualsFolded(entry->d_name, part)) continue;
-    if (found && std::memcmp(entry->d_name, host.bytes + part_start, part.size()) >= 0) continue;
-    std::memcpy(host.bytes + part_start, entry->d_name, part.size());
+  while (const char* entry = NextEntry(scan)) {
+    if (!EqualsFolded(entry, part)) continue;
+    if (found && std::memcmp(entry, host.bytes + part_start, part.size()) >= 0) continue;
+    std::memcpy(host.bytes + part_start, entry, part.size());
     found = true;
   }
-  closedir(directory);
+  EndEntryScan(scan);
   return found;
 }
 
-int OpenFor(std::string_view name, int flags, mode_t mode) {
-  Text<kTextMax> host;
-  if (!ToHostPath(name, host)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
+bool ConvertPath(std::string_view path, bool lookup, Text<kTextMax>& host, std::size_t& last_part);
+
+// The host path of a name as given: separators turned, the drive dropped,
+// nothing looked up.
+bool AsGiven(std::string_view name, Text<kTextMax>& host) {
+  std::size_t last_part = 0;
+  return ConvertPath(name, false, host, last_part);
+}
+
+// After a call on the name as given found nothing there: whether the name,
+// looked up without regard to case, leads elsewhere, which is then in `host`.
+// Most names exist as given, so they cost no look before the call; the
+// call's error stands when the lookup changes nothing.
+bool LookUpAfterMiss(std::string_view name, Text<kTextMax>& host) {
+  int error = errno;
+  Text<kTextMax> found;
+  bool elsewhere = error == ENOENT && ToHostPath(name, found) && View(found) != View(host);
+  if (elsewhere) host = found;
+  errno = error;
+  return elsewhere;
+}
+
+int OpenHost(const Text<kTextMax>& host, int flags, mode_t mode) {
   int fd;
   do {
     fd = open(CString(host), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// A name that is created is looked up first: one that differs from it only
+// in case is the file meant. One that is only opened is tried as given first.
+int OpenFor(std::string_view name, int flags, mode_t mode) {
+  Text<kTextMax> host;
+  bool converted = (flags & O_CREAT) != 0 ? ToHostPath(name, host) : AsGiven(name, host);
+  if (!converted) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int fd = OpenHost(host, flags, mode);
+  if (fd < 0 && (flags & O_CREAT) == 0 && LookUpAfterMiss(name, host)) {
+    fd = OpenHost(host, flags, mode);
+  }
+  return fd;
+}
+
+// What stands under a name (a link itself unless `follow`), the name as
+// given tried first; `host` is the path that answered.
+bool StatName(std::string_view name, bool follow, struct stat& info, Text<kTextMax>& host) {
+  if (!AsGiven(name, host)) return false;
+  auto look = [&] { return (follow ? stat : lstat)(CString(host), &info) == 0; };
+  return look() || (LookUpAfterMiss(name, host) && look());
+}
+
+bool StatName(std::string_view name, bool follow, struct stat& info) {
+  Text<kTextMax> host;
+  return StatName(name, follow, info, host);
 }
 
 int Descriptor(const FileHandle& file) {
@@ -147,13 +236,14 @@ bool Overwrite(FileHandle& file) {
 // came; what is not a plain file is closed again at once.
 bool OpenPlainForReading(std::string_view name, int extra_flags, bool own_only, FileHandle& file) {
   file.native = -1;
-  int fd = OpenFor(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | extra_flags, 0);
+  const int flags = O_RDONLY | O_NOCTTY | extra_flags;
+  int fd = OpenFor(name, flags | O_NONBLOCK, 0);
   if (fd < 0) return false;
   struct stat info;
   bool plain =
       fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (!own_only || info.st_uid == geteuid());
-  int flags = plain ? fcntl(fd, F_GETFL) : -1;
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  // The flags it was opened with are known: no need to ask for them.
+  if (!plain || fcntl(fd, F_SETFL, flags) != 0) {
     CloseDescriptor(fd);
     return false;
   }
@@ -161,14 +251,21 @@ bool OpenPlainForReading(std::string_view name, int extra_flags, bool own_only, 
   return true;
 }
 
-// The host path of the name's folder, and where its last part starts.
-bool SplitHostName(std::string_view name, Text<kTextMax>& host, std::size_t& leaf) {
-  if (!ToHostPath(name, host) || host.length == 0 || host.bytes[host.length - 1] == '/') {
-    return false;
-  }
+// The host path of a file's name (looked up, or as given), and where its last
+// part starts.
+bool SplitHostName(std::string_view name, bool lookup, Text<kTextMax>& host, std::size_t& leaf) {
+  bool converted = lookup ? ToHostPath(name, host) : AsGiven(name, host);
+  if (!converted || host.length == 0 || host.bytes[host.length - 1] == '/') return false;
   std::size_t slash = View(host).rfind('/');
   leaf = slash == std::string_view::npos ? 0 : slash + 1;
   return true;
+}
+
+// Scans the folder of the name SplitHostName gave.
+bool StartFolderScan(EntryScan& scan, const Text<kTextMax>& host, std::size_t leaf) {
+  Text<kTextMax> folder;
+  Assign(folder, leaf == 0 ? std::string_view(".") : Slice(View(host), 0, leaf));
+  return StartEntryScan(scan, CString(folder));
 }
 
 // Turns separators and drops the drive. With `lookup`, each part that does
@@ -245,14 +342,20 @@ bool ChangeDirectory(std::string_view path) {
 
 bool DeleteFile(std::string_view name) {
   Text<kTextMax> host;
-  return ToHostPath(name, host) && unlink(CString(host)) == 0;
+  if (!AsGiven(name, host)) return false;
+  return unlink(CString(host)) == 0 || (LookUpAfterMiss(name, host) && unlink(CString(host)) == 0);
 }
 
+// `to` is looked up first, so that a file under it in another case is the one
+// replaced; `from` is tried as given.
 bool RenameFile(std::string_view from, std::string_view to) {
   Text<kTextMax> host_from;
   Text<kTextMax> host_to;
-  if (!ToHostPath(from, host_from) || !ToHostPath(to, host_to)) return false;
-  if (rename(CString(host_from), CString(host_to)) != 0) return false;
+  if (!AsGiven(from, host_from) || !ToHostPath(to, host_to)) return false;
+  if (rename(CString(host_from), CString(host_to)) != 0 &&
+      !(LookUpAfterMiss(from, host_from) && rename(CString(host_from), CString(host_to)) == 0)) {
+    return false;
+  }
   // The new name must last before anything that relies on it, the deletion
   // of the armored file the reply came from, happens.
   std::string_view host = View(host_to);
@@ -267,9 +370,8 @@ bool RenameFile(std::string_view from, std::string_view to) {
 }
 
 bool IsDirectory(std::string_view path) {
-  Text<kTextMax> host;
   struct stat info;
-  return ToHostPath(path, host) && stat(CString(host), &info) == 0 && S_ISDIR(info.st_mode);
+  return StatName(path, true, info) && S_ISDIR(info.st_mode);
 }
 
 bool OpenFileForReading(std::string_view name, FileHandle& file) {
@@ -330,40 +432,43 @@ bool CloseFile(FileHandle& file) {
 }
 
 bool CopyFileMode(std::string_view from, FileHandle& to, unsigned widest) {
-  Text<kTextMax> host;
   struct stat info;
-  if (!ToHostPath(from, host) || stat(CString(host), &info) != 0) return false;
+  if (!StatName(from, true, info)) return false;
   return fchmod(Descriptor(to), info.st_mode & kPermissionBits & widest) == 0;
 }
 
-void DeleteOldTempsBeside(std::string_view beside) {
+// One pass over the folder. The temporaries' names are matched without
+// regard to case: a run given the message's name in another case made them
+// from the name the folder holds.
+void DeleteOldTempsBeside(std::string_view beside, std::string_view old_name) {
   Text<kTextMax> host;
   std::size_t leaf = 0;
-  if (!SplitHostName(beside, host, leaf)) return;
-  char prefix[kTextMax + 2];
-  std::string_view part = Slice(View(host), leaf);
-  std::memcpy(prefix, part.data(), part.size());
-  prefix[part.size()] = '-';
-  std::string_view wanted(prefix, part.size() + 1);
-  host.bytes[leaf] = '\0';
-  DIR* directory = opendir(leaf == 0 ? "." : host.bytes);
-  if (directory == nullptr) return;
-  while (const dirent* entry = readdir(directory)) {
-    std::string_view name = entry->d_name;
-    if (name.size() != wanted.size() + 6 || Slice(name, 0, wanted.size()) != wanted) continue;
-    struct stat info;
-    if (fstatat(dirfd(directory), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
-    unlinkat(dirfd(directory), entry->d_name, 0);
+  EntryScan scan;
+  if (!SplitHostName(beside, false, host, leaf) || !StartFolderScan(scan, host, leaf)) {
+    if (!SplitHostName(beside, true, host, leaf) || !StartFolderScan(scan, host, leaf)) return;
   }
-  closedir(directory);
+  std::string_view part = Slice(View(host), leaf);
+  while (const char* entry = NextEntry(scan)) {
+    std::string_view name = entry;
+    if (EqualsFolded(entry, old_name)) {
+      // An earlier version's one name: removed whatever it is, a link as a link.
+      unlinkat(scan.fd, entry, 0);
+      continue;
+    }
+    if (name.size() != part.size() + 7 || name[part.size()] != '-') continue;
+    if (!SameFolded(Slice(name, 0, part.size()), part)) continue;
+    struct stat info;
+    if (fstatat(scan.fd, entry, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+    unlinkat(scan.fd, entry, 0);
+  }
+  EndEntryScan(scan);
 }
 
 bool ReadFileMode(std::string_view name, FileMode& mode) {
   mode = FileMode{};
-  Text<kTextMax> host;
   struct stat info;
-  if (!ToHostPath(name, host) || stat(CString(host), &info) != 0) return false;
+  if (!StatName(name, true, info)) return false;
   mode.bits = info.st_mode & kPermissionBits;
   mode.known = true;
   return true;
@@ -376,32 +481,29 @@ bool ApplyFileMode(const FileMode& mode, FileHandle& to) {
 bool IsReadOnly(std::string_view name) {
   Text<kTextMax> host;
   struct stat info;
-  if (!ToHostPath(name, host) || stat(CString(host), &info) != 0) return false;
+  if (!StatName(name, true, info, host)) return false;
   // The owner's write bit counts even where access() lets a superuser write.
   return access(CString(host), W_OK) != 0 || (info.st_mode & kWriteBits) == 0;
 }
 
 bool FileExists(std::string_view name) {
-  Text<kTextMax> host;
   struct stat info;
-  return ToHostPath(name, host) && stat(CString(host), &info) == 0;
+  return StatName(name, true, info);
 }
 
 bool IsPlainFile(std::string_view name) {
-  Text<kTextMax> host;
   struct stat info;
-  return ToHostPath(name, host) && stat(CString(host), &info) == 0 && S_ISREG(info.st_mode);
+  return StatName(name, true, info) && S_ISREG(info.st_mode);
 }
 
 bool EntryExists(std::string_view name) {
-  Text<kTextMax> host;
-  return ToHostPath(name, host) && Exists(CString(host));
+  struct stat info;
+  return StatName(name, false, info);
 }
 
 long long OwnFileSize(std::string_view name) {
-  Text<kTextMax> host;
   struct stat info;
-  if (!ToHostPath(name, host) || lstat(CString(host), &info) != 0) return -1;
+  if (!StatName(name, false, info)) return -1;
   if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) return -1;
   return static_cast<long long>(info.st_size);
 }
@@ -409,20 +511,16 @@ long long OwnFileSize(std::string_view name) {
 bool DeleteEveryCase(std::string_view name) {
   Text<kTextMax> host;
   std::size_t leaf = 0;
-  if (!SplitHostName(name, host, leaf)) return false;
-  char leaf_bytes[kTextMax + 1];
+  if (!SplitHostName(name, true, host, leaf)) return false;
+  EntryScan scan;
+  if (!StartFolderScan(scan, host, leaf)) return errno == ENOENT;
   std::string_view part = Slice(View(host), leaf);
-  std::memcpy(leaf_bytes, part.data(), part.size());
-  part = std::string_view(leaf_bytes, part.size());
-  host.bytes[leaf] = '\0';
-  DIR* directory = opendir(leaf == 0 ? "." : host.bytes);
-  if (directory == nullptr) return errno == ENOENT;
   bool all_gone = true;
-  while (const dirent* entry = readdir(directory)) {
-    if (!EqualsFolded(entry->d_name, part)) continue;
-    if (unlinkat(dirfd(directory), entry->d_name, 0) != 0 && errno != ENOENT) all_gone = false;
+  while (const char* entry = NextEntry(scan)) {
+    if (!EqualsFolded(entry, part)) continue;
+    if (unlinkat(scan.fd, entry, 0) != 0 && errno != ENOENT) all_gone = false;
   }
-  closedir(directory);
+  EndEntryScan(scan);
   return all_gone;
 }
 
@@ -441,12 +539,9 @@ bool RenameNoReplace(std::string_view from, std::string_view to) {
 }
 
 bool IsSameFile(std::string_view a, std::string_view b) {
-  Text<kTextMax> host_a;
-  Text<kTextMax> host_b;
   struct stat info_a;
   struct stat info_b;
-  if (!ToHostPath(a, host_a) || !ToHostPath(b, host_b)) return false;
-  if (stat(CString(host_a), &info_a) != 0 || stat(CString(host_b), &info_b) != 0) return false;
+  if (!StatName(a, true, info_a) || !StatName(b, true, info_b)) return false;
   return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
 }
 
@@ -462,12 +557,22 @@ bool FindCurrentFolder(Text<kTextMax>& folder) {
   return folder.bytes[folder.length - 1] == '/' || AppendChar(folder, '/');
 }
 
-// mkstemp makes every file 0600, whatever the umask.
+bool MakeTemporary(const Text<kTextMax>& beside, Text<kTextMax>& name, int& fd) {
+  name = beside;
+  return Append(name, kTemporaryEnding) && (fd = mkostemp(name.bytes, O_CLOEXEC)) >= 0;
+}
+
+// mkstemp makes every file 0600, whatever the umask. Its name is new, so the
+// folder alone is looked up, and only when missing as given.
 bool CreateTemporaryBeside(std::string_view beside, FileHandle& file, Text<kTextMax>& name) {
   file.native = -1;
-  if (!ToHostPath(beside, name) || !Append(name, kTemporaryEnding)) return false;
-  int fd = mkostemp(name.bytes, O_CLOEXEC);
-  if (fd < 0) return false;
+  Text<kTextMax> host;
+  int fd = -1;
+  if (!AsGiven(beside, host)) return false;
+  if (!MakeTemporary(host, name, fd) &&
+      !(LookUpAfterMiss(beside, host) && MakeTemporary(host, name, fd))) {
+    return false;
+  }
   file.native = fd;
   return true;
 }
@@ -475,7 +580,7 @@ bool CreateTemporaryBeside(std::string_view beside, FileHandle& file, Text<kText
 bool WipeFile(std::string_view name) {
   Text<kTextMax> host;
   struct stat named {};
-  if (!ToHostPath(name, host) || lstat(CString(host), &named) != 0) return false;
+  if (!StatName(name, false, named, host)) return false;
   // Zeros through a link or into a hard link's other names would wipe a
   // file elsewhere; a FIFO would block the open.
   if (!S_ISREG(named.st_mode) || named.st_nlink != 1) return unlink(CString(host)) == 0;

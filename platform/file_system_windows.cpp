@@ -199,10 +199,13 @@ bool CloseFile(FileHandle& file) {
   return CloseHandle(handle) != 0;
 }
 
-void DeleteOldTempsBeside(std::string_view beside) {
+void DeleteOldTempsBeside(std::string_view beside, std::string_view old_name) {
   Text<kTextMax> pattern;
   if (!Assign(pattern, beside) || !Append(pattern, "-??????")) return;
   std::string_view folder = Slice(View(pattern), 0, View(pattern).find_last_of("\\/:") + 1);
+  Text<kTextMax> old_path;
+  // A link is removed itself; a folder is not removed by DeleteFileA.
+  if (Assign(old_path, folder) && Append(old_path, old_name)) DeleteFileA(CString(old_path));
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(CString(pattern), &found);
   if (search == INVALID_HANDLE_VALUE) return;

@@ -25,15 +25,6 @@ bool WriteNewReply(TextFile& armored, std::string_view message_path, const FileM
   return CloseTextFile(reply) && written;
 }
 
-// Left by a run that was killed. The reply folder's lock keeps other runs
-// from writing one meanwhile; removing a name never writes through it.
-void RemoveOldReplyTemps(std::string_view message_path) {
-  DeleteOldTempsBeside(message_path);
-  Text<kTextMax> old_temp;
-  Assign(old_temp, FolderOf(message_path));
-  if (Append(old_temp, kOldReplyTempName)) DeleteFile(View(old_temp));
-}
-
 }  // namespace
 
 std::string_view FolderOf(std::string_view path) {
@@ -49,7 +40,10 @@ void BuildArmoredName(const ShellState& state, Text<kMessageNameMax + 4>& name) 
 Assembly AssembleReply(const ShellState& state, std::string_view armored_name,
                        const FileMode& mode) {
   std::string_view message_path = View(state.message_file_path);
-  RemoveOldReplyTemps(message_path);
+  // Left by a run that was killed. The reply folder's lock, which the command
+  // holds, keeps other runs from writing one meanwhile; removing a name never
+  // writes through it.
+  DeleteOldTempsBeside(message_path, kOldReplyTempName);
   TextFile& armored = SharedTextFile(TextSlot::kInput);
   // Anything but a plain file of this user is not taken in: a link would
   // make the reply of whatever it leads to, a FIFO would hang the run.
@@ -60,13 +54,13 @@ Assembly AssembleReply(const ShellState& state, std::string_view armored_name,
     CloseTextFile(armored);
     return Assembly::kReadOnly;
   }
-  Text<kTextMax> temp_path;
-  bool written = WriteNewReply(armored, message_path, mode, temp_path);
-  bool read_whole = CloseTextFile(armored);
   // The armored file may be the message file itself: it must not be deleted
   // once the new message stands under its name.
   bool armored_is_message = IsSameFile(armored_name, message_path);
-  bool message_stood = FileExists(message_path);
+  bool message_stood = armored_is_message || FileExists(message_path);
+  Text<kTextMax> temp_path;
+  bool written = WriteNewReply(armored, message_path, mode, temp_path);
+  bool read_whole = CloseTextFile(armored);
   if (!written || !read_whole || !RenameFile(View(temp_path), message_path)) {
     // The new message is the one copy left beside the armored file while
     // the old one is not back under its name.

@@ -308,6 +308,91 @@ TEST(FileSystem, TellsWhetherFilesExistAndAreTheSame) {
   EXPECT_FALSE(IsSameFile(folder / "missing", folder / "missing"));
 }
 
+// Calls on a name that exists try it as given before any lookup; each still
+// takes the name as given over its other cases, and the smallest match when
+// the name as given is missing.
+TEST(FileSystem, CallsOnANameTakeItAsGivenAndThenTheSmallestMatch) {
+  struct Case {
+    const char* given;
+    const char* taken;
+  };
+  const Case cases[] = {{"Work", "Work"}, {"wORK", "WORK"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    TempFolder folder;
+    for (const char* name : {"work", "WORK", "Work"}) WriteFile(folder / name, name);
+    FileHandle file;
+    ASSERT_TRUE(OpenOwnFileForReading(folder / c.given, file));
+    char buffer[8] = {};
+    EXPECT_EQ(ReadBytes(file, buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(buffer, 4), c.taken);
+    CloseFile(file);
+    EXPECT_TRUE(IsSameFile(folder / c.given, folder / c.taken));
+    ASSERT_TRUE(RenameFile(folder / c.given, folder / "moved"));
+    EXPECT_EQ(ReadFile(folder / "moved"), c.taken);
+    WriteFile(folder / c.taken, c.taken);
+    ASSERT_TRUE(DeleteFile(folder / c.given));
+    EXPECT_FALSE(std::filesystem::exists(folder / c.taken));
+    EXPECT_EQ(Entries(folder.path()).size(), 3u);
+  }
+}
+
+// What a killed run left beside the message goes, in one pass over its
+// folder; nothing else does, and no link is followed.
+TEST(FileSystem, OldTemporariesBesideAFileAreRemovedAndNothingElse) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "Reply");
+  const std::string reply = folder / "Reply";
+  WriteFile(folder / "outside", "outside");
+  WriteFile(reply + "/ABCD.001", "message");
+  struct Planted {
+    const char* name;
+    const char* what;  // "file", "read-only", "link", "folder", "other's"
+    bool removed;
+  };
+  const Planted planted[] = {
+      {"ABCD.001-a1B2c3", "file", true},
+      {"abcd.001-zzzzzz", "file", true},
+      {"ABCD.001-abcde", "file", false},
+      {"ABCD.001-abcdefg", "file", false},
+      {"ABCD.001_abcdef", "file", false},
+      {"ABCD.002-abcdef", "file", false},
+      {"ABCD.001-folder", "folder", false},
+      {"ABCD.001-linked", "link", false},
+      {"mailwax.$$$", "read-only", true},
+      {"MAILWAX.$$$", "link", true},
+      {"Mailwax.$$$", "folder", false},
+      {"mailwax.$$", "file", false},
+      {"ABCD.001-others", "other's", geteuid() != 0},
+  };
+  for (const Planted& p : planted) {
+    const std::string path = reply + "/" + p.name;
+    const std::string what = p.what;
+    if (what == "folder") {
+      std::filesystem::create_directory(path);
+    } else if (what == "link") {
+      std::filesystem::create_symlink(folder / "outside", path);
+    } else {
+      WriteFile(path, "left");
+      if (what == "read-only") chmod(path.c_str(), 0444);
+      // Only a superuser can give a file away; otherwise it stays the user's.
+      if (what == "other's" && chown(path.c_str(), 65534, 65534) != 0) continue;
+    }
+  }
+  // The folder is named in another case than it has, and the message too.
+  DeleteOldTempsBeside(Dos(folder.path()) + "\\REPLY\\abcd.001", "mailwax.$$$");
+  std::vector<std::string> expected = {"ABCD.001"};
+  for (const Planted& p : planted) {
+    if (!p.removed) expected.push_back(p.name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(reply), expected);
+  EXPECT_EQ(ReadFile(folder / "outside"), "outside");
+
+  // A folder that is not there is no error.
+  DeleteOldTempsBeside(folder / "missing/ABCD.001", "mailwax.$$$");
+}
+
 TEST(FileSystem, TellsReadOnlyFiles) {
   TempFolder folder;
   WriteFile(folder / "writable", "");
