@@ -1,9 +1,10 @@
 // The floors the staging, the rewrite and the pgp front are held against:
 // the same file work with no processing at all.
 //   yardstick two-writes IN A B      IN read once into A and B, then A removed
-//   yardstick durable-copy IN TARGET IN copied to a new file beside TARGET,
-//                                    synced, renamed over TARGET, the folder
-//                                    synced, IN removed
+//   yardstick durable-copy IN TARGET IN copied to a new file beside TARGET
+//                                    (the disk asked to start every 8 MiB, as
+//                                    the rewrite asks it), synced, renamed
+//                                    over TARGET, the folder synced, IN removed
 //   yardstick spawn-floor TARGET PROGRAM ARG...
 //                                    PROGRAM (a path) started with its stdout
 //                                    into a pipe, the pipe copied into a new
@@ -25,6 +26,8 @@ namespace {
 // As large as the product's own buffers, so neither side is handicapped by it.
 constexpr std::size_t kBuffer = 256 * 1024;
 unsigned char g_buffer[kBuffer];
+// How often the rewrite asks the disk to start on what it wrote.
+constexpr std::size_t kWriteBackStep = 8u << 20;
 
 bool WriteAll(int fd, const unsigned char* at, std::size_t size) {
   while (size > 0) {
@@ -69,13 +72,21 @@ bool NameBeside(const char* target, Beside& beside) {
   return true;
 }
 
-// All of `from` into `to`.
-bool CopyAll(int from, int to) {
+// All of `from` into `to`. With `write_back` the disk is asked to start
+// every 8 MiB, as the rewrite asks it, so that the final fsync has as little
+// left to wait for as the rewrite's has.
+bool CopyAll(int from, int to, bool write_back) {
+  std::size_t unsynced = 0;
   for (;;) {
     ssize_t got = read(from, g_buffer, kBuffer);
     if (got < 0) return false;
     if (got == 0) return true;
     if (!WriteAll(to, g_buffer, static_cast<std::size_t>(got))) return false;
+    unsynced += static_cast<std::size_t>(got);
+    if (write_back && unsynced >= kWriteBackStep) {
+      sync_file_range(to, 0, 0, SYNC_FILE_RANGE_WRITE);
+      unsynced = 0;
+    }
   }
 }
 
@@ -93,7 +104,7 @@ int DurableCopy(const char* in, const char* target) {
   int from = open(in, O_RDONLY | O_CLOEXEC);
   int to = open(beside.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (from < 0 || to < 0) return 1;
-  if (!CopyAll(from, to) || close(from) != 0) return 1;
+  if (!CopyAll(from, to, true) || close(from) != 0) return 1;
   if (!PutInPlace(to, beside, target)) return 1;
   return unlink(in) == 0 ? 0 : 1;
 }
@@ -112,7 +123,7 @@ int SpawnFloor(const char* target, char** program) {
   if (posix_spawn(&child, program[0], &actions, nullptr, program, environ) != 0) return 1;
   close(ends[1]);
   int to = open(beside.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (to < 0 || !CopyAll(ends[0], to)) return 1;
+  if (to < 0 || !CopyAll(ends[0], to, false)) return 1;
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return 1;
