@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace mw {
 namespace {
@@ -118,32 +121,64 @@ StopMarks MarkStopsPortable(const unsigned char* bytes) {
   return stops;
 }
 
-void StartStopScan(StopScan& scan, const unsigned char* bytes, std::size_t size) {
-  scan.bytes = bytes;
-  scan.size = size;
-  scan.base = 0;
-  scan.marks = 0;
-  scan.marked = false;
+namespace {
+
+// The number of marks set, without a run-time helper (DOS has none, and
+// x86-64 without the popcnt instruction would call one).
+unsigned CountMarks(StopMarks marks) {
+  constexpr StopMarks kFives = ~StopMarks{0} / 3;
+  constexpr StopMarks kThrees = ~StopMarks{0} / 5;
+  constexpr StopMarks kNibbles = ~StopMarks{0} / 17;
+  marks -= (marks >> 1) & kFives;
+  marks = (marks & kThrees) + ((marks >> 2) & kThrees);
+  marks = (marks + (marks >> 4)) & kNibbles;
+  return static_cast<unsigned>((marks * (~StopMarks{0} / 255)) >> (kWordBits - 8));
 }
 
-std::size_t NextStop(StopScan& scan, std::size_t from) {
-  // The last call may have looked past `from` already, and found no stop
-  // before its own answer.
-  if (scan.marked && from < scan.base) from = scan.base;
-  for (;;) {
-    if (!scan.marked || from >= scan.base + kStopBlock) {
-      if (from + kStopBlock > scan.size) {
-        return from + FindLineStop(scan.bytes + from, scan.size - from);
-      }
-      scan.base = from;
-      scan.marks = MarkStops(scan.bytes + from);
-      scan.marked = true;
-    }
-    StopMarks left = scan.marks & (~StopMarks{0} << (from - scan.base));
-    if (left != 0) return scan.base + static_cast<std::size_t>(std::countr_zero(left));
-    from = scan.base + kStopBlock;
+// Appends the `count` stops of one block, marked in `marks`, to `at`. Four
+// positions are written whether there are four or not (past the count they
+// are overwritten later), so that the loop for the rest is seldom entered.
+[[gnu::always_inline]] inline std::size_t PutStops(StopMarks marks, std::size_t count,
+                                                   std::size_t block, StopPosition* at) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    at[i] = static_cast<StopPosition>(block + static_cast<std::size_t>(std::countr_zero(marks)));
+    marks &= marks - 1;
   }
+  for (std::size_t i = 4; i < count; ++i) {
+    at[i] = static_cast<StopPosition>(block + static_cast<std::size_t>(std::countr_zero(marks)));
+    marks &= marks - 1;
+  }
+  return count;
 }
+
+// Only the marks of the first `size` bytes of a block.
+[[gnu::always_inline]] inline StopMarks KeepFirst(StopMarks marks, std::size_t size) {
+  return size < kStopBlock ? marks & ((StopMarks{1} << size) - 1) : marks;
+}
+
+template <StopMarks (*Mark)(const unsigned char*)>
+std::size_t ListStopsWith(const unsigned char* bytes, std::size_t size, StopPosition* at) {
+  std::size_t count = 0;
+  for (std::size_t block = 0; block < size; block += kStopBlock) {
+    StopMarks marks = KeepFirst(Mark(bytes + block), size - block);
+    count += PutStops(marks, CountMarks(marks), block, at + count);
+  }
+  return count;
+}
+
+}  // namespace
+
+std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, StopPosition* at) {
+  return ListStopsWith<MarkStopsPortable>(bytes, size, at);
+}
+
+namespace {
+
+bool CanRunEverywhere() {
+  return true;
+}
+
+}  // namespace
 
 #if defined(__SSE2__)
 
@@ -189,6 +224,80 @@ std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {
   return FindStopFrom(bytes, at, size);
 }
 
+namespace {
+
+std::size_t ListStopsSse2(const unsigned char* bytes, std::size_t size, StopPosition* at) {
+  return ListStopsWith<MarkStops>(bytes, size, at);
+}
+
+#if defined(__x86_64__)
+
+// Thirty-two bytes at a time and the processor's own bit count, where it has
+// them: found at run time, as the program is built for every x86-64.
+#define MW_WIDE [[gnu::target("avx2,bmi,popcnt")]]
+
+MW_WIDE [[gnu::always_inline]] inline StopMarks MarkStopsAvx2(const unsigned char* bytes) {
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
+  const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
+  StopMarks stops = 0;
+  for (std::size_t at = 0; at < kStopBlock; at += 32) {
+    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    __m256i hits =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(chunk, cr), _mm256_cmpeq_epi8(chunk, lf)),
+                        _mm256_cmpeq_epi8(chunk, ctrl_z));
+    stops |= static_cast<StopMarks>(static_cast<unsigned>(_mm256_movemask_epi8(hits))) << at;
+  }
+  return stops;
+}
+
+// ListStopsWith, compiled for these processors.
+MW_WIDE std::size_t ListStopsAvx2(const unsigned char* bytes, std::size_t size, StopPosition* at) {
+  std::size_t count = 0;
+  for (std::size_t block = 0; block < size; block += kStopBlock) {
+    StopMarks marks = KeepFirst(MarkStopsAvx2(bytes + block), size - block);
+    std::size_t found = static_cast<std::size_t>(_mm_popcnt_u64(marks));
+    // tzcnt gives 64 for no mark, which needs no test: the first four are
+    // written without a branch.
+    StopPosition* to = at + count;
+    for (std::size_t i = 0; i < 4; ++i) {
+      to[i] = static_cast<StopPosition>(block + _tzcnt_u64(marks));
+      marks = _blsr_u64(marks);
+    }
+    for (std::size_t i = 4; i < found; ++i) {
+      to[i] = static_cast<StopPosition>(block + _tzcnt_u64(marks));
+      marks = _blsr_u64(marks);
+    }
+    count += found;
+  }
+  return count;
+}
+
+#undef MW_WIDE
+
+bool CanRunAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("popcnt");
+}
+
+const StopLister kListers[] = {
+    {"portable", ListStopsPortable, CanRunEverywhere},
+    {"sse2", ListStopsSse2, CanRunEverywhere},
+    {"avx2", ListStopsAvx2, CanRunAvx2},
+};
+
+#else
+
+const StopLister kListers[] = {
+    {"portable", ListStopsPortable, CanRunEverywhere},
+    {"sse2", ListStopsSse2, CanRunEverywhere},
+};
+
+#endif
+
+}  // namespace
+
 std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
   std::size_t at = 0;
   std::size_t run_end = 0;
@@ -207,6 +316,14 @@ std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
 
 #else
 
+namespace {
+
+const StopLister kListers[] = {
+    {"portable", ListStopsPortable, CanRunEverywhere},
+};
+
+}  // namespace
+
 StopMarks MarkStops(const unsigned char* bytes) {
   return MarkStopsPortable(bytes);
 }
@@ -220,5 +337,20 @@ std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
 }
 
 #endif
+
+std::span<const StopLister> StopListers() {
+  return kListers;
+}
+
+std::size_t ListStops(const unsigned char* bytes, std::size_t size, StopPosition* at) {
+  // The widest form this processor runs, the last such in the table.
+  static ListStopsForm chosen = nullptr;
+  if (chosen == nullptr) {
+    for (const StopLister& lister : kListers) {
+      if (lister.can_run()) chosen = lister.list;
+    }
+  }
+  return chosen(bytes, size, at);
+}
 
 }  // namespace mw

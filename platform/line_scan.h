@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace mw {
 
@@ -27,18 +28,35 @@ inline constexpr std::size_t kStopBlock = 8 * sizeof(StopMarks);
 StopMarks MarkStops(const unsigned char* bytes);
 StopMarks MarkStopsPortable(const unsigned char* bytes);
 
-// Walks the stops of a range in order, a block marked at a time, so that a
-// run of short lines costs a bit test each rather than a scan each.
-struct StopScan {
-  const unsigned char* bytes = nullptr;
-  std::size_t size = 0;
-  std::size_t base = 0;  // the first byte `marks` covers
-  StopMarks marks = 0;   // the stops of the block at base
-  bool marked = false;
+// The stops of a window of text listed in order, so that a walk through its
+// lines costs a load per line rather than a search: no branch depends on
+// where the next line ends.
+// On DOS every byte of static data counts: its text buffers are 4 KiB.
+#ifdef MAILWAX_DOS
+inline constexpr std::size_t kStopWindow = 512;
+#else
+inline constexpr std::size_t kStopWindow = 4096;
+#endif
+using StopPosition = std::uint16_t;
+static_assert(kStopWindow + kStopBlock <= 65536, "a window's positions fit a StopPosition");
+// Room a list needs: the listing writes a few positions past its count.
+inline constexpr std::size_t kStopListRoom = kStopWindow + kStopBlock;
+// Lists where the stops of the `size` bytes (at most kStopWindow) from `bytes`
+// stand, in order, into `at`, and gives how many there are. The bytes must be
+// readable to the end of the block that holds the last of them (up to
+// kStopBlock - 1 further). The host's form takes the widest vectors this
+// processor has.
+std::size_t ListStops(const unsigned char* bytes, std::size_t size, StopPosition* at);
+std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, StopPosition* at);
+
+// Every form of the listing this build holds, the portable one first, with
+// whether this processor can run it: all are held to the same answers.
+using ListStopsForm = std::size_t (*)(const unsigned char*, std::size_t, StopPosition*);
+struct StopLister {
+  const char* name;
+  ListStopsForm list;
+  bool (*can_run)();
 };
-void StartStopScan(StopScan& scan, const unsigned char* bytes, std::size_t size);
-// Where the first stop at or after `from` stands, or the size when none
-// does. `from` may only grow from one call to the next.
-std::size_t NextStop(StopScan& scan, std::size_t from);
+std::span<const StopLister> StopListers();
 
 }  // namespace mw

@@ -75,14 +75,18 @@ std::size_t NextStop(const TextFile& file) {
   return file.start + FindLineStop(file.buffer + file.start, file.end - file.start);
 }
 
-// Copies a line in one fixed 64-byte move, which most lines fit, and then
-// sixteen-byte moves: no branch on each line's length. It may read and write
-// up to 63 bytes past the end; both sides are text-file buffers, whose slack
-// takes that.
-static_assert(kTextFileSlack >= 64, "the line copy runs over by up to 63 bytes");
-void CopyShort(unsigned char* to, const unsigned char* from, std::size_t size) {
-  std::memcpy(to, from, 64);
-  for (std::size_t at = 64; at < size; at += 16) std::memcpy(to + at, from + at, 16);
+// Copies a line in one fixed 128-byte move, which nearly every line of mail
+// fits, so no branch depends on each line's length; longer lines are copied
+// as they are. It may read and write up to 127 bytes past the end; both sides
+// are text-file buffers, whose slack takes that.
+constexpr std::size_t kShortLine = 128;
+static_assert(kTextFileSlack >= kShortLine, "the line copy runs over by up to 127 bytes");
+void CopyLine(unsigned char* to, const unsigned char* from, std::size_t size) {
+  if (size <= kShortLine) {
+    std::memcpy(to, from, kShortLine);
+  } else {
+    std::memcpy(to, from, size);
+  }
 }
 
 // Writes `size` bytes from another text file's buffer and a CR LF.
@@ -94,72 +98,116 @@ bool PutLine(TextFile& file, const unsigned char* bytes, std::size_t size) {
            WriteLineEnd(file);
   }
   unsigned char* to = file.buffer + file.end;
-  CopyShort(to, bytes, size);
+  CopyLine(to, bytes, size);
   to[size] = kCr;
   to[size + 1] = kLf;
   file.end += size + 2;
   return true;
 }
 
-// A run of lines already ended by CR LF, with nothing skipped, goes out
-// straight from the input's buffer.
-bool CopyCrLfRuns(TextFile& in, TextFile& out) {
-  std::size_t run = MeasureCrLfLines(in.buffer + in.start, in.end - in.start);
-  if (run > 0 && !WriteTextTo(out, std::string_view(
-                                       reinterpret_cast<const char*>(in.buffer + in.start), run))) {
-    return false;
+// Where the stops of the window being walked stand.
+StopPosition g_stops[kStopListRoom];
+
+// An output's buffer filled a line at a time, its place kept in a local while
+// a window of lines is copied, where the compiler need not fear that writing
+// a line moves the input.
+struct LineSink {
+  TextFile* file = nullptr;
+  unsigned char* to = nullptr;
+};
+
+LineSink OpenSink(TextFile* file) {
+  return {file, file == nullptr ? nullptr : file->buffer + file->end};
+}
+
+void CloseSink(LineSink& sink) {
+  if (sink.file != nullptr) sink.file->end = static_cast<std::size_t>(sink.to - sink.file->buffer);
+}
+
+bool SinkLine(LineSink& sink, const unsigned char* bytes, std::size_t size) {
+  if (size + 2 > static_cast<std::size_t>(sink.file->buffer + kTextFileBuffer - sink.to)) {
+    CloseSink(sink);
+    bool put = PutLine(*sink.file, bytes, size);
+    sink = OpenSink(sink.file);
+    return put;
   }
-  in.start += run;
+  CopyLine(sink.to, bytes, size);
+  sink.to[size] = kCr;
+  sink.to[size + 1] = kLf;
+  sink.to += size + 2;
   return true;
 }
 
-// Writes the lines from `run_start` to the read position straight to `file`.
-bool WriteRun(TextFile& file, const TextFile& in, std::size_t run_start) {
-  return WriteTextTo(file, std::string_view(reinterpret_cast<const char*>(in.buffer + run_start),
-                                            in.start - run_start));
+// Writes the lines from `from` to `to` of the input's buffer straight to the
+// sink's file.
+bool SinkRun(LineSink& sink, const TextFile& in, std::size_t from, std::size_t to) {
+  if (from == to) return true;
+  CloseSink(sink);
+  bool written = WriteTextTo(
+      *sink.file, std::string_view(reinterpret_cast<const char*>(in.buffer + from), to - from));
+  sink = OpenSink(sink.file);
+  return written;
 }
 
-// Copies the lines that stand whole in the input's buffer: to `out` without
-// their first `skip` bytes, to `whole` as they are, all ended by CR LF. Stops
-// at a line the buffer does not hold to its end, at a CR that ends the buffer
-// (its LF may come next) and at a Ctrl-Z; the caller goes on from there.
-// Lines already ended by CR LF go to `whole` (or, when nothing is skipped and
-// there is no `whole`, to `out`) straight from the input's buffer, a run at a
-// time; the others, and every line that loses bytes, one at a time.
-bool CopyWholeLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whole) {
-  bool plain = skip == 0 && whole == nullptr;
-  std::size_t run_start = in.start;  // lines from here on are ended by CR LF
-  StopScan scan;
-  StartStopScan(scan, in.buffer, in.end);
-  for (;;) {
-    if (plain && !CopyCrLfRuns(in, out)) return false;
-    const unsigned char* at = in.buffer + in.start;
-    std::size_t left = in.end - in.start;
-    std::size_t length = NextStop(scan, in.start) - in.start;
-    if (length == left || at[length] == kCtrlZ) break;
-    // A LF that belongs to its line: the caller takes the line in pieces.
-    if (!kLoneLfEndsLine && at[length] == kLf) break;
-    std::size_t next = length + 1;
-    bool cr_lf = false;
-    if (at[length] == kCr) {
-      if (next == left) break;
-      cr_lf = at[next] == kLf;
-      if (cr_lf) ++next;
-    }
-    if (plain) {
-      if (!PutLine(out, at, length)) return false;
-    } else {
-      if (whole != nullptr && !cr_lf &&
-          !(WriteRun(*whole, in, run_start) && PutLine(*whole, at, length))) {
-        return false;
-      }
-      std::size_t dropped = length < skip ? length : skip;
-      if (!PutLine(out, at + dropped, length - dropped)) return false;
-    }
-    in.start += next;
-    if (!cr_lf) run_start = in.start;
+// Copies the lines that stand whole in the input's buffer: to `cut` without
+// their first `skip` bytes, to `kept` as they are, all ended by CR LF (either
+// may be missing). Stops at a line the buffer does not hold to its end, at a
+// CR that ends the buffer (its LF may come next) and at a Ctrl-Z; the caller
+// goes on from there. Lines already ended by CR LF go to `kept` straight from
+// the input's buffer, a run at a time; the others one at a time.
+bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::size_t skip) {
+  if ((kept_file != nullptr && kept_file->failed) || (cut_file != nullptr && cut_file->failed)) {
+    return false;
   }
-  return whole == nullptr || WriteRun(*whole, in, run_start);
+  LineSink kept = OpenSink(kept_file);
+  LineSink cut = OpenSink(cut_file);
+  const unsigned char* bytes = in.buffer;
+  const std::size_t end = in.end;
+  std::size_t start = in.start;
+  std::size_t run_start = start;  // lines from here on are ended by CR LF
+  std::size_t window = start;
+  bool stopped = false;
+  bool copied = true;
+  while (copied && !stopped && window < end) {
+    std::size_t size = end - window < kStopWindow ? end - window : kStopWindow;
+    std::size_t count = ListStops(bytes + window, size, g_stops);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::size_t stop = window + g_stops[k];
+      unsigned char c = bytes[stop];
+      std::size_t next = stop + 1;
+      bool cr_lf = false;
+      if (c == kCr) {
+        if (next == end) {
+          stopped = true;
+          break;
+        }
+        cr_lf = bytes[next] == kLf;
+        // Its LF is the next stop, in this window or the next.
+        next += cr_lf;
+        k += cr_lf;
+      } else if (c == kCtrlZ || !kLoneLfEndsLine) {
+        // A LF that belongs to its line: the caller takes the line in pieces.
+        stopped = true;
+        break;
+      }
+      std::size_t length = stop - start;
+      std::size_t dropped = length < skip ? length : skip;
+      if (cut.file != nullptr) copied = SinkLine(cut, bytes + start + dropped, length - dropped);
+      if (kept.file != nullptr && !cr_lf) {
+        copied =
+            copied && SinkRun(kept, in, run_start, start) && SinkLine(kept, bytes + start, length);
+        run_start = next;
+      }
+      start = next;
+      if (!copied) break;
+    }
+    window = window + size > start ? window + size : start;
+  }
+  if (copied && kept.file != nullptr) copied = SinkRun(kept, in, run_start, start);
+  CloseSink(kept);
+  CloseSink(cut);
+  in.start = start;
+  return copied;
 }
 
 // Moves the unfinished line at the end of the buffer to its start and reads
@@ -299,8 +347,12 @@ std::size_t ReadLineInto(TextFile& file, char* out, std::size_t capacity) {
 }
 
 bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whole) {
+  // With nothing to cut and no second copy, `out` takes the lines as they are.
+  bool plain = skip == 0 && whole == nullptr;
+  TextFile* kept = plain ? &out : whole;
+  TextFile* cut = plain ? nullptr : &out;
   while (!AtEndOfFile(in)) {
-    if (!CopyWholeLines(in, out, skip, whole)) return false;
+    if (!CopyWholeLines(in, kept, cut, skip)) return false;
     if (AtEndOfFile(in)) break;
     if (in.end - in.start < kTextFileBuffer && !in.ended && TopUp(in)) continue;
     // The line the buffer does not hold whole, in pieces.

@@ -28,7 +28,7 @@ inline constexpr bool kLoneLfEndsLine = true;
 #endif
 // Bytes past the buffer that line copies may touch: they move whole pieces
 // and let the last one run over.
-inline constexpr std::size_t kTextFileSlack = 64;
+inline constexpr std::size_t kTextFileSlack = 128;
 
 struct TextFile {
   FileHandle handle;

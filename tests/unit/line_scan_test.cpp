@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,22 +98,58 @@ TEST(LineScan, BothMarkingsAgreeWithTheModelAtEveryOffset) {
   }
 }
 
-// The scan walks a text line by line, as the copies do, from every start.
-TEST(LineScan, TheStopScanFindsEveryStopInTurn) {
+std::vector<mw::StopPosition> ModelStops(const unsigned char* bytes, std::size_t size) {
+  std::vector<mw::StopPosition> stops;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (ModelStop(bytes + i, 1) == 0) stops.push_back(static_cast<mw::StopPosition>(i));
+  }
+  return stops;
+}
+
+// Every listing form this processor runs, on texts from few stops to nothing
+// but stops (more in a block than the four written at once), from every
+// offset of a vector and at sizes that end inside a block, up to a window.
+TEST(LineScan, EveryListingAgreesWithTheModel) {
   std::mt19937 random(20261226);
-  for (int odd_one_in : {2, 20, 1000}) {
-    std::string text = MakeText(random, 3000, odd_one_in);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t first = 0; first < 70; ++first) {
-      mw::StopScan scan;
-      mw::StartStopScan(scan, bytes, text.size());
-      for (std::size_t from = first; from <= text.size(); from += 1 + random() % 3) {
-        std::size_t expected = from + ModelStop(bytes + from, text.size() - from);
-        ASSERT_EQ(mw::NextStop(scan, from), expected) << "from " << from;
-        if (expected < text.size() && random() % 2) from = expected;
+  std::vector<std::string> texts;
+  for (int odd_one_in : {2, 20, 1000})
+    texts.push_back(MakeText(random, mw::kStopWindow + 200, odd_one_in));
+  texts.push_back(std::string(mw::kStopWindow + 200, '\r'));
+  texts.push_back(std::string(mw::kStopWindow + 200, 'x'));
+  std::string mixed;
+  while (mixed.size() < mw::kStopWindow + 200) mixed += (random() % 2) ? "\r\n" : "\x1a\nab";
+  texts.push_back(mixed);
+  std::vector<mw::StopPosition> listed(mw::kStopListRoom);
+  const std::size_t sizes[] = {0, 1, 5, 63, 64, 65, 200, mw::kStopWindow - 1, mw::kStopWindow};
+  for (const mw::StopLister& form : mw::StopListers()) {
+    if (!form.can_run()) continue;
+    for (const std::string& text : texts) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+      for (std::size_t from = 0; from < 33; ++from) {
+        for (std::size_t size : sizes) {
+          std::vector<mw::StopPosition> expected = ModelStops(bytes + from, size);
+          std::size_t count = form.list(bytes + from, size, listed.data());
+          ASSERT_EQ(std::vector<mw::StopPosition>(
+                        listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(count)),
+                    expected)
+              << form.name << " from " << from << " size " << size;
+        }
       }
     }
   }
+}
+
+TEST(LineScan, TheListingTakenIsOneThisProcessorRuns) {
+  std::string text = "ab\r\ncd\n";
+  std::vector<mw::StopPosition> listed(mw::kStopListRoom);
+  std::size_t count = mw::ListStops(reinterpret_cast<const unsigned char*>(text.data()),
+                                    text.size(), listed.data());
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(listed[0], 2);
+  EXPECT_EQ(listed[1], 3);
+  EXPECT_EQ(listed[2], 6);
+  EXPECT_FALSE(mw::StopListers().empty());
+  EXPECT_STREQ(mw::StopListers().front().name, "portable");
 }
 
 TEST(LineScan, EachStopByteIsFoundAtEveryPosition) {
