@@ -108,20 +108,41 @@ constexpr Word GatherMultiplier() {
   return multiplier;
 }
 
-StopMarks MarkStopsPortable(const unsigned char* bytes) {
+namespace {
+
+// One block's stops, a kind at a time: bit i for byte i.
+struct BlockMarks {
+  StopMarks cr = 0;
+  StopMarks lf = 0;
+  StopMarks ctrl_z = 0;
+};
+
+Word Gather(Word marks) {
+  return ((marks >> 7) * GatherMultiplier()) >> (kWordBits - 8);
+}
+
+BlockMarks MarkBlockPortable(const unsigned char* bytes) {
   static_assert(sizeof(StopMarks) == sizeof(Word), "a block's marks fill a word");
-  StopMarks stops = 0;
+  BlockMarks marks;
   for (std::size_t word_at = 0; word_at < kStopBlock; word_at += sizeof(Word)) {
     Word word;
     std::memcpy(&word, bytes + word_at, sizeof word);
-    Word marks = MarkBytes(word, kCr) | MarkBytes(word, kLf) | MarkBytes(word, kCtrlZ);
-    Word gathered = ((marks >> 7) * GatherMultiplier()) >> (kWordBits - 8);
-    stops |= gathered << word_at;
+    marks.cr |= Gather(MarkBytes(word, kCr)) << word_at;
+    marks.lf |= Gather(MarkBytes(word, kLf)) << word_at;
+    marks.ctrl_z |= Gather(MarkBytes(word, kCtrlZ)) << word_at;
   }
-  return stops;
+  return marks;
 }
 
-namespace {
+// The stops that end lines: all but a LF right after a CR, which ends that
+// CR's line with it. `carried_cr` tells that the byte before the block is a
+// CR, and is set for the next block.
+[[gnu::always_inline]] inline StopMarks MarkLineEnds(const BlockMarks& marks,
+                                                     StopMarks& carried_cr) {
+  StopMarks ends = marks.cr | marks.ctrl_z | (marks.lf & ~((marks.cr << 1) | carried_cr));
+  carried_cr = marks.cr >> (kStopBlock - 1);
+  return ends;
+}
 
 // The number of marks set, without a run-time helper (DOS has none, and
 // x86-64 without the popcnt instruction would call one).
@@ -156,20 +177,23 @@ unsigned CountMarks(StopMarks marks) {
   return size < kStopBlock ? marks & ((StopMarks{1} << size) - 1) : marks;
 }
 
-template <StopMarks (*Mark)(const unsigned char*)>
-std::size_t ListStopsWith(const unsigned char* bytes, std::size_t size, StopPosition* at) {
+template <BlockMarks (*Mark)(const unsigned char*)>
+std::size_t ListStopsWith(const unsigned char* bytes, std::size_t size, bool after_cr,
+                          StopPosition* at) {
   std::size_t count = 0;
+  StopMarks carried_cr = after_cr;
   for (std::size_t block = 0; block < size; block += kStopBlock) {
-    StopMarks marks = KeepFirst(Mark(bytes + block), size - block);
-    count += PutStops(marks, CountMarks(marks), block, at + count);
+    StopMarks ends = KeepFirst(MarkLineEnds(Mark(bytes + block), carried_cr), size - block);
+    count += PutStops(ends, CountMarks(ends), block, at + count);
   }
   return count;
 }
 
 }  // namespace
 
-std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, StopPosition* at) {
-  return ListStopsWith<MarkStopsPortable>(bytes, size, at);
+std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, bool after_cr,
+                              StopPosition* at) {
+  return ListStopsWith<MarkBlockPortable>(bytes, size, after_cr, at);
 }
 
 namespace {
@@ -193,21 +217,6 @@ unsigned MaskOf(__m128i chunk, unsigned char c) {
 
 }  // namespace
 
-StopMarks MarkStops(const unsigned char* bytes) {
-  static_assert(kStopBlock % kVector == 0, "a block is whole vectors");
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  StopMarks stops = 0;
-  for (std::size_t at = 0; at < kStopBlock; at += kVector) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
-                                _mm_cmpeq_epi8(chunk, ctrl_z));
-    stops |= static_cast<StopMarks>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
-  }
-  return stops;
-}
-
 std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
@@ -226,8 +235,21 @@ std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {
 
 namespace {
 
-std::size_t ListStopsSse2(const unsigned char* bytes, std::size_t size, StopPosition* at) {
-  return ListStopsWith<MarkStops>(bytes, size, at);
+BlockMarks MarkBlockSse2(const unsigned char* bytes) {
+  static_assert(kStopBlock % kVector == 0, "a block is whole vectors");
+  BlockMarks marks;
+  for (std::size_t at = 0; at < kStopBlock; at += kVector) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    marks.cr |= static_cast<StopMarks>(MaskOf(chunk, kCr)) << at;
+    marks.lf |= static_cast<StopMarks>(MaskOf(chunk, kLf)) << at;
+    marks.ctrl_z |= static_cast<StopMarks>(MaskOf(chunk, kCtrlZ)) << at;
+  }
+  return marks;
+}
+
+std::size_t ListStopsSse2(const unsigned char* bytes, std::size_t size, bool after_cr,
+                          StopPosition* at) {
+  return ListStopsWith<MarkBlockSse2>(bytes, size, after_cr, at);
 }
 
 #if defined(__x86_64__)
@@ -236,37 +258,41 @@ std::size_t ListStopsSse2(const unsigned char* bytes, std::size_t size, StopPosi
 // them: found at run time, as the program is built for every x86-64.
 #define MW_WIDE [[gnu::target("avx2,bmi,popcnt")]]
 
-MW_WIDE [[gnu::always_inline]] inline StopMarks MarkStopsAvx2(const unsigned char* bytes) {
-  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
-  const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
-  const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
-  StopMarks stops = 0;
+MW_WIDE [[gnu::always_inline]] inline unsigned MaskOfAvx2(__m256i chunk, unsigned char c) {
+  return static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(static_cast<char>(c)))));
+}
+
+MW_WIDE [[gnu::always_inline]] inline BlockMarks MarkBlockAvx2(const unsigned char* bytes) {
+  BlockMarks marks;
   for (std::size_t at = 0; at < kStopBlock; at += 32) {
     __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
-    __m256i hits =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(chunk, cr), _mm256_cmpeq_epi8(chunk, lf)),
-                        _mm256_cmpeq_epi8(chunk, ctrl_z));
-    stops |= static_cast<StopMarks>(static_cast<unsigned>(_mm256_movemask_epi8(hits))) << at;
+    marks.cr |= static_cast<StopMarks>(MaskOfAvx2(chunk, kCr)) << at;
+    marks.lf |= static_cast<StopMarks>(MaskOfAvx2(chunk, kLf)) << at;
+    marks.ctrl_z |= static_cast<StopMarks>(MaskOfAvx2(chunk, kCtrlZ)) << at;
   }
-  return stops;
+  return marks;
 }
 
 // ListStopsWith, compiled for these processors.
-MW_WIDE std::size_t ListStopsAvx2(const unsigned char* bytes, std::size_t size, StopPosition* at) {
+MW_WIDE std::size_t ListStopsAvx2(const unsigned char* bytes, std::size_t size, bool after_cr,
+                                  StopPosition* at) {
   std::size_t count = 0;
+  StopMarks carried_cr = after_cr;
   for (std::size_t block = 0; block < size; block += kStopBlock) {
-    StopMarks marks = KeepFirst(MarkStopsAvx2(bytes + block), size - block);
-    std::size_t found = static_cast<std::size_t>(_mm_popcnt_u64(marks));
+    StopMarks ends =
+        KeepFirst(MarkLineEnds(MarkBlockAvx2(bytes + block), carried_cr), size - block);
+    std::size_t found = static_cast<std::size_t>(_mm_popcnt_u64(ends));
     // tzcnt gives 64 for no mark, which needs no test: the first four are
     // written without a branch.
     StopPosition* to = at + count;
     for (std::size_t i = 0; i < 4; ++i) {
-      to[i] = static_cast<StopPosition>(block + _tzcnt_u64(marks));
-      marks = _blsr_u64(marks);
+      to[i] = static_cast<StopPosition>(block + _tzcnt_u64(ends));
+      ends = _blsr_u64(ends);
     }
     for (std::size_t i = 4; i < found; ++i) {
-      to[i] = static_cast<StopPosition>(block + _tzcnt_u64(marks));
-      marks = _blsr_u64(marks);
+      to[i] = static_cast<StopPosition>(block + _tzcnt_u64(ends));
+      ends = _blsr_u64(ends);
     }
     count += found;
   }
@@ -324,10 +350,6 @@ const StopLister kListers[] = {
 
 }  // namespace
 
-StopMarks MarkStops(const unsigned char* bytes) {
-  return MarkStopsPortable(bytes);
-}
-
 std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {
   return FindLineStopPortable(bytes, size);
 }
@@ -342,7 +364,8 @@ std::span<const StopLister> StopListers() {
   return kListers;
 }
 
-std::size_t ListStops(const unsigned char* bytes, std::size_t size, StopPosition* at) {
+std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_cr,
+                      StopPosition* at) {
   // The widest form this processor runs, the last such in the table.
   static ListStopsForm chosen = nullptr;
   if (chosen == nullptr) {
@@ -350,7 +373,7 @@ std::size_t ListStops(const unsigned char* bytes, std::size_t size, StopPosition
       if (lister.can_run()) chosen = lister.list;
     }
   }
-  return chosen(bytes, size, at);
+  return chosen(bytes, size, after_cr, at);
 }
 
 }  // namespace mw

@@ -20,13 +20,10 @@ std::size_t FindLineStopPortable(const unsigned char* bytes, std::size_t size);
 std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size);
 std::size_t MeasureCrLfLinesPortable(const unsigned char* bytes, std::size_t size);
 
-// One bit for each byte of a block from `bytes` on, set where a CR, LF or
-// Ctrl-Z stands: bit i for byte i. A block is as many bytes as a machine word
-// has bits (64, 32 on DOS), and all of them must be readable.
+// Stops are marked a block at a time, one bit for each byte: as many bytes
+// as a machine word has bits (64, 32 on DOS).
 using StopMarks = std::uintptr_t;
 inline constexpr std::size_t kStopBlock = 8 * sizeof(StopMarks);
-StopMarks MarkStops(const unsigned char* bytes);
-StopMarks MarkStopsPortable(const unsigned char* bytes);
 
 // The stops of a window of text listed in order, so that a walk through its
 // lines costs a load per line rather than a search: no branch depends on
@@ -41,17 +38,20 @@ using StopPosition = std::uint16_t;
 static_assert(kStopWindow + kStopBlock <= 65536, "a window's positions fit a StopPosition");
 // Room a list needs: the listing writes a few positions past its count.
 inline constexpr std::size_t kStopListRoom = kStopWindow + kStopBlock;
-// Lists where the stops of the `size` bytes (at most kStopWindow) from `bytes`
-// stand, in order, into `at`, and gives how many there are. The bytes must be
-// readable to the end of the block that holds the last of them (up to
-// kStopBlock - 1 further). The host's form takes the widest vectors this
-// processor has.
-std::size_t ListStops(const unsigned char* bytes, std::size_t size, StopPosition* at);
-std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, StopPosition* at);
+// Lists where the line ends of the `size` bytes (at most kStopWindow) from
+// `bytes` stand, in order, into `at`, and gives how many there are: every CR,
+// LF and Ctrl-Z but a LF right after a CR, which ends that CR's line with it
+// (`after_cr`: the byte before `bytes` is a CR). The bytes must be readable to
+// the end of the block that holds the last of them (up to kStopBlock - 1
+// further). The host's form takes the widest vectors this processor has.
+std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_cr,
+                      StopPosition* at);
+std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, bool after_cr,
+                              StopPosition* at);
 
 // Every form of the listing this build holds, the portable one first, with
 // whether this processor can run it: all are held to the same answers.
-using ListStopsForm = std::size_t (*)(const unsigned char*, std::size_t, StopPosition*);
+using ListStopsForm = std::size_t (*)(const unsigned char*, std::size_t, bool, StopPosition*);
 struct StopLister {
   const char* name;
   ListStopsForm list;

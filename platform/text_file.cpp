@@ -170,7 +170,10 @@ bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::
   bool copied = true;
   while (copied && !stopped && window < end) {
     std::size_t size = end - window < kStopWindow ? end - window : kStopWindow;
-    std::size_t count = ListStops(bytes + window, size, g_stops);
+    // A LF that ends a CR's line is not listed, so the walk never waits on
+    // the text to know which stop comes next.
+    bool after_cr = window > in.start && bytes[window - 1] == kCr;
+    std::size_t count = ListStops(bytes + window, size, after_cr, g_stops);
     for (std::size_t k = 0; k < count; ++k) {
       std::size_t stop = window + g_stops[k];
       unsigned char c = bytes[stop];
@@ -182,9 +185,7 @@ bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::
           break;
         }
         cr_lf = bytes[next] == kLf;
-        // Its LF is the next stop, in this window or the next.
         next += cr_lf;
-        k += cr_lf;
       } else if (c == kCtrlZ || !kLoneLfEndsLine) {
         // A LF that belongs to its line: the caller takes the line in pieces.
         stopped = true;
@@ -210,18 +211,23 @@ bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::
   return copied;
 }
 
-// Moves the unfinished line at the end of the buffer to its start and reads
-// more after it, so that a line is seldom split between two reads. Gives
-// false when nothing more came.
+// Moves the unfinished line at the end of the buffer to just before a page of
+// it and reads more onto that page, so that a line is seldom split between
+// two reads. Reads take whole pages, so the buffer then stands in its pages
+// as the file does in its own: the kernel copies fastest so, and a run of
+// lines written on from here is as aligned as it was read. Gives false when
+// nothing more came.
 bool TopUp(TextFile& in) {
   std::size_t left = in.end - in.start;
-  std::memmove(in.buffer, in.buffer + in.start, left);
-  in.start = 0;
-  in.end = left;
-  // Whole pages, so that every read starts at a page of the file too.
-  std::size_t room = kTextFileBuffer - left;
+  std::size_t to = (kPage - left % kPage) % kPage;
+  // A line that fills the buffer but for part of a page keeps it all.
+  if (to + left == kTextFileBuffer) to = 0;
+  std::memmove(in.buffer + to, in.buffer + in.start, left);
+  in.start = to;
+  in.end = to + left;
+  std::size_t room = kTextFileBuffer - in.end;
   if (room >= kPage) room -= room % kPage;
-  long long got = ReadBytes(in.handle, in.buffer + left, room);
+  long long got = ReadBytes(in.handle, in.buffer + in.end, room);
   if (got < 0) in.failed = true;
   if (got <= 0) {
     in.ended = true;
@@ -374,7 +380,9 @@ bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whol
 
 // The buffer goes out only when full, so every write but the last is whole
 // buffers at whole-page offsets: a write that starts or ends inside a page
-// costs the file system far more than the bytes it carries.
+// costs the file system far more than the bytes it carries. (Writing a long
+// run of lines from where it stands in the input's buffer, to spare the copy,
+// was measured slower than this copy.)
 bool WriteTextTo(TextFile& file, std::string_view text) {
   if (file.failed) return false;
   while (!text.empty()) {

@@ -29,6 +29,14 @@ inline constexpr bool kLoneLfEndsLine = true;
 // Bytes past the buffer that line copies may touch: they move whole pieces
 // and let the last one run over.
 inline constexpr std::size_t kTextFileSlack = 128;
+// Buffers start on a page: the kernel copies between the page cache and a
+// buffer far faster when both sides stand alike in their pages. DOS has no
+// pages, and no room to spare.
+#ifdef MAILWAX_DOS
+inline constexpr std::size_t kTextFileAlignment = 2;
+#else
+inline constexpr std::size_t kTextFileAlignment = 4096;
+#endif
 
 struct TextFile {
   FileHandle handle;
@@ -40,7 +48,7 @@ struct TextFile {
   std::size_t unsynced = 0;
   std::size_t start = 0;
   std::size_t end = 0;
-  unsigned char buffer[kTextFileBuffer + kTextFileSlack];
+  alignas(kTextFileAlignment) unsigned char buffer[kTextFileBuffer + kTextFileSlack];
 };
 
 // The program's text files. No program holds more than three open at once,

@@ -82,40 +82,33 @@ TEST(LineScan, EveryFormAgreesWithTheModelAtEveryOffsetAndLength) {
   }
 }
 
-TEST(LineScan, BothMarkingsAgreeWithTheModelAtEveryOffset) {
-  std::mt19937 random(20261225);
-  for (int odd_one_in : {2, 20, 1000}) {
-    std::string text = MakeText(random, 400, odd_one_in);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t from = 0; from + mw::kStopBlock <= text.size(); ++from) {
-      mw::StopMarks model = 0;
-      for (std::size_t i = 0; i < mw::kStopBlock; ++i) {
-        if (ModelStop(bytes + from + i, 1) == 0) model |= mw::StopMarks{1} << i;
-      }
-      EXPECT_EQ(mw::MarkStops(bytes + from), model) << "from " << from;
-      EXPECT_EQ(mw::MarkStopsPortable(bytes + from), model) << "from " << from;
-    }
-  }
-}
-
-std::vector<mw::StopPosition> ModelStops(const unsigned char* bytes, std::size_t size) {
+// Every CR, LF and Ctrl-Z but a LF right after a CR.
+std::vector<mw::StopPosition> ModelStops(const unsigned char* bytes, std::size_t size,
+                                         bool after_cr) {
   std::vector<mw::StopPosition> stops;
   for (std::size_t i = 0; i < size; ++i) {
-    if (ModelStop(bytes + i, 1) == 0) stops.push_back(static_cast<mw::StopPosition>(i));
+    bool follows_cr = i == 0 ? after_cr : bytes[i - 1] == '\r';
+    if (ModelStop(bytes + i, 1) == 0 && !(bytes[i] == '\n' && follows_cr)) {
+      stops.push_back(static_cast<mw::StopPosition>(i));
+    }
   }
   return stops;
 }
 
 // Every listing form this processor runs, on texts from few stops to nothing
-// but stops (more in a block than the four written at once), from every
-// offset of a vector and at sizes that end inside a block, up to a window.
+// but stops, with and without a CR before them (more in a block than the four written at once),
+// from every offset of a vector and at sizes that end inside a block, up to a window.
 TEST(LineScan, EveryListingAgreesWithTheModel) {
   std::mt19937 random(20261226);
   std::vector<std::string> texts;
   for (int odd_one_in : {2, 20, 1000})
     texts.push_back(MakeText(random, mw::kStopWindow + 200, odd_one_in));
   texts.push_back(std::string(mw::kStopWindow + 200, '\r'));
+  texts.push_back(std::string(mw::kStopWindow + 200, '\n'));
   texts.push_back(std::string(mw::kStopWindow + 200, 'x'));
+  std::string pairs;
+  while (pairs.size() < mw::kStopWindow + 200) pairs += (random() % 2) ? "\r\n" : "\n\r";
+  texts.push_back(pairs);
   std::string mixed;
   while (mixed.size() < mw::kStopWindow + 200) mixed += (random() % 2) ? "\r\n" : "\x1a\nab";
   texts.push_back(mixed);
@@ -127,8 +120,9 @@ TEST(LineScan, EveryListingAgreesWithTheModel) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
       for (std::size_t from = 0; from < 33; ++from) {
         for (std::size_t size : sizes) {
-          std::vector<mw::StopPosition> expected = ModelStops(bytes + from, size);
-          std::size_t count = form.list(bytes + from, size, listed.data());
+          bool after_cr = from % 2 == 1;
+          std::vector<mw::StopPosition> expected = ModelStops(bytes + from, size, after_cr);
+          std::size_t count = form.list(bytes + from, size, after_cr, listed.data());
           ASSERT_EQ(std::vector<mw::StopPosition>(
                         listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(count)),
                     expected)
@@ -140,14 +134,14 @@ TEST(LineScan, EveryListingAgreesWithTheModel) {
 }
 
 TEST(LineScan, TheListingTakenIsOneThisProcessorRuns) {
-  std::string text = "ab\r\ncd\n";
+  std::string text = "\nab\r\ncd\n\x1a";
   std::vector<mw::StopPosition> listed(mw::kStopListRoom);
   std::size_t count = mw::ListStops(reinterpret_cast<const unsigned char*>(text.data()),
-                                    text.size(), listed.data());
+                                    text.size(), true, listed.data());
   ASSERT_EQ(count, 3u);
-  EXPECT_EQ(listed[0], 2);
-  EXPECT_EQ(listed[1], 3);
-  EXPECT_EQ(listed[2], 6);
+  EXPECT_EQ(listed[0], 3);
+  EXPECT_EQ(listed[1], 7);
+  EXPECT_EQ(listed[2], 8);
   EXPECT_FALSE(mw::StopListers().empty());
   EXPECT_STREQ(mw::StopListers().front().name, "portable");
 }
