@@ -156,16 +156,17 @@ unsigned CountMarks(StopMarks marks) {
   return static_cast<unsigned>((marks * (~StopMarks{0} / 255)) >> (kWordBits - 8));
 }
 
-// Appends the `count` stops of one block, marked in `marks`, to `at`. Four
-// positions are written whether there are four or not (past the count they
-// are overwritten later), so that the loop for the rest is seldom entered.
+// Appends the `count` stops of one block, marked in `marks`, to `at`. Two
+// positions are written whether there are two or not (past the count they
+// are overwritten later): lines of mail are rarely so short that a block
+// holds more, so the loop for the rest is seldom entered.
 [[gnu::always_inline]] inline std::size_t PutStops(StopMarks marks, std::size_t count,
                                                    std::size_t block, StopPosition* at) {
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 2; ++i) {
     at[i] = static_cast<StopPosition>(block + static_cast<std::size_t>(std::countr_zero(marks)));
     marks &= marks - 1;
   }
-  for (std::size_t i = 4; i < count; ++i) {
+  for (std::size_t i = 2; i < count; ++i) {
     at[i] = static_cast<StopPosition>(block + static_cast<std::size_t>(std::countr_zero(marks)));
     marks &= marks - 1;
   }
@@ -191,15 +192,11 @@ std::size_t ListStopsWith(const unsigned char* bytes, std::size_t size, bool aft
 
 }  // namespace
 
+namespace {
+
 std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, bool after_cr,
                               StopPosition* at) {
   return ListStopsWith<MarkBlockPortable>(bytes, size, after_cr, at);
-}
-
-namespace {
-
-bool CanRunEverywhere() {
-  return true;
 }
 
 }  // namespace
@@ -274,6 +271,22 @@ MW_WIDE [[gnu::always_inline]] inline BlockMarks MarkBlockAvx2(const unsigned ch
   return marks;
 }
 
+// PutStops with the processor's own bit count and tzcnt, which gives 64 for
+// no mark and so needs no test.
+MW_WIDE [[gnu::always_inline]] inline std::size_t PutStopsBmi(StopMarks ends, std::size_t block,
+                                                              StopPosition* at) {
+  std::size_t count = static_cast<std::size_t>(_mm_popcnt_u64(ends));
+  for (std::size_t i = 0; i < 2; ++i) {
+    at[i] = static_cast<StopPosition>(block + _tzcnt_u64(ends));
+    ends = _blsr_u64(ends);
+  }
+  for (std::size_t i = 2; i < count; ++i) {
+    at[i] = static_cast<StopPosition>(block + _tzcnt_u64(ends));
+    ends = _blsr_u64(ends);
+  }
+  return count;
+}
+
 // ListStopsWith, compiled for these processors.
 MW_WIDE std::size_t ListStopsAvx2(const unsigned char* bytes, std::size_t size, bool after_cr,
                                   StopPosition* at) {
@@ -282,45 +295,67 @@ MW_WIDE std::size_t ListStopsAvx2(const unsigned char* bytes, std::size_t size, 
   for (std::size_t block = 0; block < size; block += kStopBlock) {
     StopMarks ends =
         KeepFirst(MarkLineEnds(MarkBlockAvx2(bytes + block), carried_cr), size - block);
-    std::size_t found = static_cast<std::size_t>(_mm_popcnt_u64(ends));
-    // tzcnt gives 64 for no mark, which needs no test: the first four are
-    // written without a branch.
-    StopPosition* to = at + count;
-    for (std::size_t i = 0; i < 4; ++i) {
-      to[i] = static_cast<StopPosition>(block + _tzcnt_u64(ends));
-      ends = _blsr_u64(ends);
-    }
-    for (std::size_t i = 4; i < found; ++i) {
-      to[i] = static_cast<StopPosition>(block + _tzcnt_u64(ends));
-      ends = _blsr_u64(ends);
-    }
-    count += found;
+    count += PutStopsBmi(ends, block, at + count);
   }
   return count;
 }
 
-#undef MW_WIDE
+// A block in one vector, its compares straight into masks.
+#define MW_WIDEST [[gnu::target("avx512f,avx512bw,avx2,bmi,popcnt")]]
 
-bool CanRunAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("popcnt");
+MW_WIDEST std::size_t ListStopsAvx512(const unsigned char* bytes, std::size_t size, bool after_cr,
+                                      StopPosition* at) {
+  static_assert(kStopBlock == 64, "a block is one vector");
+  const __m512i cr = _mm512_set1_epi8(static_cast<char>(kCr));
+  const __m512i lf = _mm512_set1_epi8(static_cast<char>(kLf));
+  const __m512i ctrl_z = _mm512_set1_epi8(static_cast<char>(kCtrlZ));
+  std::size_t count = 0;
+  StopMarks carried_cr = after_cr;
+  for (std::size_t block = 0; block < size; block += kStopBlock) {
+    __m512i chunk = _mm512_loadu_si512(bytes + block);
+    BlockMarks marks;
+    marks.cr = _mm512_cmpeq_epi8_mask(chunk, cr);
+    marks.lf = _mm512_cmpeq_epi8_mask(chunk, lf);
+    marks.ctrl_z = _mm512_cmpeq_epi8_mask(chunk, ctrl_z);
+    StopMarks ends = KeepFirst(MarkLineEnds(marks, carried_cr), size - block);
+    count += PutStopsBmi(ends, block, at + count);
+  }
+  return count;
 }
 
-const StopLister kListers[] = {
-    {"portable", ListStopsPortable, CanRunEverywhere},
-    {"sse2", ListStopsSse2, CanRunEverywhere},
-    {"avx2", ListStopsAvx2, CanRunAvx2},
-};
-
-#else
-
-const StopLister kListers[] = {
-    {"portable", ListStopsPortable, CanRunEverywhere},
-    {"sse2", ListStopsSse2, CanRunEverywhere},
-};
+#undef MW_WIDEST
+#undef MW_WIDE
 
 #endif
+
+VectorForm WidestRunnable() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+              __builtin_cpu_supports("popcnt");
+  if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+    return VectorForm::kAvx512;
+  }
+  if (avx2) return VectorForm::kAvx2;
+#endif
+  return VectorForm::kSse2;
+}
+
+std::size_t ListStopsInHost(VectorForm form, const unsigned char* bytes, std::size_t size,
+                            bool after_cr, StopPosition* at) {
+  switch (form) {
+#if defined(__x86_64__)
+    case VectorForm::kAvx512:
+      return ListStopsAvx512(bytes, size, after_cr, at);
+    case VectorForm::kAvx2:
+      return ListStopsAvx2(bytes, size, after_cr, at);
+#endif
+    case VectorForm::kPortable:
+      return ListStopsPortable(bytes, size, after_cr, at);
+    default:
+      return ListStopsSse2(bytes, size, after_cr, at);
+  }
+}
 
 }  // namespace
 
@@ -344,9 +379,14 @@ std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
 
 namespace {
 
-const StopLister kListers[] = {
-    {"portable", ListStopsPortable, CanRunEverywhere},
-};
+VectorForm WidestRunnable() {
+  return VectorForm::kPortable;
+}
+
+std::size_t ListStopsInHost(VectorForm, const unsigned char* bytes, std::size_t size, bool after_cr,
+                            StopPosition* at) {
+  return ListStopsPortable(bytes, size, after_cr, at);
+}
 
 }  // namespace
 
@@ -360,20 +400,33 @@ std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
 
 #endif
 
-std::span<const StopLister> StopListers() {
-  return kListers;
+namespace {
+
+VectorForm g_form = VectorForm::kPortable;
+bool g_form_chosen = false;
+
+}  // namespace
+
+VectorForm ChosenVectorForm() {
+  if (!g_form_chosen) NarrowVectorForm(VectorForm::kAvx512);
+  return g_form;
+}
+
+VectorForm NarrowVectorForm(VectorForm widest) {
+  VectorForm runnable = WidestRunnable();
+  g_form = widest < runnable ? widest : runnable;
+  g_form_chosen = true;
+  return g_form;
+}
+
+std::size_t ListStopsIn(VectorForm form, const unsigned char* bytes, std::size_t size,
+                        bool after_cr, StopPosition* at) {
+  return ListStopsInHost(form, bytes, size, after_cr, at);
 }
 
 std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_cr,
                       StopPosition* at) {
-  // The widest form this processor runs, the last such in the table.
-  static ListStopsForm chosen = nullptr;
-  if (chosen == nullptr) {
-    for (const StopLister& lister : kListers) {
-      if (lister.can_run()) chosen = lister.list;
-    }
-  }
-  return chosen(bytes, size, after_cr, at);
+  return ListStopsInHost(ChosenVectorForm(), bytes, size, after_cr, at);
 }
 
 }  // namespace mw

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 namespace mw {
 
@@ -38,25 +37,25 @@ using StopPosition = std::uint16_t;
 static_assert(kStopWindow + kStopBlock <= 65536, "a window's positions fit a StopPosition");
 // Room a list needs: the listing writes a few positions past its count.
 inline constexpr std::size_t kStopListRoom = kStopWindow + kStopBlock;
+// The forms the scans and the line copies come in, from the portable one up
+// to the widest vectors. Each takes the widest this processor runs; tests
+// narrow the choice to hold every form to the same answers.
+enum class VectorForm : unsigned char { kPortable, kSse2, kAvx2, kAvx512 };
+VectorForm ChosenVectorForm();
+// Takes `widest` or the widest form this processor runs, whichever is the
+// narrower, and gives the form now taken.
+VectorForm NarrowVectorForm(VectorForm widest);
+
 // Lists where the line ends of the `size` bytes (at most kStopWindow) from
 // `bytes` stand, in order, into `at`, and gives how many there are: every CR,
 // LF and Ctrl-Z but a LF right after a CR, which ends that CR's line with it
 // (`after_cr`: the byte before `bytes` is a CR). The bytes must be readable to
 // the end of the block that holds the last of them (up to kStopBlock - 1
-// further). The host's form takes the widest vectors this processor has.
+// further). ListStops takes the chosen form; a form given must be one this
+// processor runs.
 std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_cr,
                       StopPosition* at);
-std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, bool after_cr,
-                              StopPosition* at);
-
-// Every form of the listing this build holds, the portable one first, with
-// whether this processor can run it: all are held to the same answers.
-using ListStopsForm = std::size_t (*)(const unsigned char*, std::size_t, bool, StopPosition*);
-struct StopLister {
-  const char* name;
-  ListStopsForm list;
-  bool (*can_run)();
-};
-std::span<const StopLister> StopListers();
+std::size_t ListStopsIn(VectorForm form, const unsigned char* bytes, std::size_t size,
+                        bool after_cr, StopPosition* at);
 
 }  // namespace mw

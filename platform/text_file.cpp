@@ -81,7 +81,8 @@ std::size_t NextStop(const TextFile& file) {
 // are text-file buffers, whose slack takes that.
 constexpr std::size_t kShortLine = 128;
 static_assert(kTextFileSlack >= kShortLine, "the line copy runs over by up to 127 bytes");
-void CopyLine(unsigned char* to, const unsigned char* from, std::size_t size) {
+[[gnu::always_inline]] inline void CopyLine(unsigned char* to, const unsigned char* from,
+                                            std::size_t size) {
   if (size <= kShortLine) {
     std::memcpy(to, from, kShortLine);
   } else {
@@ -116,15 +117,16 @@ struct LineSink {
   unsigned char* to = nullptr;
 };
 
-LineSink OpenSink(TextFile* file) {
+[[gnu::always_inline]] inline LineSink OpenSink(TextFile* file) {
   return {file, file == nullptr ? nullptr : file->buffer + file->end};
 }
 
-void CloseSink(LineSink& sink) {
+[[gnu::always_inline]] inline void CloseSink(LineSink& sink) {
   if (sink.file != nullptr) sink.file->end = static_cast<std::size_t>(sink.to - sink.file->buffer);
 }
 
-bool SinkLine(LineSink& sink, const unsigned char* bytes, std::size_t size) {
+[[gnu::always_inline]] inline bool SinkLine(LineSink& sink, const unsigned char* bytes,
+                                            std::size_t size) {
   if (size + 2 > static_cast<std::size_t>(sink.file->buffer + kTextFileBuffer - sink.to)) {
     CloseSink(sink);
     bool put = PutLine(*sink.file, bytes, size);
@@ -140,7 +142,8 @@ bool SinkLine(LineSink& sink, const unsigned char* bytes, std::size_t size) {
 
 // Writes the lines from `from` to `to` of the input's buffer straight to the
 // sink's file.
-bool SinkRun(LineSink& sink, const TextFile& in, std::size_t from, std::size_t to) {
+[[gnu::always_inline]] inline bool SinkRun(LineSink& sink, const TextFile& in, std::size_t from,
+                                           std::size_t to) {
   if (from == to) return true;
   CloseSink(sink);
   bool written = WriteTextTo(
@@ -155,7 +158,8 @@ bool SinkRun(LineSink& sink, const TextFile& in, std::size_t from, std::size_t t
 // CR that ends the buffer (its LF may come next) and at a Ctrl-Z; the caller
 // goes on from there. Lines already ended by CR LF go to `kept` straight from
 // the input's buffer, a run at a time; the others one at a time.
-bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::size_t skip) {
+[[gnu::always_inline]] inline bool CopyWholeLinesWith(TextFile& in, TextFile* kept_file,
+                                                      TextFile* cut_file, std::size_t skip) {
   if ((kept_file != nullptr && kept_file->failed) || (cut_file != nullptr && cut_file->failed)) {
     return false;
   }
@@ -209,6 +213,42 @@ bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::
   CloseSink(cut);
   in.start = start;
   return copied;
+}
+
+// The walk compiled for each form of vectors, so that the line copies take
+// the widest moves this processor has.
+bool CopyWholeLinesPlain(TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
+  return CopyWholeLinesWith(in, kept, cut, skip);
+}
+
+#if defined(__x86_64__)
+
+[[gnu::target("avx2,bmi,popcnt")]] bool CopyWholeLinesAvx2(TextFile& in, TextFile* kept,
+                                                           TextFile* cut, std::size_t skip) {
+  return CopyWholeLinesWith(in, kept, cut, skip);
+}
+
+[[gnu::target("avx512f,avx512bw,avx2,bmi,popcnt")]] bool CopyWholeLinesAvx512(TextFile& in,
+                                                                              TextFile* kept,
+                                                                              TextFile* cut,
+                                                                              std::size_t skip) {
+  return CopyWholeLinesWith(in, kept, cut, skip);
+}
+
+#endif
+
+bool CopyWholeLines(TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
+#if defined(__x86_64__)
+  switch (ChosenVectorForm()) {
+    case VectorForm::kAvx512:
+      return CopyWholeLinesAvx512(in, kept, cut, skip);
+    case VectorForm::kAvx2:
+      return CopyWholeLinesAvx2(in, kept, cut, skip);
+    default:
+      break;
+  }
+#endif
+  return CopyWholeLinesPlain(in, kept, cut, skip);
 }
 
 // Moves the unfinished line at the end of the buffer to just before a page of

@@ -82,6 +82,15 @@ TEST(LineScan, EveryFormAgreesWithTheModelAtEveryOffsetAndLength) {
   }
 }
 
+std::vector<mw::VectorForm> RunnableForms() {
+  mw::VectorForm widest = mw::NarrowVectorForm(mw::VectorForm::kAvx512);
+  std::vector<mw::VectorForm> forms;
+  for (int form = 0; form <= static_cast<int>(widest); ++form) {
+    forms.push_back(static_cast<mw::VectorForm>(form));
+  }
+  return forms;
+}
+
 // Every CR, LF and Ctrl-Z but a LF right after a CR.
 std::vector<mw::StopPosition> ModelStops(const unsigned char* bytes, std::size_t size,
                                          bool after_cr) {
@@ -114,26 +123,25 @@ TEST(LineScan, EveryListingAgreesWithTheModel) {
   texts.push_back(mixed);
   std::vector<mw::StopPosition> listed(mw::kStopListRoom);
   const std::size_t sizes[] = {0, 1, 5, 63, 64, 65, 200, mw::kStopWindow - 1, mw::kStopWindow};
-  for (const mw::StopLister& form : mw::StopListers()) {
-    if (!form.can_run()) continue;
+  for (mw::VectorForm form : RunnableForms()) {
     for (const std::string& text : texts) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
       for (std::size_t from = 0; from < 33; ++from) {
         for (std::size_t size : sizes) {
           bool after_cr = from % 2 == 1;
           std::vector<mw::StopPosition> expected = ModelStops(bytes + from, size, after_cr);
-          std::size_t count = form.list(bytes + from, size, after_cr, listed.data());
+          std::size_t count = mw::ListStopsIn(form, bytes + from, size, after_cr, listed.data());
           ASSERT_EQ(std::vector<mw::StopPosition>(
                         listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(count)),
                     expected)
-              << form.name << " from " << from << " size " << size;
+              << "form " << static_cast<int>(form) << " from " << from << " size " << size;
         }
       }
     }
   }
 }
 
-TEST(LineScan, TheListingTakenIsOneThisProcessorRuns) {
+TEST(LineScan, TheChosenListingListsLineEnds) {
   std::string text = "\nab\r\ncd\n\x1a";
   std::vector<mw::StopPosition> listed(mw::kStopListRoom);
   std::size_t count = mw::ListStops(reinterpret_cast<const unsigned char*>(text.data()),
@@ -142,8 +150,6 @@ TEST(LineScan, TheListingTakenIsOneThisProcessorRuns) {
   EXPECT_EQ(listed[0], 3);
   EXPECT_EQ(listed[1], 7);
   EXPECT_EQ(listed[2], 8);
-  EXPECT_FALSE(mw::StopListers().empty());
-  EXPECT_STREQ(mw::StopListers().front().name, "portable");
 }
 
 TEST(LineScan, EachStopByteIsFoundAtEveryPosition) {

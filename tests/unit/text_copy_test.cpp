@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "platform/line_scan.h"
 #include "platform/text_file.h"
 #include "tests/support/files.h"
 
@@ -57,6 +58,19 @@ std::string MakeText(std::mt19937& random, std::size_t size) {
   return text;
 }
 
+// Runs `check` with each form of vectors this processor has taken in turn,
+// then goes back to the widest.
+template <typename Check>
+void InEveryVectorForm(Check check) {
+  mw::VectorForm widest = mw::NarrowVectorForm(mw::VectorForm::kAvx512);
+  for (int form = 0; form <= static_cast<int>(widest); ++form) {
+    mw::NarrowVectorForm(static_cast<mw::VectorForm>(form));
+    SCOPED_TRACE("vector form " + std::to_string(form));
+    check();
+  }
+  mw::NarrowVectorForm(widest);
+}
+
 TEST(CopyTextLines, AgreesWithThePlainRulesOnManyTexts) {
   CurrentTempFolder folder;
   auto in = std::make_unique<mw::TextFile>();
@@ -77,20 +91,22 @@ TEST(CopyTextLines, AgreesWithThePlainRulesOnManyTexts) {
   for (std::size_t size : sizes) {
     for (std::size_t skip : {std::size_t{0}, std::size_t{5}}) {
       std::string text = MakeText(random, size);
-      WriteFile(folder / "in", text);
-      std::string expected_whole;
-      std::string expected = ModelCopy(text, skip, skip ? &expected_whole : nullptr);
-      ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
-      ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
-      ASSERT_TRUE(mw::CreateTextForWriting(*whole, folder / "whole"));
-      EXPECT_TRUE(mw::CopyTextLines(*in, *out, skip, skip ? whole.get() : nullptr));
-      EXPECT_TRUE(mw::CloseTextFile(*in));
-      EXPECT_TRUE(mw::CloseTextFile(*out));
-      EXPECT_TRUE(mw::CloseTextFile(*whole));
-      EXPECT_EQ(ReadFile(folder / "out"), expected) << "size " << size << " skip " << skip;
-      if (skip) {
-        EXPECT_EQ(ReadFile(folder / "whole"), expected_whole) << "size " << size;
-      }
+      InEveryVectorForm([&] {
+        WriteFile(folder / "in", text);
+        std::string expected_whole;
+        std::string expected = ModelCopy(text, skip, skip ? &expected_whole : nullptr);
+        ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
+        ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
+        ASSERT_TRUE(mw::CreateTextForWriting(*whole, folder / "whole"));
+        EXPECT_TRUE(mw::CopyTextLines(*in, *out, skip, skip ? whole.get() : nullptr));
+        EXPECT_TRUE(mw::CloseTextFile(*in));
+        EXPECT_TRUE(mw::CloseTextFile(*out));
+        EXPECT_TRUE(mw::CloseTextFile(*whole));
+        EXPECT_EQ(ReadFile(folder / "out"), expected) << "size " << size << " skip " << skip;
+        if (skip) {
+          EXPECT_EQ(ReadFile(folder / "whole"), expected_whole) << "size " << size;
+        }
+      });
     }
   }
 }
@@ -104,13 +120,15 @@ TEST(CopyTextLines, CrLfSplitAtEveryWordOffset) {
     for (const char* odd : {"\r", "\n", "\x1a", "\n\r"}) {
       std::string text =
           std::string(length, 'a') + "\r\n" + std::string(length, 'b') + odd + "c\r\n";
-      WriteFile(folder / "in", text);
-      ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
-      ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
-      EXPECT_TRUE(mw::CopyTextLines(*in, *out, 0));
-      mw::CloseTextFile(*in);
-      mw::CloseTextFile(*out);
-      EXPECT_EQ(ReadFile(folder / "out"), ModelCopy(text, 0, nullptr)) << length;
+      InEveryVectorForm([&] {
+        WriteFile(folder / "in", text);
+        ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
+        ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
+        EXPECT_TRUE(mw::CopyTextLines(*in, *out, 0));
+        mw::CloseTextFile(*in);
+        mw::CloseTextFile(*out);
+        EXPECT_EQ(ReadFile(folder / "out"), ModelCopy(text, 0, nullptr)) << length;
+      });
     }
   }
 }
