@@ -452,6 +452,11 @@ std::size_t ListStopsInHost(VectorForm, const unsigned char* bytes, std::size_t 
   return ListStopsPortable(bytes, size, after_cr, at);
 }
 
+CutRun CutCrLfLinesInHost(const unsigned char*, std::size_t, std::size_t, unsigned char*,
+                          std::size_t) {
+  return {};
+}
+
 }  // namespace
 
 std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {

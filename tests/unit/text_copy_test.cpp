@@ -111,6 +111,55 @@ TEST(CopyTextLines, AgreesWithThePlainRulesOnManyTexts) {
   }
 }
 
+// A quoted reply: lines of every short length behind a prefix, ended by
+// CR LF, with now and then another line end, a Ctrl-Z or a long line, so
+// that runs of CR LF lines long enough to be cut a block at a time start
+// and stop at every offset, buffer edges too.
+std::string MakeQuotedReply(std::mt19937& random, std::size_t size, int odd_one_in) {
+  static const char* const kOdd[] = {"\r", "\n", "\n\r", "\r\r\n"};
+  std::string text;
+  while (text.size() < size) {
+    std::size_t length = random() % 90;
+    text += std::string(length < 5 ? length : 5, '>');
+    if (length > 5) text += std::string(length - 5, static_cast<char>('a' + random() % 26));
+    if (random() % 2000 == 0) text += std::string(300 + random() % 5000, 'L');
+    if (odd_one_in > 0 && random() % static_cast<unsigned>(odd_one_in) == 0) {
+      text += kOdd[random() % std::size(kOdd)];
+    } else {
+      text += "\r\n";
+    }
+  }
+  if (odd_one_in == 3) text += "tail\x1a after the end\r\n";
+  return text;
+}
+
+TEST(CopyTextLines, QuotedRepliesInEveryForm) {
+  CurrentTempFolder folder;
+  auto in = std::make_unique<mw::TextFile>();
+  auto out = std::make_unique<mw::TextFile>();
+  auto whole = std::make_unique<mw::TextFile>();
+  std::mt19937 random(20261227);
+  for (int odd_one_in : {0, 3, 40, 500}) {
+    for (std::size_t size : {std::size_t{200}, mw::kTextFileBuffer + 7, 3 * mw::kTextFileBuffer}) {
+      std::string text = MakeQuotedReply(random, size, odd_one_in);
+      WriteFile(folder / "in", text);
+      std::string expected_whole;
+      std::string expected = ModelCopy(text, 5, &expected_whole);
+      InEveryVectorForm([&] {
+        ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
+        ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
+        ASSERT_TRUE(mw::CreateTextForWriting(*whole, folder / "whole"));
+        EXPECT_TRUE(mw::CopyTextLines(*in, *out, 5, whole.get()));
+        EXPECT_TRUE(mw::CloseTextFile(*in));
+        EXPECT_TRUE(mw::CloseTextFile(*out));
+        EXPECT_TRUE(mw::CloseTextFile(*whole));
+        EXPECT_EQ(ReadFile(folder / "out"), expected) << "size " << size << " odd " << odd_one_in;
+        EXPECT_EQ(ReadFile(folder / "whole"), expected_whole) << "size " << size;
+      });
+    }
+  }
+}
+
 TEST(CopyTextLines, CrLfSplitAtEveryWordOffset) {
   CurrentTempFolder folder;
   auto in = std::make_unique<mw::TextFile>();
