@@ -193,18 +193,25 @@ void ClosePipes(ChildPipes& pipes) {
   }
 }
 
-constexpr int kPipeSize = 256 * 1024;
-
-// With `large`, room for a large output to pass in few wake-ups; only a
-// wish, which the system may cut to what it allows. A status channel's few
-// lines need no more than a pipe holds anyway.
-bool OpenPipe(Pipe& pipe, bool large) {
+bool OpenPipe(Pipe& pipe) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
   pipe.read = ends[0];
   pipe.write = ends[1];
-  if (large) fcntl(pipe.read, F_SETPIPE_SZ, kPipeSize);
   return true;
+}
+
+// Room for a large output to pass in few wake-ups, asked for once the output
+// has filled what a pipe holds at first: a short one never needs it. Only a
+// wish, which the system may cut to what it allows; gives what the pipe
+// holds now.
+constexpr int kPipeSize = 256 * 1024;
+constexpr std::size_t kGrowPipeAfter = 64 * 1024;
+
+std::size_t GrowPipe(int fd) {
+  int size = fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+  if (size < 0) size = fcntl(fd, F_GETPIPE_SZ);
+  return size > 0 ? static_cast<std::size_t>(size) : kGrowPipeAfter;
 }
 
 // An end that stands on a descriptor the child's ends are placed on could be
@@ -271,7 +278,9 @@ bool SpawnChild(const char* path, char* const* list, ChildPipes& pipes, pid_t& c
 struct Drain {
   int& fd;
   ByteSink sink;
+  bool large = false;  // a child's output, which may stream
   std::size_t taken = 0;
+  std::size_t capacity = 0;  // what the pipe holds, once grown
 };
 
 // A child that streams a large output (gpg writes 8 KiB at a time) would wake
@@ -292,14 +301,15 @@ struct FillPause {
   int ended = -2;  // a descriptor readable once the child has ended; opened when first needed
 };
 
-// True when a pause is due after a read of `size` bytes, fitted to it.
-bool FitPause(FillPause& pause, std::size_t size) {
-  if (size >= static_cast<std::size_t>(kPipeSize) / 2) {
+// True when a pause is due after a read of `size` bytes from a pipe that
+// holds `capacity`, fitted to it.
+bool FitPause(FillPause& pause, std::size_t size, std::size_t capacity) {
+  if (size >= capacity / 2) {
     pause.nanoseconds =
         pause.nanoseconds / 2 > kShortestPause ? pause.nanoseconds / 2 : kShortestPause;
     return false;
   }
-  if (size < static_cast<std::size_t>(kPipeSize) / 8) {
+  if (size < capacity / 8) {
     pause.nanoseconds =
         pause.nanoseconds * 2 < kLongestPause ? pause.nanoseconds * 2 : kLongestPause;
   }
@@ -353,9 +363,14 @@ void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
         continue;
       }
       const auto size = static_cast<std::size_t>(got);
-      polled[p]->sink.take(polled[p]->sink.context, buffer, size);
-      polled[p]->taken += size;
-      if (polled[p]->taken >= kStreamingAfter) streaming = FitPause(pause, size) || streaming;
+      Drain& drain = *polled[p];
+      drain.sink.take(drain.sink.context, buffer, size);
+      drain.taken += size;
+      if (!drain.large) continue;
+      if (drain.capacity == 0 && drain.taken >= kGrowPipeAfter) drain.capacity = GrowPipe(drain.fd);
+      if (drain.taken >= kStreamingAfter) {
+        streaming = FitPause(pause, size, drain.capacity) || streaming;
+      }
     }
     if (streaming) PauseForFill(pause, child);
   }
@@ -408,7 +423,8 @@ ChildEnd RunChild(const char* path, char* const* list, ChildPipes& pipes, ByteSi
   CloseEnd(pipes.status.write);
   ChildEnd end;
   if (started) {
-    Drain drains[] = {{pipes.output.read, output, 0}, {pipes.status.read, status, 0}};
+    Drain drains[] = {{pipes.output.read, output, true, 0, 0},
+                      {pipes.status.read, status, false, 0, 0}};
     bool ended = false;
     DrainPipes(drains, child, ended);
     end = WaitForChild(child, ended);
@@ -445,8 +461,8 @@ ChildEnd RunPipedChild(const PipedChild& child) {
   ChildArguments arguments;
   if (child.program == nullptr || !ListArguments(child, arguments)) return {};
   ChildPipes pipes;
-  if ((child.output.take != nullptr && !OpenPipe(pipes.output, true)) ||
-      (child.status.take != nullptr && !OpenPipe(pipes.status, false))) {
+  if ((child.output.take != nullptr && !OpenPipe(pipes.output)) ||
+      (child.status.take != nullptr && !OpenPipe(pipes.status))) {
     ClosePipes(pipes);
     return {};
   }
