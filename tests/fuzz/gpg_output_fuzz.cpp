@@ -1,8 +1,9 @@
 // What the pgp front reads of gpg: its status lines, its key listing, and the
 // text it writes, which the front turns to CR LF and measures line by line.
 // gpg's pipes bring bytes in chunks of any size, so each reader must come to
-// the same result however the bytes were cut; the CR LF copy must give every
-// LF a CR and change nothing else.
+// the same result however the bytes were cut; the CR LF copy, and the
+// conversion that passes CR LF lines on as they came, must give every LF a CR
+// and change nothing else.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +25,15 @@ struct Readers {
   KeyListReader keys;
   CrLfState crlf;
   std::string converted;
+  CrLfState passing;
+  std::string passed;
 };
+
+bool TakePassed(void* context, const char* bytes, std::size_t size) {
+  Expect(size > 0, "no empty piece is handed on");
+  static_cast<std::string*>(context)->append(bytes, size);
+  return true;
+}
 
 void Feed(Readers& readers, std::string_view bytes) {
   FeedStatus(readers.status_reader, bytes.data(), bytes.size(), readers.status);
@@ -33,6 +42,8 @@ void Feed(Readers& readers, std::string_view bytes) {
   const std::size_t written = ConvertToCrLf(readers.crlf, bytes.data(), bytes.size(), out.data());
   Expect(written <= MaxCrLfOutput(bytes.size()), "the CR LF copy stays in its bound");
   readers.converted.append(out.data(), written);
+  Expect(PassInCrLf(readers.passing, bytes.data(), bytes.size(), {&readers.passed, TakePassed}),
+         "the conversion runs to the end");
 }
 
 }  // namespace
@@ -63,5 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected += text[i];
   }
   Expect(whole.converted == expected, "the CR LF copy is the text with a CR before each bare LF");
+  Expect(whole.passed == expected && pieces.passed == expected,
+         "the passing conversion gives the same text, however it was cut");
   return 0;
 }
