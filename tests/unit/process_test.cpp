@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -355,6 +356,27 @@ TEST_F(RunPipedChildTest, LeavesOutUnaskedPipes) {
   const std::string log = Log();
   EXPECT_NE(log.find("argc=5\nargv[0]=3:gpg\nargv[1]=12:--local-user\n"), std::string::npos) << log;
   EXPECT_NE(log.find("status_fd_open=2:no"), std::string::npos) << log;
+}
+
+// Started by a program that closed its standard input and output, this
+// process gets its pipes on the lowest descriptors, those the child's ends
+// are placed on: each must still reach its place in the child.
+TEST_F(RunPipedChildTest, BringsBackBothWhenThisProcessHasNoStandardInputOrOutput) {
+  const pid_t tester = fork();
+  ASSERT_GE(tester, 0);
+  if (tester == 0) {
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    const ChildEnd end =
+        Run({"gpg", "--local-user", "Tester", "--clearsign", folder_ / "text"}, true, true);
+    const bool whole = end.started && end.exited && end.exit_code == 0 && output_ == kSignedText &&
+                       status_.find("SIG_CREATED") != std::string::npos;
+    _exit(whole ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(tester, &status, 0), tester);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(Log().find("status_fd_open=3:yes"), std::string::npos) << Log();
 }
 
 TEST_F(RunPipedChildTest, TellsTheExitCodeAndWhatCouldNotStart) {
