@@ -323,58 +323,6 @@ MW_WIDEST std::size_t ListStopsAvx512(const unsigned char* bytes, std::size_t si
   return count;
 }
 
-// The first `skip` bytes of each line dropped: each line start spread over
-// the bytes after it, the starts of the block before carried in, CR and LF
-// never dropped (a line shorter than the cut loses what it has).
-[[gnu::always_inline]] inline StopMarks MarkCut(StopMarks starts, StopMarks carried_starts,
-                                                std::size_t skip) {
-  // Unrolled with fixed shifts, each taken or not without a branch.
-  StopMarks cut = skip > 0 ? starts : 0;
-  for (std::size_t k = 1; k < kMostCut; ++k) {
-    StopMarks taken = k < skip ? ~StopMarks{0} : 0;
-    cut |= ((starts << k) | (carried_starts >> (kStopBlock - k))) & taken;
-  }
-  return cut;
-}
-
-#define MW_COMPRESS [[gnu::target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,popcnt,lzcnt")]]
-
-MW_COMPRESS CutRun CutCrLfLinesAvx512(const unsigned char* bytes, std::size_t size,
-                                      std::size_t skip, unsigned char* to, std::size_t room) {
-  const __m512i cr = _mm512_set1_epi8(static_cast<char>(kCr));
-  const __m512i lf = _mm512_set1_epi8(static_cast<char>(kLf));
-  const __m512i ctrl_z = _mm512_set1_epi8(static_cast<char>(kCtrlZ));
-  CutRun run;
-  std::size_t written = 0;
-  StopMarks carried_cr = 0;
-  StopMarks carried_lf = 1;  // the first byte starts a line
-  StopMarks carried_starts = 0;
-  for (std::size_t block = 0; block + kStopBlock <= size && written + kStopBlock <= room;
-       block += kStopBlock) {
-    __m512i chunk = _mm512_loadu_si512(bytes + block);
-    StopMarks crs = _mm512_cmpeq_epi8_mask(chunk, cr);
-    StopMarks lfs = _mm512_cmpeq_epi8_mask(chunk, lf);
-    // Only lines ended by CR LF: each LF right after a CR, each CR right
-    // before a LF (the CR that ends a block is held to the next one).
-    if (_mm512_cmpeq_epi8_mask(chunk, ctrl_z) != 0 || lfs != ((crs << 1) | carried_cr)) break;
-    carried_cr = crs >> (kStopBlock - 1);
-    StopMarks starts = (lfs << 1) | carried_lf;
-    carried_lf = lfs >> (kStopBlock - 1);
-    StopMarks keep = ~(MarkCut(starts, carried_starts, skip) & ~(crs | lfs));
-    carried_starts = starts;
-    _mm512_storeu_si512(to + written, _mm512_maskz_compress_epi8(keep, chunk));
-    if (lfs != 0) {
-      std::size_t last = kStopBlock - 1 - _lzcnt_u64(lfs);
-      run.taken = block + last + 1;
-      StopMarks through_last = ~StopMarks{0} >> (kStopBlock - 1 - last);
-      run.written = written + static_cast<std::size_t>(_mm_popcnt_u64(keep & through_last));
-    }
-    written += static_cast<std::size_t>(_mm_popcnt_u64(keep));
-  }
-  return run;
-}
-
-#undef MW_COMPRESS
 #undef MW_WIDEST
 #undef MW_WIDE
 
@@ -386,22 +334,11 @@ VectorForm WidestRunnable() {
   bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
               __builtin_cpu_supports("popcnt");
   if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
-    return __builtin_cpu_supports("avx512vbmi2") ? VectorForm::kAvx512Compress
-                                                 : VectorForm::kAvx512;
+    return VectorForm::kAvx512;
   }
   if (avx2) return VectorForm::kAvx2;
 #endif
   return VectorForm::kSse2;
-}
-
-CutRun CutCrLfLinesInHost(const unsigned char* bytes, std::size_t size, std::size_t skip,
-                          unsigned char* to, std::size_t room) {
-#if defined(__x86_64__)
-  return CutCrLfLinesAvx512(bytes, size, skip, to, room);
-#else
-  (void)bytes, (void)size, (void)skip, (void)to, (void)room;
-  return {};
-#endif
 }
 
 std::size_t ListStopsInHost(VectorForm form, const unsigned char* bytes, std::size_t size,
@@ -409,7 +346,6 @@ std::size_t ListStopsInHost(VectorForm form, const unsigned char* bytes, std::si
   switch (form) {
 #if defined(__x86_64__)
     case VectorForm::kAvx512:
-    case VectorForm::kAvx512Compress:
       return ListStopsAvx512(bytes, size, after_cr, at);
     case VectorForm::kAvx2:
       return ListStopsAvx2(bytes, size, after_cr, at);
@@ -477,7 +413,7 @@ bool g_form_chosen = false;
 }  // namespace
 
 VectorForm ChosenVectorForm() {
-  if (!g_form_chosen) NarrowVectorForm(kWidestForm);
+  if (!g_form_chosen) NarrowVectorForm(VectorForm::kAvx512);
   return g_form;
 }
 
@@ -496,11 +432,6 @@ std::size_t ListStopsIn(VectorForm form, const unsigned char* bytes, std::size_t
 std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_cr,
                       StopPosition* at) {
   return ListStopsInHost(ChosenVectorForm(), bytes, size, after_cr, at);
-}
-
-CutRun CutCrLfLines(const unsigned char* bytes, std::size_t size, std::size_t skip,
-                    unsigned char* to, std::size_t room) {
-  return CutCrLfLinesInHost(bytes, size, skip, to, room);
 }
 
 }  // namespace mw

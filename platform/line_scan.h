@@ -40,9 +40,7 @@ inline constexpr std::size_t kStopListRoom = kStopWindow + kStopBlock;
 // The forms the scans and the line copies come in, from the portable one up
 // to the widest vectors. Each takes the widest this processor runs; tests
 // narrow the choice to hold every form to the same answers.
-// kAvx512Compress adds the byte compress of AVX-512 VBMI2 (CutCrLfLines).
-enum class VectorForm : unsigned char { kPortable, kSse2, kAvx2, kAvx512, kAvx512Compress };
-inline constexpr VectorForm kWidestForm = VectorForm::kAvx512Compress;
+enum class VectorForm : unsigned char { kPortable, kSse2, kAvx2, kAvx512 };
 VectorForm ChosenVectorForm();
 // Takes `widest` or the widest form this processor runs, whichever is the
 // narrower, and gives the form now taken.
@@ -59,19 +57,5 @@ std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_c
                       StopPosition* at);
 std::size_t ListStopsIn(VectorForm form, const unsigned char* bytes, std::size_t size,
                         bool after_cr, StopPosition* at);
-
-// Cuts the first `skip` bytes (at most kMostCut) off each line of the CR LF
-// lines that start at `bytes`, a whole block of 64 bytes at a time, writing
-// each line's rest and its CR LF to `to`: as long as the blocks hold nothing
-// but such lines and `room` takes another block. Gives how far the whole
-// lines taken reach and how many bytes their rest fills; `to` may be written
-// up to `room`, past what the rest fills. Only in the form kAvx512Compress.
-inline constexpr std::size_t kMostCut = 8;
-struct CutRun {
-  std::size_t taken = 0;
-  std::size_t written = 0;
-};
-CutRun CutCrLfLines(const unsigned char* bytes, std::size_t size, std::size_t skip,
-                    unsigned char* to, std::size_t room);
 
 }  // namespace mw

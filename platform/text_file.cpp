@@ -158,9 +158,6 @@ struct LineSink {
 // CR that ends the buffer (its LF may come next) and at a Ctrl-Z; the caller
 // goes on from there. Lines already ended by CR LF go to `kept` straight from
 // the input's buffer, a run at a time; the others one at a time.
-// With `compress`, runs of CR LF lines are cut by CutCrLfLines, a block at a
-// time, and only the lines around them walked.
-template <bool compress>
 [[gnu::always_inline]] inline bool CopyWholeLinesWith(TextFile& in, TextFile* kept_file,
                                                       TextFile* cut_file, std::size_t skip) {
   if ((kept_file != nullptr && kept_file->failed) || (cut_file != nullptr && cut_file->failed)) {
@@ -176,15 +173,6 @@ template <bool compress>
   bool stopped = false;
   bool copied = true;
   while (copied && !stopped && window < end) {
-    if (compress && cut.file != nullptr && skip <= kMostCut && window == start) {
-      // The lines of such a run are ended by CR LF: `kept` takes them as a run.
-      std::size_t room = static_cast<std::size_t>(cut.file->buffer + kTextFileBuffer - cut.to);
-      CutRun run = CutCrLfLines(bytes + start, end - start, skip, cut.to, room);
-      cut.to += run.written;
-      start += run.taken;
-      window = start;
-      if (window == end) break;
-    }
     std::size_t size = end - window < kStopWindow ? end - window : kStopWindow;
     // A LF that ends a CR's line is not listed, so the walk never waits on
     // the text to know which stop comes next.
@@ -230,26 +218,21 @@ template <bool compress>
 // The walk compiled for each form of vectors, so that the line copies take
 // the widest moves this processor has.
 bool CopyWholeLinesPlain(TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
-  return CopyWholeLinesWith<false>(in, kept, cut, skip);
+  return CopyWholeLinesWith(in, kept, cut, skip);
 }
 
 #if defined(__x86_64__)
 
 [[gnu::target("avx2,bmi,popcnt")]] bool CopyWholeLinesAvx2(TextFile& in, TextFile* kept,
                                                            TextFile* cut, std::size_t skip) {
-  return CopyWholeLinesWith<false>(in, kept, cut, skip);
+  return CopyWholeLinesWith(in, kept, cut, skip);
 }
 
 [[gnu::target("avx512f,avx512bw,avx2,bmi,popcnt")]] bool CopyWholeLinesAvx512(TextFile& in,
                                                                               TextFile* kept,
                                                                               TextFile* cut,
                                                                               std::size_t skip) {
-  return CopyWholeLinesWith<false>(in, kept, cut, skip);
-}
-
-[[gnu::target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,popcnt,lzcnt")]] bool CopyWholeLinesCompress(
-    TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
-  return CopyWholeLinesWith<true>(in, kept, cut, skip);
+  return CopyWholeLinesWith(in, kept, cut, skip);
 }
 
 #endif
@@ -257,8 +240,6 @@ bool CopyWholeLinesPlain(TextFile& in, TextFile* kept, TextFile* cut, std::size_
 bool CopyWholeLines(TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
 #if defined(__x86_64__)
   switch (ChosenVectorForm()) {
-    case VectorForm::kAvx512Compress:
-      return CopyWholeLinesCompress(in, kept, cut, skip);
     case VectorForm::kAvx512:
       return CopyWholeLinesAvx512(in, kept, cut, skip);
     case VectorForm::kAvx2:
