@@ -388,11 +388,6 @@ std::size_t ListStopsInHost(VectorForm, const unsigned char* bytes, std::size_t 
   return ListStopsPortable(bytes, size, after_cr, at);
 }
 
-CutRun CutCrLfLinesInHost(const unsigned char*, std::size_t, std::size_t, unsigned char*,
-                          std::size_t) {
-  return {};
-}
-
 }  // namespace
 
 std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {
@@ -413,7 +408,7 @@ bool g_form_chosen = false;
 }  // namespace
 
 VectorForm ChosenVectorForm() {
-  if (!g_form_chosen) NarrowVectorForm(VectorForm::kAvx512);
+  if (!g_form_chosen) NarrowVectorForm(kWidestForm);
   return g_form;
 }
 

@@ -41,6 +41,7 @@ inline constexpr std::size_t kStopListRoom = kStopWindow + kStopBlock;
 // to the widest vectors. Each takes the widest this processor runs; tests
 // narrow the choice to hold every form to the same answers.
 enum class VectorForm : unsigned char { kPortable, kSse2, kAvx2, kAvx512 };
+inline constexpr VectorForm kWidestForm = VectorForm::kAvx512;
 VectorForm ChosenVectorForm();
 // Takes `widest` or the widest form this processor runs, whichever is the
 // narrower, and gives the form now taken.

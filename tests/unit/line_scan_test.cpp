@@ -83,7 +83,7 @@ TEST(LineScan, EveryFormAgreesWithTheModelAtEveryOffsetAndLength) {
 }
 
 std::vector<mw::VectorForm> RunnableForms() {
-  mw::VectorForm widest = mw::NarrowVectorForm(mw::VectorForm::kAvx512);
+  mw::VectorForm widest = mw::NarrowVectorForm(mw::kWidestForm);
   std::vector<mw::VectorForm> forms;
   for (int form = 0; form <= static_cast<int>(widest); ++form) {
     forms.push_back(static_cast<mw::VectorForm>(form));

@@ -62,7 +62,7 @@ std::string MakeText(std::mt19937& random, std::size_t size) {
 // then goes back to the widest.
 template <typename Check>
 void InEveryVectorForm(Check check) {
-  mw::VectorForm widest = mw::NarrowVectorForm(mw::VectorForm::kAvx512);
+  mw::VectorForm widest = mw::NarrowVectorForm(mw::kWidestForm);
   for (int form = 0; form <= static_cast<int>(widest); ++form) {
     mw::NarrowVectorForm(static_cast<mw::VectorForm>(form));
     SCOPED_TRACE("vector form " + std::to_string(form));
