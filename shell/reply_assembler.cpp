@@ -1,5 +1,6 @@
 #include "shell/reply_assembler.h"
 
+#include "platform/as_written.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 
@@ -20,7 +21,8 @@ bool WriteNewReply(TextFile& armored, std::string_view message_path, const FileM
   }
   ApplyFileMode(mode, handle);
   AttachTextForWriting(reply, handle, true);
-  bool written = CopyTextLines(armored, reply, 0) && WriteLineEnd(reply) &&
+  // PGP's armored lines are nearly always in written form already.
+  bool written = CopyTextAsWritten(armored, reply) && WriteLineEnd(reply) &&
                  WriteTextTo(reply, kTagline) && WriteLineEnd(reply) && SyncTextFile(reply);
   return CloseTextFile(reply) && written;
 }
