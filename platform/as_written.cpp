@@ -27,21 +27,29 @@ bool IsWrittenFrom(const unsigned char* bytes, std::size_t at, std::size_t size,
   return true;
 }
 
-void NoteWrite(TextFile& out, std::size_t count) {
-  out.unsynced += count;
+// Writes out `out`'s buffer, which reads have filled.
+bool PassOn(TextFile& out) {
+  if (!WriteBytes(out.handle, out.buffer, out.end)) {
+    out.failed = true;
+    return false;
+  }
+  out.unsynced += out.end;
+  out.end = 0;
   if (out.durable && out.unsynced >= kWriteBackStep) {
     StartWriteBack(out.handle);
     out.unsynced = 0;
   }
+  return true;
 }
 
-// From a read that is not in written form on, line by line: its bytes move
-// to the input's buffer, where CopyTextLines takes them up. A line the reads
+// From a read that is not in written form on, line by line: its `size`
+// bytes, after what `out`'s buffer holds, move to the input's buffer, where
+// CopyTextLines takes them up and writes on after that. A line the reads
 // before left open is continued there, or ended here if a Ctrl-Z ends the
-// text first; a CR that ended them gets its LF now, and a LF that comes next
-// is then the one dropped.
+// text first; a CR that ended them gets its LF now, and a LF that comes
+// next is then the one dropped.
 bool CopyRestByLines(TextFile& in, TextFile& out, std::size_t size, bool after_cr, bool open_line) {
-  std::memcpy(in.buffer, out.buffer, size);
+  std::memcpy(in.buffer, out.buffer + out.end, size);
   in.start = 0;
   in.end = size;
   if (after_cr) {
@@ -105,20 +113,20 @@ bool CopyTextAsWritten(TextFile& in, TextFile& out) {
   bool after_cr = false;
   bool open_line = false;  // the bytes so far end inside a line
   for (;;) {
-    long long got = ReadBytes(in.handle, out.buffer, kTextFileBuffer);
+    // Reads fill the buffer, which goes out whole; the last read's bytes go
+    // with what the writer adds after the text.
+    if (out.end == kTextFileBuffer && !PassOn(out)) return false;
+    unsigned char* bytes = out.buffer + out.end;
+    long long got = ReadBytes(in.handle, bytes, kTextFileBuffer - out.end);
     if (got < 0) in.failed = true;
     if (got <= 0) break;
     std::size_t size = static_cast<std::size_t>(got);
-    if (!IsWrittenForm(out.buffer, size, after_cr)) {
+    if (!IsWrittenForm(bytes, size, after_cr)) {
       return CopyRestByLines(in, out, size, after_cr, open_line);
     }
-    if (!WriteBytes(out.handle, out.buffer, size)) {
-      out.failed = true;
-      return false;
-    }
-    NoteWrite(out, size);
-    after_cr = out.buffer[size - 1] == kCr;
-    open_line = out.buffer[size - 1] != kLf;
+    out.end += size;
+    after_cr = bytes[size - 1] == kCr;
+    open_line = bytes[size - 1] != kLf;
   }
   in.ended = true;
   if (in.failed) return false;
