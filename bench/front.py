@@ -13,8 +13,12 @@ gpg is timed alone; again with its output made durable as the front makes it
 (synced, renamed into place, the folder synced); and as the spawn floor:
 `yardstick spawn-floor`, a program linked as the front is, that starts gpg
 with its output into a pipe, copies the pipe into a new file, syncs it,
-renames it into place and syncs the folder, and does nothing else. No front
-that runs gpg as a child and keeps its output durably can be faster.
+renames it into place and syncs the folder, and does nothing else. On a
+small text, where starting a second process and the two syncs are the cost,
+no front that runs gpg as a child and keeps its output durably can be
+faster. On a large one it is no floor: it reads each of gpg's 8 KiB writes
+as it comes and leaves all the data to the final sync, where the front
+lets the pipe fill and has the disk start on its output as it goes.
 
 Each command starts with no output in place; the commands alternate, the
 first moving on by one each round; each ratio is taken within a round, and

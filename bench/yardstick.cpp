@@ -12,6 +12,9 @@
 //                                    renamed over TARGET, the folder synced:
 //                                    what any front that runs gpg as a child
 //                                    and keeps its output durably must pay
+//                                    to start and finish (on a large output
+//                                    it is no floor: it reads every write as
+//                                    it comes and syncs all at the end)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
