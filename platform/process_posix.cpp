@@ -79,12 +79,10 @@ void NoteSignal(int signal_number) {
   errno = saved;
 }
 
-// Empties the wake pipe; true when a signal has been caught.
-bool TakeWake() {
+void EmptyWake() {
   char bytes[16];
   while (g_wake[0] >= 0 && read(g_wake[0], bytes, sizeof bytes) > 0) {
   }
-  return g_caught != 0;
 }
 
 // Ends the running child once an ending signal has been caught.
@@ -348,7 +346,9 @@ void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
     nfds_t watched = open;
     if (g_wake[0] >= 0) polls[watched++] = {g_wake[0], POLLIN, 0};
     const int ready = poll(polls, watched, -1);
-    if (TakeWake()) EndChildIfCaught(child, ended);
+    // Emptied only when a signal wrote to it, not after every read.
+    if (ready > 0 && watched > open && polls[open].revents != 0) EmptyWake();
+    EndChildIfCaught(child, ended);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
