@@ -80,6 +80,19 @@ def timed(argv, cwd, env, durable=None):
     return took
 
 
+def machine_state():
+    """The load average, and the share of the last 10 s in which some task
+    waited on the disk: other writers on the disk slow every durable output."""
+    state = f"load {os.getloadavg()[0]:4.1f}"
+    try:
+        with open("/proc/pressure/io") as pressure:
+            some = pressure.readline().split()[1].split("=")[1]
+        state += f", io {float(some):4.1f}%"
+    except (OSError, IndexError, ValueError):
+        pass
+    return state
+
+
 def compare(label, commands, outputs, cwd, env, runs):
     """commands: (name, argv, durable); the first is held to each other."""
     times = {name: [] for name, _, _ in commands}
@@ -92,8 +105,7 @@ def compare(label, commands, outputs, cwd, env, runs):
             os.sync()
             times[name].append(timed(argv, cwd, env, durable))
     first = commands[0][0]
-    load = os.getloadavg()[0]
-    line = f"{label:<22} (load {load:4.1f}) {first} {statistics.median(times[first]):8.4f} s"
+    line = f"{label:<22} ({machine_state()}) {first} {statistics.median(times[first]):8.4f} s"
     for name, _, _ in commands[1:]:
         ratios = sorted(f / a for f, a in zip(times[first], times[name]))
         line += (f" | {name} {statistics.median(times[name]):8.4f} s,"
