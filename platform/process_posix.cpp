@@ -212,8 +212,10 @@ std::size_t GrowPipe(int fd) {
   return size > 0 ? static_cast<std::size_t>(size) : kGrowPipeAfter;
 }
 
-// An end that stands on a descriptor the child's ends are placed on could be
-// overwritten by the other placed there first: it is moved above them.
+// An end that stands on 1 or 3 already (this process was started with them
+// closed) would be placed onto itself, which leaves it close-on-exec on some
+// systems, or be overwritten by the other end placed there first: it is moved
+// above them.
 bool RaiseEnd(int& fd) {
   if (fd < 0 || fd > kStatusDescriptor) return true;
   const int raised = fcntl(fd, F_DUPFD_CLOEXEC, kStatusDescriptor + 1);
