@@ -140,14 +140,18 @@ inline void AnswerCommandWait(Terminal& terminal, char key) {
   }
 }
 
-// An incoming command whose PGP leaves output: PGP's run, the command's
-// wait answered, and for Decrypt the editor's run after it.
+// A command whose PGP leaves output: PGP's run, the command's wait answered,
+// for Decrypt the editor's run after it. The outgoing commands have no wait:
+// for them the menu drawn after the run is awaited, since the one still on
+// the screen would pass for it, and a key typed while PGP runs is dropped.
 inline void RunsThenAnswer(Terminal& terminal, const std::string& log, char key,
                            size_t before = 0) {
   ASSERT_TRUE(WaitForRuns(terminal, log, before + 1)) << terminal.ScreenText();
   ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, key));
   if (key == 'd') {
     ASSERT_TRUE(WaitForRunsThenRedraw(terminal, log, before + 2)) << terminal.ScreenText();
+  } else if (key == 's' || key == 'e' || key == 'p') {
+    ASSERT_TRUE(WaitForRunsThenRedraw(terminal, log, before + 1)) << terminal.ScreenText();
   }
 }
 
