@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -328,18 +329,47 @@ MW_WIDEST std::size_t ListStopsAvx512(const unsigned char* bytes, std::size_t si
 
 #endif
 
-VectorForm WidestRunnable() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-              __builtin_cpu_supports("popcnt");
-  if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
-    return VectorForm::kAvx512;
+
+// Asked of the processor itself, with as few cpuid calls as can tell: each
+// one traps to the hypervisor in a virtual machine (4 to 8 µs here), and the
+// compiler's own detection makes a dozen of them at every start.
+unsigned long long ReadExtendedState() {
+  unsigned low = 0;
+  unsigned high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  return (static_cast<unsigned long long>(high) << 32) | low;
+}
+
+VectorForm WidestRunnable() {
+  unsigned a = 0;
+  unsigned b = 0;
+  unsigned c = 0;
+  unsigned d = 0;
+  if (__get_cpuid_max(0, nullptr) < 7 || !__get_cpuid(1, &a, &b, &c, &d)) {
+    return VectorForm::kSse2;
   }
-  if (avx2) return VectorForm::kAvx2;
-#endif
+  // The system saves the vector registers (OSXSAVE, then XCR0's bits).
+  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0 || (c & bit_POPCNT) == 0) {
+    return VectorForm::kSse2;
+  }
+  unsigned long long saved = ReadExtendedState();
+  constexpr unsigned long long kYmm = 0x6;   // SSE and AVX state
+  constexpr unsigned long long kZmm = 0xE6;  // and the AVX-512 state
+  if ((saved & kYmm) != kYmm) return VectorForm::kSse2;
+  __cpuid_count(7, 0, a, b, c, d);
+  if ((b & bit_AVX2) == 0 || (b & bit_BMI) == 0) return VectorForm::kSse2;
+  bool avx512 = (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0 && (saved & kZmm) == kZmm;
+  return avx512 ? VectorForm::kAvx512 : VectorForm::kAvx2;
+}
+
+#else
+
+VectorForm WidestRunnable() {
   return VectorForm::kSse2;
 }
+
+#endif
 
 std::size_t ListStopsInHost(VectorForm form, const unsigned char* bytes, std::size_t size,
                             bool after_cr, StopPosition* at) {

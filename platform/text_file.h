@@ -30,8 +30,8 @@ inline constexpr bool kLoneLfEndsLine = true;
 // and let the last one run over.
 inline constexpr std::size_t kTextFileSlack = 128;
 // Buffers start on a page: the kernel copies between the page cache and a
-// buffer far faster when both sides stand alike in their pages. DOS has no
-// pages, and no room to spare.
+// buffer a little faster when both sides stand alike in their pages. DOS has
+// no pages, and no room to spare.
 #ifdef MAILWAX_DOS
 inline constexpr std::size_t kTextFileAlignment = 2;
 #else
