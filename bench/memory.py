@@ -157,6 +157,10 @@ def bench_mailwax(build, work, mib):
     run.wait_for(b"Select:")
     run.mark()
     run.send(b"d")
+    # Decrypt asks for a key before it shows what it decrypted.
+    run.wait_for(b"Press any key to read the decrypted message.")
+    run.mark()
+    run.send(b" ")
     run.wait_for(b"Select:")
     run.mark()
     run.send(b"s")
