@@ -10,6 +10,9 @@
 #if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
+#if defined(__GLIBC__)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace mw {
@@ -331,9 +334,23 @@ MW_WIDEST std::size_t ListStopsAvx512(const unsigned char* bytes, std::size_t si
 
 #if defined(__x86_64__)
 
+#if defined(__GLIBC__)
+
+// The C library has asked the processor at its own start, and says which
+// features the system lets a program use: no cpuid of ours, which in a
+// virtual machine traps to the hypervisor (4 to 8 µs a call here).
+VectorForm WidestRunnable() {
+  if (!CPU_FEATURE_ACTIVE(AVX2) || !CPU_FEATURE_ACTIVE(BMI1) || !CPU_FEATURE_ACTIVE(POPCNT)) {
+    return VectorForm::kSse2;
+  }
+  bool avx512 = CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
+  return avx512 ? VectorForm::kAvx512 : VectorForm::kAvx2;
+}
+
+#else
+
 // Asked of the processor itself, with as few cpuid calls as can tell: each
-// one traps to the hypervisor in a virtual machine (4 to 8 µs here), and the
-// compiler's own detection makes a dozen of them at every start.
+// one may trap to a hypervisor.
 unsigned long long ReadExtendedState() {
   unsigned low = 0;
   unsigned high = 0;
@@ -362,6 +379,8 @@ VectorForm WidestRunnable() {
   bool avx512 = (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0 && (saved & kZmm) == kZmm;
   return avx512 ? VectorForm::kAvx512 : VectorForm::kAvx2;
 }
+
+#endif
 
 #else
 
