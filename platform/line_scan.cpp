@@ -11,7 +11,10 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #if defined(__GLIBC__)
+// The header is C: clang's C++ has no _Bool, g++ takes it as bool.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #endif
 #endif
 
