@@ -12,10 +12,6 @@ namespace {
 
 constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;
-// How much a durable file takes before the disk is asked to start on it, as
-// the text files' own writes ask it.
-constexpr std::size_t kWriteBackStep = 8u << 20;
-
 // A byte at a time from `at` on; `after_cr` tells that the byte before was a CR.
 bool IsWrittenFrom(const unsigned char* bytes, std::size_t at, std::size_t size, bool after_cr) {
   for (; at < size; ++at) {
@@ -23,21 +19,6 @@ bool IsWrittenFrom(const unsigned char* bytes, std::size_t at, std::size_t size,
     // A CR's LF, or no LF at all where no CR went before.
     if (after_cr != (c == kLf) || c == kCtrlZ) return false;
     after_cr = c == kCr;
-  }
-  return true;
-}
-
-// Writes out `out`'s buffer, which reads have filled.
-bool PassOn(TextFile& out) {
-  if (!WriteBytes(out.handle, out.buffer, out.end)) {
-    out.failed = true;
-    return false;
-  }
-  out.unsynced += out.end;
-  out.end = 0;
-  if (out.durable && out.unsynced >= kWriteBackStep) {
-    StartWriteBack(out.handle);
-    out.unsynced = 0;
   }
   return true;
 }
@@ -115,7 +96,7 @@ bool CopyTextAsWritten(TextFile& in, TextFile& out) {
   for (;;) {
     // Reads fill the buffer, which goes out whole; the last read's bytes go
     // with what the writer adds after the text.
-    if (out.end == kTextFileBuffer && !PassOn(out)) return false;
+    if (out.end == kTextFileBuffer && !WriteOutBuffer(out)) return false;
     unsigned char* bytes = out.buffer + out.end;
     long long got = ReadBytes(in.handle, bytes, kTextFileBuffer - out.end);
     if (got < 0) in.failed = true;

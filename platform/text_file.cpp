@@ -31,18 +31,6 @@ void NoteWritten(TextFile& file, std::size_t count) {
   }
 }
 
-bool WriteOut(TextFile& file) {
-  if (file.end > 0 && !file.failed) {
-    if (WriteBytes(file.handle, file.buffer, file.end)) {
-      NoteWritten(file, file.end);
-    } else {
-      file.failed = true;
-    }
-  }
-  file.end = 0;
-  return !file.failed;
-}
-
 // Makes sure unread bytes are in the buffer unless the file has ended; also
 // drops the LF that completes a CR line end.
 void Fill(TextFile& file) {
@@ -279,6 +267,18 @@ bool TopUp(TextFile& in) {
 
 }  // namespace
 
+bool WriteOutBuffer(TextFile& file) {
+  if (file.end > 0 && !file.failed) {
+    if (WriteBytes(file.handle, file.buffer, file.end)) {
+      NoteWritten(file, file.end);
+    } else {
+      file.failed = true;
+    }
+  }
+  file.end = 0;
+  return !file.failed;
+}
+
 TextFile& SharedTextFile(TextSlot slot) {
   return g_shared_files[static_cast<unsigned char>(slot)];
 }
@@ -431,7 +431,7 @@ bool WriteTextTo(TextFile& file, std::string_view text) {
     std::memcpy(file.buffer + file.end, text.data(), count);
     file.end += count;
     text.remove_prefix(count);
-    if (file.end == kTextFileBuffer && !WriteOut(file)) return false;
+    if (file.end == kTextFileBuffer && !WriteOutBuffer(file)) return false;
   }
   return true;
 }
@@ -447,13 +447,13 @@ bool WriteLineEnd(TextFile& file) {
 bool SyncTextFile(TextFile& file) {
   // The buffer of a file being read holds no output.
   if (!file.writing) return !file.failed;
-  if (!WriteOut(file)) return false;
+  if (!WriteOutBuffer(file)) return false;
   if (!SyncFile(file.handle)) file.failed = true;
   return !file.failed;
 }
 
 bool CloseTextFile(TextFile& file) {
-  if (file.writing) WriteOut(file);
+  if (file.writing) WriteOutBuffer(file);
   if (!CloseFile(file.handle)) file.failed = true;
   return !file.failed;
 }

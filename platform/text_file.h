@@ -99,6 +99,9 @@ void ReadTextLine(TextFile& file, Text<N>& line) {
 bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whole = nullptr);
 
 bool WriteTextTo(TextFile& file, std::string_view text);
+// Writes out what a file being written holds in its buffer, as a full buffer
+// goes out; a durable file has the disk start on every 8 MiB.
+bool WriteOutBuffer(TextFile& file);
 bool WriteCharacterTo(TextFile& file, char c);
 bool WriteLineEnd(TextFile& file);
 // Writes out the buffer and makes the file durable.
