@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/line_scan.h"
 #include "platform/text_file.h"
 #include "tests/support/fuzz.h"
+#include "tests/support/vector_forms.h"
 
 namespace {
 
@@ -104,13 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines = fuzz_support::ModelLines(text);
 
   // The copies in each form of vectors this processor runs.
-  const mw::VectorForm widest = mw::NarrowVectorForm(mw::kWidestForm);
-  for (int form = 0; form <= static_cast<int>(widest); ++form) {
-    mw::NarrowVectorForm(static_cast<mw::VectorForm>(form));
+  testing_support::InEveryVectorForm([&](mw::VectorForm) {
     CheckCopy(lines, 0, false);
     CheckCopy(lines, size > 1 ? data[1] % 10 : 5, true);
-  }
-  mw::NarrowVectorForm(widest);
+  });
   CheckTextLines<16>(lines);
   CheckTextLines<mw::kTextMax>(lines);
   CheckPieces(lines);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/vector_forms.h"
+
 namespace {
 
 using Scan = std::size_t (*)(const unsigned char*, std::size_t);
@@ -82,15 +84,6 @@ TEST(LineScan, EveryFormAgreesWithTheModelAtEveryOffsetAndLength) {
   }
 }
 
-std::vector<mw::VectorForm> RunnableForms() {
-  mw::VectorForm widest = mw::NarrowVectorForm(mw::kWidestForm);
-  std::vector<mw::VectorForm> forms;
-  for (int form = 0; form <= static_cast<int>(widest); ++form) {
-    forms.push_back(static_cast<mw::VectorForm>(form));
-  }
-  return forms;
-}
-
 // Every CR, LF and Ctrl-Z but a LF right after a CR.
 std::vector<mw::StopPosition> ModelStops(const unsigned char* bytes, std::size_t size,
                                          bool after_cr) {
@@ -123,7 +116,7 @@ TEST(LineScan, EveryListingAgreesWithTheModel) {
   texts.push_back(mixed);
   std::vector<mw::StopPosition> listed(mw::kStopListRoom);
   const std::size_t sizes[] = {0, 1, 5, 63, 64, 65, 200, mw::kStopWindow - 1, mw::kStopWindow};
-  for (mw::VectorForm form : RunnableForms()) {
+  for (mw::VectorForm form : testing_support::RunnableVectorForms()) {
     for (const std::string& text : texts) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
       for (std::size_t from = 0; from < 33; ++from) {

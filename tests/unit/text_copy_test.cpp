@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "platform/line_scan.h"
 #include "platform/text_file.h"
 #include "tests/support/files.h"
+#include "tests/support/vector_forms.h"
 
 namespace {
 
@@ -58,17 +58,14 @@ std::string MakeText(std::mt19937& random, std::size_t size) {
   return text;
 }
 
-// Runs `check` with each form of vectors this processor has taken in turn,
-// then goes back to the widest.
+// Runs `check` in each form of vectors this processor has, each failure
+// naming its form.
 template <typename Check>
 void InEveryVectorForm(Check check) {
-  mw::VectorForm widest = mw::NarrowVectorForm(mw::kWidestForm);
-  for (int form = 0; form <= static_cast<int>(widest); ++form) {
-    mw::NarrowVectorForm(static_cast<mw::VectorForm>(form));
-    SCOPED_TRACE("vector form " + std::to_string(form));
+  testing_support::InEveryVectorForm([&](mw::VectorForm form) {
+    SCOPED_TRACE("vector form " + std::to_string(static_cast<int>(form)));
     check();
-  }
-  mw::NarrowVectorForm(widest);
+  });
 }
 
 TEST(CopyTextLines, AgreesWithThePlainRulesOnManyTexts) {
