@@ -78,22 +78,6 @@ static_assert(kTextFileSlack >= kShortLine, "the line copy runs over by up to 12
   }
 }
 
-// Writes `size` bytes from another text file's buffer and a CR LF.
-bool PutLine(TextFile& file, const unsigned char* bytes, std::size_t size) {
-  if (file.failed) return false;
-  if (size + 2 > kTextFileBuffer - file.end) {
-    // Fills the buffer to its end first, as every write does.
-    return WriteTextTo(file, std::string_view(reinterpret_cast<const char*>(bytes), size)) &&
-           WriteLineEnd(file);
-  }
-  unsigned char* to = file.buffer + file.end;
-  CopyLine(to, bytes, size);
-  to[size] = kCr;
-  to[size + 1] = kLf;
-  file.end += size + 2;
-  return true;
-}
-
 // Where the stops of the window being walked stand.
 StopPosition g_stops[kStopListRoom];
 
@@ -113,11 +97,16 @@ struct LineSink {
   if (sink.file != nullptr) sink.file->end = static_cast<std::size_t>(sink.to - sink.file->buffer);
 }
 
+// Writes `size` bytes from another text file's buffer and a CR LF.
 [[gnu::always_inline]] inline bool SinkLine(LineSink& sink, const unsigned char* bytes,
                                             std::size_t size) {
   if (size + 2 > static_cast<std::size_t>(sink.file->buffer + kTextFileBuffer - sink.to)) {
+    // A line the buffer's room does not take fills it to its end first, as
+    // every write does.
     CloseSink(sink);
-    bool put = PutLine(*sink.file, bytes, size);
+    bool put =
+        WriteTextTo(*sink.file, std::string_view(reinterpret_cast<const char*>(bytes), size)) &&
+        WriteLineEnd(*sink.file);
     sink = OpenSink(sink.file);
     return put;
   }
