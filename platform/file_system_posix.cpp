@@ -511,9 +511,13 @@ long long OwnFileSize(std::string_view name) {
 bool DeleteEveryCase(std::string_view name) {
   Text<kTextMax> host;
   std::size_t leaf = 0;
-  if (!SplitHostName(name, true, host, leaf)) return false;
   EntryScan scan;
-  if (!StartFolderScan(scan, host, leaf)) return errno == ENOENT;
+  // The folder as given first, as DeleteOldTempsBeside takes it: the name
+  // itself needs no case-blind lookup, since the scan matches every case.
+  if (!SplitHostName(name, false, host, leaf) || !StartFolderScan(scan, host, leaf)) {
+    if (!SplitHostName(name, true, host, leaf)) return false;
+    if (!StartFolderScan(scan, host, leaf)) return errno == ENOENT;
+  }
   std::string_view part = Slice(View(host), leaf);
   bool all_gone = true;
   while (const char* entry = NextEntry(scan)) {
