@@ -5,30 +5,20 @@
 namespace mw::pgp {
 namespace {
 
-// What a piece is copied into.
-struct FileWriter {
-  FileHandle* file = nullptr;
-  bool failed = false;
-  char last = '\n';
-  bool any = false;
-};
-
-bool Write(FileWriter& writer, const char* bytes, std::size_t size) {
-  if (size == 0) return true;
-  writer.failed = !WriteBytes(*writer.file, bytes, size) || writer.failed;
-  writer.last = bytes[size - 1];
-  writer.any = true;
-  return !writer.failed;
+// A piece is copied into a JoinedFile of its own.
+bool Write(JoinedFile& copy, const char* bytes, std::size_t size) {
+  AppendBytes(copy, std::string_view(bytes, size));
+  return !copy.failed;
 }
 
 bool TakeIntoFile(void* context, const char* bytes, std::size_t size) {
-  return Write(*static_cast<FileWriter*>(context), bytes, size);
+  return Write(*static_cast<JoinedFile*>(context), bytes, size);
 }
 
 // Stops at the first Ctrl-Z, which is no part of the text.
 bool CopyDosText(void* context, const char* bytes, std::size_t size) {
   const std::size_t text = MeasureDosText(bytes, size);
-  return Write(*static_cast<FileWriter*>(context), bytes, text) && text == size;
+  return Write(*static_cast<JoinedFile*>(context), bytes, text) && text == size;
 }
 
 // Stops the reading at the first Ctrl-Z.
@@ -48,11 +38,10 @@ bool TakeArmor(void* context, const char* bytes, std::size_t size) {
 bool CopyBeside(std::string_view beside, Text<kTextMax>& copy, FileReader& reader,
                 std::uint64_t begin, std::uint64_t end,
                 bool (*take)(void*, const char*, std::size_t)) {
-  FileHandle to;
-  if (!CreateTemporaryBeside(beside, to, copy)) return false;
-  FileWriter writer{&to};
-  bool copied = ReadPiece(reader, begin, end, {&writer, take}) && !writer.failed;
-  copied = CloseFile(to) && copied;
+  JoinedFile to;
+  if (!CreateTemporaryBeside(beside, to.file, copy)) return false;
+  bool copied = ReadPiece(reader, begin, end, {&to, take}) && !to.failed;
+  copied = CloseFile(to.file) && copied;
   if (!copied) WipeFile(View(copy));
   return copied;
 }
