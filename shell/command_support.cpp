@@ -2,6 +2,7 @@
 #include "platform/file_system.h"
 #include "shell/commands.h"
 #include "shell/pgp_runner.h"
+#include "shell/reply_assembler.h"
 
 namespace mw {
 namespace {
@@ -10,14 +11,9 @@ namespace {
 // wants them.
 constexpr int kAsideMax = 99;
 
-bool IsPathSeparator(char c) {
-  return c == '\\' || c == '/' || c == ':';
-}
-
+// What follows the folder of the path.
 std::string_view LastPart(std::string_view path) {
-  std::size_t at = path.size();
-  while (at > 0 && !IsPathSeparator(path[at - 1])) --at;
-  return Slice(path, at);
+  return Slice(path, FolderOf(path).size());
 }
 
 // The path with the last part's extension replaced by ".oNN".
