@@ -38,10 +38,9 @@ constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
 constexpr int kStatusDescriptor = 3;
 constexpr const char* kStatusDescriptorName = "3";
 
-// Signals whose dispositions the child gets back as the system's defaults.
-constexpr int kChildDefaultSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,
-                                        SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
-// The signals whose default ends the process without a core dump of a fault.
+// The signals whose default ends the process without a core dump of a fault:
+// those this process may catch or ignore, and so those a child gets back as
+// the system's defaults.
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
                                   SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 // How a caught signal ends a child that is running.
@@ -237,7 +236,7 @@ struct SpawnSetting {
 bool FillSpawnSetting(const ChildPipes& pipes, SpawnSetting& setting) {
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int signal_number : kChildDefaultSignals) sigaddset(&defaults, signal_number);
+  for (int signal_number : kEndingSignals) sigaddset(&defaults, signal_number);
   sigset_t none;
   sigemptyset(&none);
   const short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
