@@ -263,20 +263,8 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   if (reader.file.native >= 0) CloseFile(reader.file);
   done = ReportOverflow(splitter) && done;
   JoinedFile& file = joined.joined;
-  // On the disk before it takes the old one's place, as every output.
   const bool keep = file.any && !too_large;
-  const bool synced = !keep || file.failed || SyncFile(file.file);
-  file.failed = !CloseFile(file.file) || !synced || file.failed;
-  if (!keep || file.failed) {
-    WipeFile(View(joined.temporary));
-    if (file.failed) return ReportFailure("cannot write ", View(job.output));
-    return done ? kExitDone : kExitFailed;
-  }
-  if (!RenameFile(View(joined.temporary), View(job.output))) {
-    WipeFile(View(joined.temporary));
-    return ReportFailure("cannot put the output in place (something is in its way): ",
-                         View(job.output));
-  }
+  if (!PlaceOutput(job, file.file, View(joined.temporary), keep, file.failed)) return kExitFailed;
   return done ? kExitDone : kExitFailed;
 }
 

@@ -231,6 +231,24 @@ bool KeepRun(const Job& job, const GpgRun& run, int& result) {
   return false;
 }
 
+bool PlaceOutput(const Job& job, FileHandle& file, std::string_view temporary, bool keep,
+                 bool failed) {
+  const bool synced = !keep || failed || SyncFile(file);
+  const bool written = CloseFile(file) && synced && !failed;
+  if (!keep || !written) {
+    WipeFile(temporary);
+    if (written) return true;
+    ReportFailure("cannot write ", View(job.output));
+    return false;
+  }
+  if (!RenameFile(temporary, View(job.output))) {
+    WipeFile(temporary);
+    ReportFailure("cannot put the output in place (something is in its way): ", View(job.output));
+    return false;
+  }
+  return true;
+}
+
 int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode, std::uint64_t allowance) {
   TriedOutput output;
   GpgRun run;
@@ -242,21 +260,8 @@ int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode, std::uin
   constexpr unsigned kWidestShared = 0644;
   if (keep && mode == FileCreate::kShared)
     CopyFileMode(View(job.input), output.file, kWidestShared);
-  // On the disk before it takes the old one's place: a wipe of the plain
-  // text may follow at once, and must never last where the output did not.
-  const bool synced = !keep || SyncFile(output.file);
-  const bool closed = CloseFile(output.file) && synced;
-  if (!keep || !closed) {
-    WipeFile(View(output.name));
-    return closed ? result : ReportFailure("cannot write ", View(job.output));
-  }
-  // The rename makes the output's new name durable too.
-  if (!RenameFile(View(output.name), View(job.output))) {
-    WipeFile(View(output.name));
-    return ReportFailure("cannot put the output in place (something is in its way): ",
-                         View(job.output));
-  }
-  return ReportOutcome(run.judgement.outcome, job);
+  if (!PlaceOutput(job, output.file, View(output.name), keep, false)) return kExitFailed;
+  return keep ? ReportOutcome(run.judgement.outcome, job) : result;
 }
 
 }  // namespace mw::pgp

@@ -96,6 +96,15 @@ void RunIntoFileWithTries(const Job& job, GpgCommand& command, FileHandle& file,
 // keep, with `result` the exit code.
 bool KeepRun(const Job& job, const GpgRun& run, int& result);
 
+// Ends an output written into `temporary`. One kept is synced, for it must be
+// on the disk before it takes the old one's place (a wipe of the plain text
+// may follow at once, and must never last where the output did not), and
+// renamed over the job's output, which makes its new name durable too; one
+// not kept, or not written whole (`failed`), is wiped. Gives false, having
+// said why, when it could not be written or put in place.
+bool PlaceOutput(const Job& job, FileHandle& file, std::string_view temporary, bool keep,
+                 bool failed);
+
 // Runs gpg into a temporary file beside the output, which then takes the
 // output's place, durably, if the run is judged complete. A shared output
 // takes FILE's mode, never wider than rw-r--r--; a private one, or one
