@@ -1,27 +1,14 @@
 #include "platform/as_written.h"
 
-#include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/line_scan.h"
 
 namespace mw {
 namespace {
 
 constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;
-// A byte at a time from `at` on; `after_cr` tells that the byte before was a CR.
-bool IsWrittenFrom(const unsigned char* bytes, std::size_t at, std::size_t size, bool after_cr) {
-  for (; at < size; ++at) {
-    unsigned char c = bytes[at];
-    // A CR's LF, or no LF at all where no CR went before.
-    if (after_cr != (c == kLf) || c == kCtrlZ) return false;
-    after_cr = c == kCr;
-  }
-  return true;
-}
 
 // From a read that is not in written form on, line by line: its `size`
 // bytes, after what `out`'s buffer holds, move to the input's buffer, where
@@ -43,50 +30,6 @@ bool CopyRestByLines(TextFile& in, TextFile& out, std::size_t size, bool after_c
 }
 
 }  // namespace
-
-bool IsWrittenFormPortable(const unsigned char* bytes, std::size_t size, bool after_cr) {
-  return IsWrittenFrom(bytes, 0, size, after_cr);
-}
-
-#if defined(__SSE2__)
-
-// 64 bytes a step, with no branch on what they hold: the LFs must stand
-// exactly one after the CRs.
-bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr) {
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  std::uint64_t carried_cr = after_cr ? 1 : 0;
-  std::uint64_t faults = 0;
-  std::size_t at = 0;
-  for (; at + 64 <= size; at += 64) {
-    std::uint64_t crs = 0;
-    std::uint64_t lfs = 0;
-    __m128i ctrl_zs = _mm_setzero_si128();
-    for (unsigned k = 0; k < 4; ++k) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k));
-      crs |= static_cast<std::uint64_t>(
-                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr))))
-             << (16 * k);
-      lfs |= static_cast<std::uint64_t>(
-                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf))))
-             << (16 * k);
-      ctrl_zs = _mm_or_si128(ctrl_zs, _mm_cmpeq_epi8(chunk, ctrl_z));
-    }
-    faults |= (lfs ^ ((crs << 1) | carried_cr)) |
-              static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ctrl_zs)));
-    carried_cr = crs >> 63;
-  }
-  return faults == 0 && IsWrittenFrom(bytes, at, size, carried_cr != 0);
-}
-
-#else
-
-bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr) {
-  return IsWrittenFormPortable(bytes, size, after_cr);
-}
-
-#endif
 
 bool CopyTextAsWritten(TextFile& in, TextFile& out) {
   // Only from the start of both files do the bytes out match those in.

@@ -197,6 +197,36 @@ std::size_t ListStopsWith(const unsigned char* bytes, std::size_t size, bool aft
   return count;
 }
 
+// A byte at a time from `at` on, the CR before `at` told by `after_cr`:
+// every LF right after a CR and only there, no Ctrl-Z.
+bool IsWrittenFrom(const unsigned char* bytes, std::size_t at, std::size_t size, bool after_cr) {
+  for (; at < size; ++at) {
+    unsigned char c = bytes[at];
+    if (after_cr != (c == kLf) || c == kCtrlZ) return false;
+    after_cr = c == kCr;
+  }
+  return true;
+}
+
+// The bytes of a block that break the written form: a LF not right after a
+// CR, a CR not right before a LF (the block's last CR is held to the next
+// block, through `carried_cr`), a Ctrl-Z.
+[[gnu::always_inline]] inline StopMarks MarkFaults(const BlockMarks& marks, StopMarks& carried_cr) {
+  StopMarks faults = (marks.lf ^ ((marks.cr << 1) | carried_cr)) | marks.ctrl_z;
+  carried_cr = marks.cr >> (kStopBlock - 1);
+  return faults;
+}
+
+template <BlockMarks (*Mark)(const unsigned char*)>
+bool IsWrittenFormWith(const unsigned char* bytes, std::size_t size, bool after_cr) {
+  StopMarks carried_cr = after_cr;
+  StopMarks faults = 0;
+  std::size_t at = 0;
+  for (; at + kStopBlock <= size; at += kStopBlock)
+    faults |= MarkFaults(Mark(bytes + at), carried_cr);
+  return faults == 0 && IsWrittenFrom(bytes, at, size, carried_cr != 0);
+}
+
 }  // namespace
 
 namespace {
@@ -310,24 +340,47 @@ MW_WIDE std::size_t ListStopsAvx2(const unsigned char* bytes, std::size_t size, 
 // A block in one vector, its compares straight into masks.
 #define MW_WIDEST [[gnu::target("avx512f,avx512bw,avx2,bmi,popcnt")]]
 
+MW_WIDEST [[gnu::always_inline]] inline BlockMarks MarkBlockAvx512(const unsigned char* bytes) {
+  static_assert(kStopBlock == 64, "a block is one vector");
+  __m512i chunk = _mm512_loadu_si512(bytes);
+  BlockMarks marks;
+  marks.cr = _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(static_cast<char>(kCr)));
+  marks.lf = _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(static_cast<char>(kLf)));
+  marks.ctrl_z = _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(static_cast<char>(kCtrlZ)));
+  return marks;
+}
+
 MW_WIDEST std::size_t ListStopsAvx512(const unsigned char* bytes, std::size_t size, bool after_cr,
                                       StopPosition* at) {
-  static_assert(kStopBlock == 64, "a block is one vector");
-  const __m512i cr = _mm512_set1_epi8(static_cast<char>(kCr));
-  const __m512i lf = _mm512_set1_epi8(static_cast<char>(kLf));
-  const __m512i ctrl_z = _mm512_set1_epi8(static_cast<char>(kCtrlZ));
   std::size_t count = 0;
   StopMarks carried_cr = after_cr;
   for (std::size_t block = 0; block < size; block += kStopBlock) {
-    __m512i chunk = _mm512_loadu_si512(bytes + block);
-    BlockMarks marks;
-    marks.cr = _mm512_cmpeq_epi8_mask(chunk, cr);
-    marks.lf = _mm512_cmpeq_epi8_mask(chunk, lf);
-    marks.ctrl_z = _mm512_cmpeq_epi8_mask(chunk, ctrl_z);
-    StopMarks ends = KeepFirst(MarkLineEnds(marks, carried_cr), size - block);
+    StopMarks ends =
+        KeepFirst(MarkLineEnds(MarkBlockAvx512(bytes + block), carried_cr), size - block);
     count += PutStopsBmi(ends, block, at + count);
   }
   return count;
+}
+
+// IsWrittenFormWith, compiled for these processors.
+MW_WIDE bool IsWrittenFormAvx2(const unsigned char* bytes, std::size_t size, bool after_cr) {
+  StopMarks carried_cr = after_cr;
+  StopMarks faults = 0;
+  std::size_t at = 0;
+  for (; at + kStopBlock <= size; at += kStopBlock) {
+    faults |= MarkFaults(MarkBlockAvx2(bytes + at), carried_cr);
+  }
+  return faults == 0 && IsWrittenFrom(bytes, at, size, carried_cr != 0);
+}
+
+MW_WIDEST bool IsWrittenFormAvx512(const unsigned char* bytes, std::size_t size, bool after_cr) {
+  StopMarks carried_cr = after_cr;
+  StopMarks faults = 0;
+  std::size_t at = 0;
+  for (; at + kStopBlock <= size; at += kStopBlock) {
+    faults |= MarkFaults(MarkBlockAvx512(bytes + at), carried_cr);
+  }
+  return faults == 0 && IsWrittenFrom(bytes, at, size, carried_cr != 0);
 }
 
 #undef MW_WIDEST
@@ -393,6 +446,22 @@ VectorForm WidestRunnable() {
 
 #endif
 
+bool IsWrittenFormInHost(VectorForm form, const unsigned char* bytes, std::size_t size,
+                         bool after_cr) {
+  switch (form) {
+#if defined(__x86_64__)
+    case VectorForm::kAvx512:
+      return IsWrittenFormAvx512(bytes, size, after_cr);
+    case VectorForm::kAvx2:
+      return IsWrittenFormAvx2(bytes, size, after_cr);
+#endif
+    case VectorForm::kPortable:
+      return IsWrittenFormWith<MarkBlockPortable>(bytes, size, after_cr);
+    default:
+      return IsWrittenFormWith<MarkBlockSse2>(bytes, size, after_cr);
+  }
+}
+
 std::size_t ListStopsInHost(VectorForm form, const unsigned char* bytes, std::size_t size,
                             bool after_cr, StopPosition* at) {
   switch (form) {
@@ -440,6 +509,10 @@ std::size_t ListStopsInHost(VectorForm, const unsigned char* bytes, std::size_t 
   return ListStopsPortable(bytes, size, after_cr, at);
 }
 
+bool IsWrittenFormInHost(VectorForm, const unsigned char* bytes, std::size_t size, bool after_cr) {
+  return IsWrittenFormWith<MarkBlockPortable>(bytes, size, after_cr);
+}
+
 }  // namespace
 
 std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {
@@ -479,6 +552,14 @@ std::size_t ListStopsIn(VectorForm form, const unsigned char* bytes, std::size_t
 std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_cr,
                       StopPosition* at) {
   return ListStopsInHost(ChosenVectorForm(), bytes, size, after_cr, at);
+}
+
+bool IsWrittenFormIn(VectorForm form, const unsigned char* bytes, std::size_t size, bool after_cr) {
+  return IsWrittenFormInHost(form, bytes, size, after_cr);
+}
+
+bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr) {
+  return IsWrittenFormInHost(ChosenVectorForm(), bytes, size, after_cr);
 }
 
 }  // namespace mw

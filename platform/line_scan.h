@@ -59,4 +59,12 @@ std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_c
 std::size_t ListStopsIn(VectorForm form, const unsigned char* bytes, std::size_t size,
                         bool after_cr, StopPosition* at);
 
+// Whether `size` bytes, which follow a CR when `after_cr`, are in the form
+// text files are written in: every LF right after a CR, every CR right before
+// a LF (one that ends the bytes may have its LF next), no Ctrl-Z. A block at a
+// time, with no branch on what the bytes hold; in the chosen form, or in a
+// form given that this processor runs.
+bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr);
+bool IsWrittenFormIn(VectorForm form, const unsigned char* bytes, std::size_t size, bool after_cr);
+
 }  // namespace mw

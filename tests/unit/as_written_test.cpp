@@ -1,4 +1,4 @@
-// The copy of text already in written form: both forms of the check against
+// The copy of text already in written form: every form of the check against
 // a byte-at-a-time model at every offset, and the copy against CopyTextLines
 // on texts whose odd bytes stand on and around the edges of its reads.
 #include "platform/as_written.h"
@@ -8,8 +8,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/vector_forms.h"
 
 namespace {
 
@@ -39,7 +41,8 @@ std::string MakeText(std::mt19937& random, std::size_t size, unsigned odd_one_in
   return text;
 }
 
-TEST(IsWrittenForm, BothFormsAgreeWithTheModelAtEveryOffsetAndLength) {
+TEST(IsWrittenForm, EveryFormAgreesWithTheModelAtEveryOffsetAndLength) {
+  const std::vector<mw::VectorForm> forms = testing_support::RunnableVectorForms();
   std::mt19937 random(20261227);
   for (unsigned odd_one_in : {3u, 30u, 100000u}) {
     for (int round = 0; round < 10; ++round) {
@@ -51,8 +54,11 @@ TEST(IsWrittenForm, BothFormsAgreeWithTheModelAtEveryOffsetAndLength) {
             const bool model = ModelWritten(text.substr(from, size), after_cr);
             ASSERT_EQ(mw::IsWrittenForm(bytes + from, size, after_cr), model)
                 << "from " << from << " size " << size << " after CR " << after_cr;
-            ASSERT_EQ(mw::IsWrittenFormPortable(bytes + from, size, after_cr), model)
-                << "portable, from " << from << " size " << size << " after CR " << after_cr;
+            for (mw::VectorForm form : forms) {
+              ASSERT_EQ(mw::IsWrittenFormIn(form, bytes + from, size, after_cr), model)
+                  << "form " << static_cast<int>(form) << ", from " << from << " size " << size
+                  << " after CR " << after_cr;
+            }
           }
         }
       }
