@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/files.h"
 #include "tests/support/gpg_rings.h"
 
 namespace {
@@ -24,23 +25,10 @@ using e2e::Result;
 using e2e::RunProgram;
 using e2e::TracedEnv;
 using e2e::WriteFile;
+using testing_support::Entries;
+using testing_support::PermissionsOf;
 
 constexpr const char* kMessage = "Hello Bob,\r\nsee you at noon.\r\n";
-
-unsigned ModeOf(const fs::path& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return ~0u;
-  return info.st_mode & 0777u;
-}
-
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class PgpFrontFolderTest : public testing::Test {
  protected:
@@ -113,7 +101,7 @@ TEST_F(PgpFrontFolderTest, OutputsAreNeverWiderThanTheMessage) {
     const Result run = Pgp({"-sta", "ABCD.001", "-u", "Alice"});
     umask(before);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(ModeOf(reply_ / "ABCD.asc"), c.output);
+    EXPECT_EQ(PermissionsOf((reply_ / "ABCD.asc").string()), c.output);
     EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "ABCD.asc"}));
   }
   // The decrypted text is the owner's alone, whatever the message's mode.
@@ -123,7 +111,7 @@ TEST_F(PgpFrontFolderTest, OutputsAreNeverWiderThanTheMessage) {
   const Result run = Pgp({"work.tmp"});
   umask(before);
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(ModeOf(reply_ / "work"), 0600u);
+  EXPECT_EQ(PermissionsOf((reply_ / "work").string()), 0600u);
 }
 
 // A gpg planted in the reply folder is never run, by an empty or relative

@@ -6,11 +6,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -80,6 +82,17 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 inline bool Exists(const std::filesystem::path& path) {
   return std::filesystem::exists(path);
+}
+
+// The names in a folder, sorted; a folder that is not there fails the test
+// (the listing throws).
+inline std::vector<std::string> Entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline unsigned PermissionsOf(const std::string& path) {

@@ -16,6 +16,7 @@ namespace mw {
 namespace {
 
 using testing_support::CurrentFolder;
+using testing_support::Entries;
 using testing_support::PermissionsOf;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
@@ -26,15 +27,6 @@ std::string HostPath(const std::string& path, bool* fits = nullptr) {
   bool ok = ToHostPath(path, host);
   if (fits != nullptr) *fits = ok;
   return std::string(View(host));
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string Dos(const std::string& host) {

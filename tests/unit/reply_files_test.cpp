@@ -16,6 +16,7 @@
 namespace {
 
 using testing_support::CurrentTempFolder;
+using testing_support::Entries;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
@@ -35,15 +36,6 @@ struct ReplyFixture {
     mw::ComputeMessageName(state);
   }
 };
-
-std::vector<std::string> Entries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The message's mode taken before, as the outgoing commands do.
 mw::Assembly Assemble(const mw::ShellState& state) {
