@@ -302,13 +302,8 @@ HostWait WaitForHostKey(KeyWait) {
 // Reads the BIOS keyboard buffer empty; it holds at most 15 keys.
 void DropHostInput() {
   if (!g_console.initialised) return;
-  for (int key = 0; key < 16; ++key) {
-    DosRegisters registers;
-    registers.ax = 0x0100;
-    dos_int16(&registers);
-    if ((registers.flags & kZeroFlag) != 0) return;
-    registers = DosRegisters{};
-    registers.ax = 0x0000;
+  for (int key = 0; key < 16 && KeyWaiting(); ++key) {
+    DosRegisters registers;  // AH 00h: the key taken
     dos_int16(&registers);
   }
 }

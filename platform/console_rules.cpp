@@ -34,23 +34,13 @@ constexpr std::string_view kTooSmallForms[] = {
     "Too small.",
 };
 
-void AppendNumber(Text<kTextMax>& line, int value) {
-  char digits[12];
-  std::size_t count = 0;
-  unsigned rest = value < 0 ? 0u : static_cast<unsigned>(value);
-  do {
-    digits[sizeof digits - 1 - count++] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest > 0);
-  Append(line, std::string_view(digits + sizeof digits - count, count));
-}
-
 void FillForm(std::string_view form, const int (&numbers)[4], Text<kTextMax>& line) {
   Clear(line);
   std::size_t next = 0;
   for (char c : form) {
     if (c == '%' && next < 4) {
-      AppendNumber(line, numbers[next++]);
+      AppendDecimal(line, numbers[next] < 0 ? 0u : static_cast<unsigned>(numbers[next]));
+      ++next;
     } else {
       AppendChar(line, c);
     }

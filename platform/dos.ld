@@ -1,7 +1,7 @@
 /* A small-model DOS .EXE: a 32-byte MZ header with no relocations, the code
    in one segment from offset 0, then data, bss and a 32 KiB stack in a second
-   segment that DS, ES and SS all name. The start-up code finds its data
-   segment from CS; the header puts SS:SP at the stack's top. */
+   segment that DS, ES and SS all name. The header puts SS:SP at the stack's
+   top, and the start-up code takes its data segment from SS. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)

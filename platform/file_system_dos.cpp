@@ -33,10 +33,11 @@ bool Call(DosRegisters& registers) {
 
 // The name as DOS wants it, with its closing zero.
 bool DosName(std::string_view name, std::size_t most, Text<kTextMax>& dos) {
-  Clear(dos);
-  if (name.empty() || name.size() > most) return false;
-  if (name.find('\0') != std::string_view::npos) return false;
-  return Assign(dos, name);
+  if (name.empty() || name.size() > most) {
+    Clear(dos);
+    return false;
+  }
+  return ToHostPath(name, dos);
 }
 
 bool Attributes(std::string_view name, std::size_t most, std::uint16_t& attributes) {
@@ -416,12 +417,7 @@ void DescribeLastFileError(Text<kTextMax>& reason) {
     }
   }
   Assign(reason, "DOS error ");
-  char digits[5];
-  int count = 0;
-  for (std::uint16_t code = g_last_error; count == 0 || code > 0; code /= 10) {
-    digits[count++] = static_cast<char>('0' + code % 10);
-  }
-  while (count > 0) AppendChar(reason, digits[--count]);
+  AppendDecimal(reason, g_last_error);
 }
 
 // Both names as DOS resolves them: drive, folders and name in full.

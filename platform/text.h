@@ -61,6 +61,19 @@ bool AppendChar(Text<N>& text, char c) {
   return Append(text, std::string_view(&c, 1));
 }
 
+// The decimal digits of `number`; false when they do not fit. Of an
+// unsigned int, not 64 bits: DOS has no helper for a 64-bit division.
+template <std::size_t N>
+bool AppendDecimal(Text<N>& text, unsigned number) {
+  char digits[12];
+  std::size_t count = 0;
+  do {
+    digits[sizeof digits - 1 - count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  return Append(text, std::string_view(digits + sizeof digits - count, count));
+}
+
 // Replaces the content; gives false when the text had to be cut.
 template <std::size_t N>
 bool Assign(Text<N>& text, std::string_view value) {

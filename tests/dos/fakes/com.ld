@@ -9,7 +9,6 @@ SECTIONS
     *(.text .text.*)
     *(.rodata .rodata.*)
     *(.data .data.*)
-    __resident_end = .;
     *(.bss .bss.*)
     *(COMMON)
   }
