@@ -50,9 +50,7 @@ class PgpFrontFolderTest : public testing::Test {
 
   Result Pgp(std::vector<std::string> args,
              std::vector<std::pair<std::string, std::string>> env = {}) const {
-    std::vector<std::pair<std::string, std::string>> all = ring_.Env();
-    all.insert(all.end(), env.begin(), env.end());
-    return RunProgram({PGP_BIN, std::move(args), reply_.string(), all, ""});
+    return ring_.RunFront(PGP_BIN, std::move(args), reply_, std::move(env));
   }
 
   fs::path root_;

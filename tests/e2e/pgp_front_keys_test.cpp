@@ -56,9 +56,7 @@ class PgpFrontKeysTest : public testing::Test {
 
   Result Pgp(const KeyRing& ring, std::vector<std::string> args,
              std::vector<std::pair<std::string, std::string>> env = {}) const {
-    std::vector<std::pair<std::string, std::string>> all = ring.Env();
-    all.insert(all.end(), env.begin(), env.end());
-    return RunProgram({PGP_BIN, std::move(args), root_.string(), all, ""});
+    return ring.RunFront(PGP_BIN, std::move(args), root_, std::move(env));
   }
 
   fs::path root_;

@@ -28,7 +28,6 @@ using e2e::EveryLineEndsInCrLf;
 using e2e::KeyRing;
 using e2e::ReadFile;
 using e2e::Result;
-using e2e::RunProgram;
 using e2e::ToDosPath;
 using e2e::TwoRings;
 using e2e::WriteFile;
@@ -68,9 +67,7 @@ class PgpFrontTest : public testing::Test {
 
   Result Pgp(const KeyRing& ring, std::vector<std::string> args,
              std::vector<std::pair<std::string, std::string>> env = {}) const {
-    std::vector<std::pair<std::string, std::string>> all = ring.Env();
-    all.insert(all.end(), env.begin(), env.end());
-    return RunProgram({PGP_BIN, std::move(args), work_.string(), all, ""});
+    return ring.RunFront(PGP_BIN, std::move(args), work_, std::move(env));
   }
 
   static TwoRings* rings_;

@@ -131,6 +131,13 @@ struct KeyRing {
     args.insert(args.begin(), {"--batch", "--status-fd", "1"});
     return RunProgram({"gpg", args, cwd, Env(), input});
   }
+  // The front at `front` run in `cwd` on this ring, with `env` besides.
+  Result RunFront(const std::string& front, std::vector<std::string> args, const fs::path& cwd,
+                  std::vector<std::pair<std::string, std::string>> env = {}) const {
+    std::vector<std::pair<std::string, std::string>> all = Env();
+    all.insert(all.end(), env.begin(), env.end());
+    return RunProgram({front, std::move(args), cwd.string(), all, ""});
+  }
   // The test's rings trust every key, so that gpg asks nothing about them.
   void Make(const fs::path& where) {
     home = where;
