@@ -9,6 +9,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/pgp_folder.h"
+#include "tests/support/screen_texts.h"
 #include "tests/support/shell_folder.h"
 
 namespace e2e {
@@ -47,10 +48,6 @@ void ExpectNothingBesideTheScreen(const Terminal& terminal) {
       ASSERT_EQ(cell.bg, kDefaultColour) << column << "," << row;
     }
   }
-}
-
-std::string Padded(const std::string& text) {
-  return text + std::string(80 - text.size(), ' ');
 }
 
 // Rows 1 on as `rows` (padded to 80), the rest of the screen blank.
@@ -106,10 +103,7 @@ TEST(TerminalSizes, TheMissingConfigurationReport) {
     ASSERT_TRUE(terminal.Start(SizedOptions(folder.Options(), size)));
     ASSERT_TRUE(terminal.WaitForExit());
     EXPECT_EQ(terminal.ExitCode(), 0);
-    EXPECT_TRUE(RowsAre(
-        terminal,
-        {"", "", "  ERROR: MAILWAX.CFG Not Found.  Program Aborted.", "", "  Run INSTALL.EXE.", "",
-         "  If it still doesn't work, consult the documentation ", "  for correct procedures."}));
+    EXPECT_TRUE(RowsAre(terminal, kMissingConfigRows));
     for (int column = 3; column <= 49; ++column) {
       if (terminal.CellAt(column, 3).ch != U' ') {
         EXPECT_EQ(terminal.CellAt(column, 3).fg, AnsiColour(12)) << column;
@@ -135,7 +129,7 @@ TEST(TerminalSizes, TheInstallerCellByCell) {
         " Enter the Name AND Path of Your Text Editor: ",
         " Enter the Name AND Path of Your BLUE WAVE Directory: ",
         " Enter the Name AND Path of Your PGP Directory: ", " Enter Your Default USER_ID: "};
-    std::vector<std::string> rows = {" Mailwax 1.1 Installation", "", ""};
+    std::vector<std::string> rows = {kInstallTitle, "", ""};
     for (int i = 0; i < 4; ++i) {
       rows.push_back(prompts[i]);
       int prompt_row = static_cast<int>(rows.size());
