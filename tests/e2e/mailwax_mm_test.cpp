@@ -114,18 +114,10 @@ void StartAtMenu(Terminal& terminal, const MultiMailSide& side, RunOptions optio
   ExpectMenu(terminal, side.user_id);
 }
 
-void QuitAndExpectEnd(Terminal& terminal, int exit_code = 0) {
-  terminal.Send("q");
-  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
-  EXPECT_EQ(terminal.ExitCode(), exit_code);
-}
-
 // The menu awaited is the one drawn after the child: a key typed while the
 // child still runs is dropped.
 void RunFake(Terminal& terminal, const MultiMailSide& side, const std::string& key) {
-  size_t before = ReadFakeLog(side.log()).size();
-  terminal.Send(key);
-  WaitForRunsThenMenu(terminal, side.log(), before + 1, side.user_id);
+  RunFakeFromMenu(terminal, side.log(), key, side.user_id);
 }
 
 TEST(MailwaxMm, TheEditorGetsTheReshapedCopyAndItsChangeComesBackWithLfEnds) {
@@ -138,7 +130,7 @@ TEST(MailwaxMm, TheEditorGetsTheReshapedCopyAndItsChangeComesBackWithLfEnds) {
   Terminal terminal;
   StartAtMenu(terminal, side, options);
   RunFake(terminal, side, "r");
-  QuitAndExpectEnd(terminal);
+  QuitShell(terminal);
 
   EXPECT_EQ(ReadFile(side.path() + "/seen"), kReshaped);
   std::vector<FakeRun> runs = ReadFakeLog(side.log());
@@ -159,7 +151,7 @@ TEST(MailwaxMm, AnUnchangedCopyLeavesTheLetterAndItsTime) {
   side.WriteLetter(kLetter);
   Terminal terminal;
   StartAtMenu(terminal, side, side.Options());
-  QuitAndExpectEnd(terminal);
+  QuitShell(terminal);
   EXPECT_EQ(ReadFile(side.letter()), kLetter);
   // MultiMail then asks "Cancel this letter?", as after any editor left alone.
   EXPECT_EQ(side.LetterSeconds(), kOldSeconds);
@@ -185,7 +177,7 @@ TEST(MailwaxMm, SignEncryptAndPostComeBackAsPgpLeftThem) {
     Terminal terminal;
     StartAtMenu(terminal, side, side.Options());
     RunFake(terminal, side, c.keys);
-    QuitAndExpectEnd(terminal);
+    QuitShell(terminal);
     std::string letter = ReadFile(side.letter());
     EXPECT_EQ(letter.rfind(c.start, 0), 0u) << letter;
     EXPECT_TRUE(letter.ends_with("\n\n~~~ Mailwax 1.2\n")) << letter;
@@ -229,7 +221,7 @@ TEST(MailwaxMm, PgpIsHandedTheArmorOfEveryQuoting) {
     ASSERT_TRUE(terminal.WaitForText("Press Any Key To Continue")) << terminal.ScreenText();
     terminal.Send(" ");
     ExpectMenu(terminal, side.user_id);
-    QuitAndExpectEnd(terminal);
+    QuitShell(terminal);
     std::string staged = ReadFile(side.path() + "/staged");
     // The two lines before the block lose their first five bytes too.
     EXPECT_EQ(staged, " wrote:\r\n\r\n" + armor);
@@ -242,7 +234,7 @@ TEST(MailwaxMm, ANewLetterIsMadeOnlyWhenSomethingWasWritten) {
     MultiMailSide side;
     Terminal terminal;
     StartAtMenu(terminal, side, side.Options());
-    QuitAndExpectEnd(terminal);
+    QuitShell(terminal);
     EXPECT_FALSE(Exists(side.letter()));
     EXPECT_TRUE(side.WorkFolderNames().empty());
   }
@@ -252,7 +244,7 @@ TEST(MailwaxMm, ANewLetterIsMadeOnlyWhenSomethingWasWritten) {
   Terminal terminal;
   StartAtMenu(terminal, side, options);
   RunFake(terminal, side, "r");
-  QuitAndExpectEnd(terminal);
+  QuitShell(terminal);
   EXPECT_EQ(ReadFile(side.letter()), "A new letter\n");
   EXPECT_EQ(side.WorkFolderNames(), std::vector<std::string>{"tmp00001.txt"});
 }

@@ -92,7 +92,7 @@ inline void ExpectMenuAgainAfter(Terminal& terminal, const ShellFolder& folder,
 // Quit, and the run ends with exit code 0.
 inline void QuitShell(Terminal& terminal) {
   terminal.Send("q");
-  ASSERT_TRUE(terminal.WaitForExit());
+  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
   EXPECT_EQ(terminal.ExitCode(), 0);
 }
 
@@ -115,11 +115,16 @@ inline void WaitForRunsThenMenu(Terminal& terminal, const std::string& log, size
 }
 
 // Runs a menu command that starts a fake and waits for the menu to be back.
+inline void RunFakeFromMenu(Terminal& terminal, const std::string& log, const std::string& key,
+                            const std::string& user_id) {
+  size_t before = ReadFakeLog(log).size();
+  terminal.Send(key);
+  WaitForRunsThenMenu(terminal, log, before + 1, user_id);
+}
+
 inline void RunFakeFromMenu(Terminal& terminal, const ShellFolder& folder, const std::string& key,
                             const std::string& user_id) {
-  size_t before = ReadFakeLog(folder.log()).size();
-  terminal.Send(key);
-  WaitForRunsThenMenu(terminal, folder.log(), before + 1, user_id);
+  RunFakeFromMenu(terminal, folder.log(), key, user_id);
 }
 
 }  // namespace e2e
