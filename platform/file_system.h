@@ -99,6 +99,9 @@ long long OwnFileSize(std::string_view name);
 // only in case; a link is removed itself, never what it leads to. False when
 // one of them stays (a folder, say, or another user's file in a sticky folder).
 bool DeleteEveryCase(std::string_view name);
+// DeleteEveryCase, then CreateNewFile under the name as given in the folder
+// that was cleared: nothing of another case is left there to look for.
+bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file);
 // Renames `from` to `to` only while nothing stands under `to`; a link is
 // renamed itself.
 bool RenameNoReplace(std::string_view from, std::string_view to);

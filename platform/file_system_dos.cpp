@@ -378,6 +378,10 @@ bool DeleteEveryCase(std::string_view name) {
   return !EntryExists(name);
 }
 
+bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file) {
+  return DeleteEveryCase(name) && CreateNewFile(name, mode, file);
+}
+
 // DOS's rename never replaces what stands under the new name.
 bool RenameNoReplace(std::string_view from, std::string_view to) {
   Text<kTextMax> dos_from;

@@ -203,19 +203,30 @@ bool MakePrivateAndEmpty(int fd) {
   return info.st_size == 0 || ftruncate(fd, 0) == 0;
 }
 
-bool Create(std::string_view name, FileCreate mode, int extra_flags, FileHandle& file) {
-  file.native = -1;
-  bool is_private = mode == FileCreate::kPrivate;
+int CreateFlags(FileCreate mode, int extra_flags) {
   // A private file is emptied only once it is private; see MakePrivateAndEmpty.
-  int flags = O_WRONLY | O_CREAT | extra_flags | (is_private ? 0 : O_TRUNC);
-  int fd = OpenFor(name, flags, is_private ? kPrivateMode : kSharedMode);
+  return O_WRONLY | O_CREAT | extra_flags | (mode == FileCreate::kPrivate ? 0 : O_TRUNC);
+}
+
+mode_t CreateMode(FileCreate mode) {
+  return mode == FileCreate::kPrivate ? kPrivateMode : kSharedMode;
+}
+
+// Takes the descriptor of a file just created or opened for creating.
+bool TakeCreated(int fd, FileCreate mode, FileHandle& file) {
+  file.native = -1;
   if (fd < 0) return false;
+  bool is_private = mode == FileCreate::kPrivate;
   if (is_private && !MakePrivateAndEmpty(fd)) {
     CloseDescriptor(fd);
     return false;
   }
   file.native = fd;
   return true;
+}
+
+bool Create(std::string_view name, FileCreate mode, int extra_flags, FileHandle& file) {
+  return TakeCreated(OpenFor(name, CreateFlags(mode, extra_flags), CreateMode(mode)), mode, file);
 }
 
 // Zeros over every byte the file holds, made durable.
@@ -508,14 +519,26 @@ long long OwnFileSize(std::string_view name) {
   return static_cast<long long>(info.st_size);
 }
 
-bool DeleteEveryCase(std::string_view name) {
-  Text<kTextMax> host;
+namespace {
+
+// DeleteEveryCase, with the host path of the name in the folder it cleared.
+bool DeleteEveryCaseAt(std::string_view name, Text<kTextMax>& host) {
   std::size_t leaf = 0;
   EntryScan scan;
   // The folder as given first, as DeleteOldTempsBeside takes it: the name
   // itself needs no case-blind lookup, since the scan matches every case.
-  if (!SplitHostName(name, false, host, leaf) || !StartFolderScan(scan, host, leaf)) {
+  bool split = SplitHostName(name, false, host, leaf);
+  if (!split || !StartFolderScan(scan, host, leaf)) {
+    Text<kTextMax> given = host;
+    std::size_t given_leaf = leaf;
     if (!SplitHostName(name, true, host, leaf)) return false;
+    if (split) {
+      // The folder as found, and in it the name as given, which is the one
+      // to create: the lookup may have led to a leftover in another case.
+      Text<kTextMax> found = host;
+      Assign(host, Slice(View(found), 0, leaf));
+      Append(host, Slice(View(given), given_leaf));
+    }
     if (!StartFolderScan(scan, host, leaf)) return errno == ENOENT;
   }
   std::string_view part = Slice(View(host), leaf);
@@ -526,6 +549,21 @@ bool DeleteEveryCase(std::string_view name) {
   }
   EndEntryScan(scan);
   return all_gone;
+}
+
+}  // namespace
+
+bool DeleteEveryCase(std::string_view name) {
+  Text<kTextMax> host;
+  return DeleteEveryCaseAt(name, host);
+}
+
+bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file) {
+  file.native = -1;
+  Text<kTextMax> host;
+  if (!DeleteEveryCaseAt(name, host)) return false;
+  int flags = CreateFlags(mode, O_EXCL | O_NOFOLLOW);
+  return TakeCreated(OpenHost(host, flags, CreateMode(mode)), mode, file);
 }
 
 bool RenameNoReplace(std::string_view from, std::string_view to) {

@@ -277,6 +277,10 @@ bool DeleteEveryCase(std::string_view name) {
   return !EntryExists(name);
 }
 
+bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file) {
+  return DeleteEveryCase(name) && CreateNewFile(name, mode, file);
+}
+
 // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that stands; a
 // link is moved itself.
 bool RenameNoReplace(std::string_view from, std::string_view to) {

@@ -14,7 +14,7 @@ namespace {
 // still, nothing is written.
 bool CreateWorkingFile(TextFile& file, std::string_view name) {
   FileHandle handle;
-  if (!DeleteEveryCase(name) || !CreateNewFile(name, FileCreate::kPrivate, handle)) return false;
+  if (!CreateAfresh(name, FileCreate::kPrivate, handle)) return false;
   AttachTextForWriting(file, handle);
   return true;
 }

@@ -172,6 +172,54 @@ TEST(FileSystem, CreateNewFileRefusesAnExistingName) {
   EXPECT_EQ(PermissionsOf(folder / "fresh"), 0600u);
 }
 
+// The working files are made afresh whatever an earlier run, a DOS program
+// or another user left under their names in any case; and where something
+// cannot be removed, nothing is made.
+TEST(FileSystem, CreateAfreshLeavesOnlyANewPrivateFileUnderTheNameAsGiven) {
+  struct Case {
+    const char* what;
+    const char* folder_as_named;    // the folder in the case the caller names it
+    std::vector<std::string> left;  // what stands beside the folder's own entries
+    bool made;
+  };
+  const Case cases[] = {
+      {"nothing there", "Reply", {}, true},
+      {"leftovers in every case", "Reply", {"work.tmp", "WORK.TMP", "Work.Tmp"}, true},
+      {"a link to an outside file", "Reply", {"WORK.TMP@"}, true},
+      {"the folder named in another case", "REPLY", {"WORK.TMP"}, true},
+      {"a folder under the name", "Reply", {"Work.Tmp/"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder root;
+    std::string folder = root / "Reply";
+    std::filesystem::create_directory(folder);
+    WriteFile(root / "outside", "outside");
+    for (std::string name : c.left) {
+      if (name.back() == '@') {
+        name.pop_back();
+        std::filesystem::create_symlink(root / "outside", folder + "/" + name);
+      } else if (name.back() == '/') {
+        name.pop_back();
+        std::filesystem::create_directory(folder + "/" + name);
+      } else {
+        WriteFile(folder + "/" + name, "left by another run");
+      }
+    }
+
+    FileHandle file;
+    std::string name = root / (std::string(c.folder_as_named) + "/work.tmp");
+    ASSERT_EQ(CreateAfresh(name, FileCreate::kPrivate, file), c.made);
+    EXPECT_EQ(ReadFile(root / "outside"), "outside");
+    if (!c.made) continue;
+    ASSERT_TRUE(WriteBytes(file, "new", 3));
+    ASSERT_TRUE(CloseFile(file));
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"work.tmp"});
+    EXPECT_EQ(ReadFile(folder + "/work.tmp"), "new");
+    EXPECT_EQ(PermissionsOf(folder + "/work.tmp"), 0600u);
+  }
+}
+
 TEST(FileSystem, PrivateFilesAreTheOwnersAlone) {
   TempFolder folder;
   WriteFile(folder / "work", "message text");
