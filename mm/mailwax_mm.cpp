@@ -29,11 +29,13 @@ struct Folder {
   Text<kTextMax> back;
 };
 
-void Report(std::string_view first, std::string_view second = {}, std::string_view third = {}) {
+void Report(std::string_view first, std::string_view second = {}, std::string_view third = {},
+            std::string_view fourth = {}) {
   WriteError("mailwax-mm: ");
   WriteError(first);
   WriteError(second);
   WriteError(third);
+  WriteError(fourth);
   WriteError("\n");
 }
 
@@ -122,13 +124,17 @@ bool PutBack(const Folder& folder, std::string_view letter, const FileStamp& let
          ReplaceWipingOld(View(folder.back), letter) && MarkModifiedAfter(letter, letter_before);
 }
 
+int EndRunKeepingFolder(int exit_code) {
+  if (HeldSignal() != 0) EndByHeldSignal(HeldSignal());
+  return exit_code;
+}
+
 int EndRun(const Folder& folder, int exit_code) {
   if (!RemovePrivateFolder(View(folder.root))) {
     Report("could not remove the private folder ", View(folder.root));
     exit_code = exit_code == 0 ? 1 : exit_code;
   }
-  if (HeldSignal() != 0) EndByHeldSignal(HeldSignal());
-  return exit_code;
+  return EndRunKeepingFolder(exit_code);
 }
 
 int RunInFolder(Folder& folder, std::string_view mailwax, std::string_view settings,
@@ -154,8 +160,10 @@ int RunInFolder(Folder& folder, std::string_view mailwax, std::string_view setti
     return EndRun(folder, 1);
   }
   if (!PutBack(folder, letter, letter_before, copy_before)) {
-    Report("could not put the reply back into ", letter, ": MultiMail keeps it as it was");
-    return EndRun(folder, 1);
+    // The copy is the one place the reply as mailwax left it stands: the
+    // private folder stays so that it is not lost.
+    Report("could not put the reply back into ", letter, ": it is kept in ", View(folder.copy));
+    return EndRunKeepingFolder(1);
   }
   return EndRun(folder, end.exit_code);
 }

@@ -297,6 +297,37 @@ TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndEndNonZero) {
   }
 }
 
+// The reply mailwax made is not thrown away with the private folder when it
+// cannot go back in place of the letter (here a folder now stands there).
+TEST(MailwaxMm, AReplyThatCannotGoBackIsKeptAndItsPlaceNamed) {
+  MultiMailSide side;
+  side.WriteLetter(kLetter);
+  RunOptions options = side.Options();
+  options.env.push_back({"FAKE_EDITOR_APPEND", "Added in the editor"});
+  Terminal terminal;
+  StartAtMenu(terminal, side, options);
+  RunFake(terminal, side, "r");
+  std::filesystem::remove(side.letter());
+  std::filesystem::create_directory(side.letter());
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ExitCode(), 1);
+
+  std::vector<std::string> kept;
+  for (const std::string& name : side.WorkFolderNames()) {
+    if (name.rfind("mailwax-mm.", 0) == 0) kept.push_back(side.work() + "/" + name);
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  std::string copy = kept[0] + "/reply/tmp00001.txt";
+  std::string line =
+      "mailwax-mm: could not put the reply back into " + side.letter() + ": it is kept in " + copy;
+  EXPECT_NE(WrappedText(terminal).find(line), std::string::npos) << terminal.ScreenText();
+  std::string reply = ReadFile(copy);
+  EXPECT_EQ(reply.rfind(kReshaped, 0), 0u) << reply;
+  EXPECT_NE(reply.find("Added in the editor"), std::string::npos) << reply;
+  EXPECT_EQ(PermissionsOf(kept[0]), 0700u);
+}
+
 TEST(MailwaxMm, EveryWayOutRemovesThePrivateFolder) {
   struct Case {
     const char* what;
