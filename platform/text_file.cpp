@@ -134,7 +134,11 @@ struct LineSink {
 // may be missing). Stops at a line the buffer does not hold to its end, at a
 // CR that ends the buffer (its LF may come next) and at a Ctrl-Z; the caller
 // goes on from there. Lines already ended by CR LF go to `kept` straight from
-// the input's buffer, a run at a time; the others one at a time.
+// the input's buffer, a run at a time; the others one at a time. With
+// `compress`, runs of CR LF lines reach `cut` 64 bytes at a time
+// (CutCrLfLines), and the walk takes only the lines it leaves, a window at a
+// time, before it tries again from the next line.
+template <bool compress>
 [[gnu::always_inline]] inline bool CopyWholeLinesWith(TextFile& in, TextFile* kept_file,
                                                       TextFile* cut_file, std::size_t skip) {
   if ((kept_file != nullptr && kept_file->failed) || (cut_file != nullptr && cut_file->failed)) {
@@ -150,6 +154,14 @@ struct LineSink {
   bool stopped = false;
   bool copied = true;
   while (copied && !stopped && window < end) {
+    if (compress && cut.file != nullptr && skip <= kMostCut && window == start) {
+      std::size_t room = static_cast<std::size_t>(cut.file->buffer + kTextFileBuffer - cut.to);
+      CutRun run = CutCrLfLines(bytes + start, end - start, skip, cut.to, room);
+      cut.to += run.written;
+      start += run.taken;
+      window = start;
+      if (window == end) break;
+    }
     std::size_t size = end - window < kStopWindow ? end - window : kStopWindow;
     // A LF that ends a CR's line is not listed, so the walk never waits on
     // the text to know which stop comes next.
@@ -183,7 +195,10 @@ struct LineSink {
       start = next;
       if (!copied) break;
     }
-    window = window + size > start ? window + size : start;
+    // Where a line ended in this window the next one is where the compress
+    // can take over again.
+    bool again = compress && start > window;
+    window = again || window + size <= start ? start : window + size;
   }
   if (copied && kept.file != nullptr) copied = SinkRun(kept, in, run_start, start);
   CloseSink(kept);
@@ -195,21 +210,28 @@ struct LineSink {
 // The walk compiled for each form of vectors, so that the line copies take
 // the widest moves this processor has.
 bool CopyWholeLinesPlain(TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
-  return CopyWholeLinesWith(in, kept, cut, skip);
+  return CopyWholeLinesWith<false>(in, kept, cut, skip);
 }
 
 #if defined(__x86_64__)
 
 [[gnu::target("avx2,bmi,popcnt")]] bool CopyWholeLinesAvx2(TextFile& in, TextFile* kept,
                                                            TextFile* cut, std::size_t skip) {
-  return CopyWholeLinesWith(in, kept, cut, skip);
+  return CopyWholeLinesWith<false>(in, kept, cut, skip);
 }
 
 [[gnu::target("avx512f,avx512bw,avx2,bmi,popcnt")]] bool CopyWholeLinesAvx512(TextFile& in,
                                                                               TextFile* kept,
                                                                               TextFile* cut,
                                                                               std::size_t skip) {
-  return CopyWholeLinesWith(in, kept, cut, skip);
+  return CopyWholeLinesWith<false>(in, kept, cut, skip);
+}
+
+[[gnu::target("avx512f,avx512bw,avx2,bmi,popcnt")]] bool CopyWholeLinesCompress(TextFile& in,
+                                                                                TextFile* kept,
+                                                                                TextFile* cut,
+                                                                                std::size_t skip) {
+  return CopyWholeLinesWith<true>(in, kept, cut, skip);
 }
 
 #endif
@@ -217,6 +239,8 @@ bool CopyWholeLinesPlain(TextFile& in, TextFile* kept, TextFile* cut, std::size_
 bool CopyWholeLines(TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
 #if defined(__x86_64__)
   switch (ChosenVectorForm()) {
+    case VectorForm::kAvx512Compress:
+      return CopyWholeLinesCompress(in, kept, cut, skip);
     case VectorForm::kAvx512:
       return CopyWholeLinesAvx512(in, kept, cut, skip);
     case VectorForm::kAvx2:
