@@ -98,6 +98,14 @@ std::string SignedTextLine(std::string line) {
   if (line.size() > 70) line.resize(70);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   if (line.rfind("SEEN-BY:", 0) == 0) line.insert(0, "x");
+  // An armor line quoted in the signed text (a reply that quoted a block,
+  // signed) would be a block of its own inside this one, which the reshaper
+  // rightly lifts: the letter is to hold one block.
+  for (const std::string marker : {"-----BEGIN PGP ", "-----END PGP "}) {
+    for (std::size_t at = line.find(marker); at != std::string::npos; at = line.find(marker, at)) {
+      line[at + marker.size() - 1] = '_';
+    }
+  }
   if (!line.empty() && line[0] == '-') line.insert(0, "- ");
   return line;
 }
