@@ -34,6 +34,13 @@ std::string StageReplyBin() {
   return other != nullptr && *other != '\0' ? other : STAGE_REPLY_BIN;
 }
 
+// MAILWAX_STAGE_REPLY_BEFORE adds an earlier build's staging to the same
+// rounds, as "before", so that the two are compared under the same load.
+std::string BeforeBin() {
+  const char* before = std::getenv("MAILWAX_STAGE_REPLY_BEFORE");
+  return before != nullptr ? before : "";
+}
+
 struct Command {
   std::string label;
   std::vector<std::string> argv;
@@ -179,6 +186,7 @@ void BenchStaging(const fs::path& folder, const fs::path& reply, long long mib, 
         {"cut -c6-", {"cut", "-c6-", m}, out.string()},
         {"cat", {"cat", m}, out.string()},
     };
+    if (!BeforeBin().empty()) commands.push_back({"before", {BeforeBin(), "strip", base, m}, ""});
     auto times = Alternate(commands, runs, reply, [&] {
       for (const char* name : {"work.tmp", "tmp.fil"}) RemoveIfThere(reply / name);
       RemoveIfThere(out);
@@ -191,6 +199,11 @@ void BenchStaging(const fs::path& folder, const fs::path& reply, long long mib, 
     PrintRow(mib, kind.name, "staging", "two-writes", times[1], nullptr);
     PrintRow(mib, kind.name, "staging", "cut -c6-", times[2], nullptr);
     PrintRow(mib, kind.name, "staging", "cat", times[3], nullptr);
+    if (times.size() > 4) {
+      PrintRow(mib, kind.name, "staging", "before", times[4], nullptr);
+      PrintRow(mib, kind.name, "staging", "  /two-writes", times[4], &times[1]);
+      PrintRow(mib, kind.name, "staging", "  /cut -c6-", times[4], &times[2]);
+    }
     std::fflush(stdout);
   }
   RemoveIfThere(message);
