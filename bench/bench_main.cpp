@@ -186,24 +186,24 @@ void BenchStaging(const fs::path& folder, const fs::path& reply, long long mib, 
         {"cut -c6-", {"cut", "-c6-", m}, out.string()},
         {"cat", {"cat", m}, out.string()},
     };
-    if (!BeforeBin().empty()) commands.push_back({"before", {BeforeBin(), "strip", base, m}, ""});
+    const std::string before = BeforeBin();
+    if (!before.empty()) commands.push_back({"before", {before, "strip", base, m}, ""});
     auto times = Alternate(commands, runs, reply, [&] {
       for (const char* name : {"work.tmp", "tmp.fil"}) RemoveIfThere(reply / name);
       RemoveIfThere(out);
       RemoveIfThere(out_b);
     });
-    PrintRow(mib, kind.name, "staging", "mailwax", times[0], nullptr);
-    PrintRow(mib, kind.name, "staging", "  /two-writes", times[0], &times[1]);
-    PrintRow(mib, kind.name, "staging", "  /cut -c6-", times[0], &times[2]);
-    PrintRow(mib, kind.name, "staging", "  /cat", times[0], &times[3]);
+    auto print_staging = [&](const char* label, const std::vector<double>& staging) {
+      PrintRow(mib, kind.name, "staging", label, staging, nullptr);
+      PrintRow(mib, kind.name, "staging", "  /two-writes", staging, &times[1]);
+      PrintRow(mib, kind.name, "staging", "  /cut -c6-", staging, &times[2]);
+      PrintRow(mib, kind.name, "staging", "  /cat", staging, &times[3]);
+    };
+    print_staging("mailwax", times[0]);
     PrintRow(mib, kind.name, "staging", "two-writes", times[1], nullptr);
     PrintRow(mib, kind.name, "staging", "cut -c6-", times[2], nullptr);
     PrintRow(mib, kind.name, "staging", "cat", times[3], nullptr);
-    if (times.size() > 4) {
-      PrintRow(mib, kind.name, "staging", "before", times[4], nullptr);
-      PrintRow(mib, kind.name, "staging", "  /two-writes", times[4], &times[1]);
-      PrintRow(mib, kind.name, "staging", "  /cut -c6-", times[4], &times[2]);
-    }
+    if (times.size() > 4) print_staging("before", times[4]);
     std::fflush(stdout);
   }
   RemoveIfThere(message);

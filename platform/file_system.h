@@ -96,11 +96,10 @@ bool EntryExists(std::string_view name);
 // anything else and for nothing.
 long long OwnFileSize(std::string_view name);
 // Removes the name and every other entry of its folder that differs from it
-// only in case; a link is removed itself, never what it leads to. False when
-// one of them stays (a folder, say, or another user's file in a sticky folder).
-bool DeleteEveryCase(std::string_view name);
-// DeleteEveryCase, then CreateNewFile under the name as given in the folder
-// that was cleared: nothing of another case is left there to look for.
+// only in case (a link is removed itself, never what it leads to), then
+// creates the name as CreateNewFile does, as given, in the folder that was
+// cleared. False, and nothing made, when one of them stays (a folder, say,
+// or another user's file in a sticky folder).
 bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file);
 // Renames `from` to `to` only while nothing stands under `to`; a link is
 // renamed itself.

@@ -519,10 +519,9 @@ long long OwnFileSize(std::string_view name) {
   return static_cast<long long>(info.st_size);
 }
 
-namespace {
-
-// DeleteEveryCase, with the host path of the name in the folder it cleared.
-bool DeleteEveryCaseAt(std::string_view name, Text<kTextMax>& host) {
+bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file) {
+  file.native = -1;
+  Text<kTextMax> host;
   std::size_t leaf = 0;
   EntryScan scan;
   // The folder as given first, as DeleteOldTempsBeside takes it: the name
@@ -535,11 +534,10 @@ bool DeleteEveryCaseAt(std::string_view name, Text<kTextMax>& host) {
     if (split) {
       // The folder as found, and in it the name as given, which is the one
       // to create: the lookup may have led to a leftover in another case.
-      Text<kTextMax> found = host;
-      Assign(host, Slice(View(found), 0, leaf));
+      host.length = leaf;
       Append(host, Slice(View(given), given_leaf));
     }
-    if (!StartFolderScan(scan, host, leaf)) return errno == ENOENT;
+    if (!StartFolderScan(scan, host, leaf)) return false;
   }
   std::string_view part = Slice(View(host), leaf);
   bool all_gone = true;
@@ -548,20 +546,7 @@ bool DeleteEveryCaseAt(std::string_view name, Text<kTextMax>& host) {
     if (unlinkat(scan.fd, entry, 0) != 0 && errno != ENOENT) all_gone = false;
   }
   EndEntryScan(scan);
-  return all_gone;
-}
-
-}  // namespace
-
-bool DeleteEveryCase(std::string_view name) {
-  Text<kTextMax> host;
-  return DeleteEveryCaseAt(name, host);
-}
-
-bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file) {
-  file.native = -1;
-  Text<kTextMax> host;
-  if (!DeleteEveryCaseAt(name, host)) return false;
+  if (!all_gone) return false;
   int flags = CreateFlags(mode, O_EXCL | O_NOFOLLOW);
   return TakeCreated(OpenHost(host, flags, CreateMode(mode)), mode, file);
 }

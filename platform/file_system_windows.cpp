@@ -272,13 +272,9 @@ long long OwnFileSize(std::string_view name) {
 }
 
 // Names are found without regard to case already: one name, one file.
-bool DeleteEveryCase(std::string_view name) {
-  DeleteFile(name);
-  return !EntryExists(name);
-}
-
 bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file) {
-  return DeleteEveryCase(name) && CreateNewFile(name, mode, file);
+  DeleteFile(name);
+  return !EntryExists(name) && CreateNewFile(name, mode, file);
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that stands; a

@@ -440,9 +440,7 @@ MW_COMPRESS CutRun CutCrLfLinesAvx512(const unsigned char* bytes, std::size_t si
     BlockMarks marks = MarkBlockAvx512(bytes + block);
     // Only CR LF line ends: MarkFaults holds a CR that ends the block to the
     // next one.
-    StopMarks carried = carried_cr;
-    if (MarkFaults(marks, carried) != 0) break;
-    carried_cr = carried;
+    if (MarkFaults(marks, carried_cr) != 0) break;
     StopMarks starts = (marks.lf << 1) | carried_lf;
     carried_lf = marks.lf >> (kStopBlock - 1);
     StopMarks keep = ~MarkCut(starts, carried_starts, skip, marks.cr | marks.lf);

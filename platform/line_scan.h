@@ -71,7 +71,8 @@ struct CutRun {
 // loses all it has) and ended by its CR LF, while every line end is a CR LF:
 // it stops at the first block of 64 bytes that holds another line end or a
 // Ctrl-Z, at the last block that `size` does not fill, and where `room` has
-// no 64 bytes left. It writes up to 64 bytes past what it gives as written.
+// no 64 bytes left. It may write anywhere in `room`, past what it gives as
+// written too.
 // Other forms than the compress form take nothing.
 CutRun CutCrLfLines(const unsigned char* bytes, std::size_t size, std::size_t skip,
                     unsigned char* to, std::size_t room);

@@ -195,9 +195,11 @@ template <bool compress>
       start = next;
       if (!copied) break;
     }
-    // Where a line ended in this window the next one is where the compress
-    // can take over again.
-    bool again = compress && start > window;
+    // After a CR LF line of this window, the next line is where the
+    // compress can take over again; text of other line ends is left to the
+    // walk, window after window.
+    bool again = compress && start > window && start - in.start >= 2 && bytes[start - 1] == kLf &&
+                 bytes[start - 2] == kCr;
     window = again || window + size <= start ? start : window + size;
   }
   if (copied && kept.file != nullptr) copied = SinkRun(kept, in, run_start, start);
