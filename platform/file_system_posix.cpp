@@ -44,14 +44,6 @@ bool SameFolded(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool EqualsFolded(const char* entry, std::string_view name) {
-  for (char c : name) {
-    if (*entry == '\0' || FoldCase(*entry) != FoldCase(c)) return false;
-    ++entry;
-  }
-  return *entry == '\0';
-}
-
 // The host has one file tree: "C:" names nothing on it.
 std::string_view DropDrive(std::string_view path) {
   if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') path.remove_prefix(2);
@@ -117,7 +109,7 @@ bool FindCaseless(Text<kTextMax>& host, std::size_t part_start) {
 
   bool found = false;
   while (const char* entry = NextEntry(scan)) {
-    if (!EqualsFolded(entry, part)) continue;
+    if (!SameFolded(entry, part)) continue;
     if (found && std::memcmp(entry, host.bytes + part_start, part.size()) >= 0) continue;
     std::memcpy(host.bytes + part_start, entry, part.size());
     found = true;
@@ -277,6 +269,25 @@ bool StartFolderScan(EntryScan& scan, const Text<kTextMax>& host, std::size_t le
   Text<kTextMax> folder;
   Assign(folder, leaf == 0 ? std::string_view(".") : Slice(View(host), 0, leaf));
   return StartEntryScan(scan, CString(folder));
+}
+
+// Scans the folder of `name` for entries that match its last part in any
+// case: the folder as given first, looked up only where it is missing so.
+// The name itself needs no case-blind lookup, since the scan matches every
+// case; `host` is the name in the folder scanned, its last part as given
+// (a lookup of it could lead to a leftover in another case).
+bool StartScanBeside(std::string_view name, EntryScan& scan, Text<kTextMax>& host,
+                     std::size_t& leaf) {
+  bool split = SplitHostName(name, false, host, leaf);
+  if (split && StartFolderScan(scan, host, leaf)) return true;
+  Text<kTextMax> given = host;
+  std::size_t given_leaf = leaf;
+  if (!SplitHostName(name, true, host, leaf)) return false;
+  if (split) {
+    host.length = leaf;
+    Append(host, Slice(View(given), given_leaf));
+  }
+  return StartFolderScan(scan, host, leaf);
 }
 
 // Turns separators and drops the drive. With `lookup`, each part that does
@@ -455,13 +466,11 @@ void DeleteOldTempsBeside(std::string_view beside, std::string_view old_name) {
   Text<kTextMax> host;
   std::size_t leaf = 0;
   EntryScan scan;
-  if (!SplitHostName(beside, false, host, leaf) || !StartFolderScan(scan, host, leaf)) {
-    if (!SplitHostName(beside, true, host, leaf) || !StartFolderScan(scan, host, leaf)) return;
-  }
+  if (!StartScanBeside(beside, scan, host, leaf)) return;
   std::string_view part = Slice(View(host), leaf);
   while (const char* entry = NextEntry(scan)) {
     std::string_view name = entry;
-    if (EqualsFolded(entry, old_name)) {
+    if (SameFolded(entry, old_name)) {
       // An earlier version's one name: removed whatever it is, a link as a link.
       unlinkat(scan.fd, entry, 0);
       continue;
@@ -524,25 +533,11 @@ bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file) {
   Text<kTextMax> host;
   std::size_t leaf = 0;
   EntryScan scan;
-  // The folder as given first, as DeleteOldTempsBeside takes it: the name
-  // itself needs no case-blind lookup, since the scan matches every case.
-  bool split = SplitHostName(name, false, host, leaf);
-  if (!split || !StartFolderScan(scan, host, leaf)) {
-    Text<kTextMax> given = host;
-    std::size_t given_leaf = leaf;
-    if (!SplitHostName(name, true, host, leaf)) return false;
-    if (split) {
-      // The folder as found, and in it the name as given, which is the one
-      // to create: the lookup may have led to a leftover in another case.
-      host.length = leaf;
-      Append(host, Slice(View(given), given_leaf));
-    }
-    if (!StartFolderScan(scan, host, leaf)) return false;
-  }
+  if (!StartScanBeside(name, scan, host, leaf)) return false;
   std::string_view part = Slice(View(host), leaf);
   bool all_gone = true;
   while (const char* entry = NextEntry(scan)) {
-    if (!EqualsFolded(entry, part)) continue;
+    if (!SameFolded(entry, part)) continue;
     if (unlinkat(scan.fd, entry, 0) != 0 && errno != ENOENT) all_gone = false;
   }
   EndEntryScan(scan);
