@@ -7,9 +7,6 @@
 namespace mw {
 namespace {
 
-constexpr unsigned char kCr = 13;
-constexpr unsigned char kLf = 10;
-
 // From a read that is not in written form on, line by line: its `size`
 // bytes, after what `out`'s buffer holds, move to the input's buffer, where
 // CopyTextLines takes them up and writes on after that. A line the reads

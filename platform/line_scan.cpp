@@ -21,10 +21,6 @@
 namespace mw {
 namespace {
 
-constexpr unsigned char kCr = 13;
-constexpr unsigned char kLf = 10;
-constexpr unsigned char kCtrlZ = 26;
-
 static_assert(std::endian::native == std::endian::little, "byte order of the word scan");
 
 // The portable scans go a machine word at a time: eight bytes on a 64-bit
@@ -226,10 +222,6 @@ bool IsWrittenFormWith(const unsigned char* bytes, std::size_t size, bool after_
     faults |= MarkFaults(Mark(bytes + at), carried_cr);
   return faults == 0 && IsWrittenFrom(bytes, at, size, carried_cr != 0);
 }
-
-}  // namespace
-
-namespace {
 
 std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, bool after_cr,
                               StopPosition* at) {

@@ -9,6 +9,11 @@
 
 namespace mw {
 
+// The bytes that end a line (CR, LF) and a text (Ctrl-Z).
+inline constexpr unsigned char kCr = 13;
+inline constexpr unsigned char kLf = 10;
+inline constexpr unsigned char kCtrlZ = 26;
+
 // Where the first CR, LF or Ctrl-Z (26) stands, or `size` when none does.
 std::size_t FindLineStop(const unsigned char* bytes, std::size_t size);
 std::size_t FindLineStopPortable(const unsigned char* bytes, std::size_t size);

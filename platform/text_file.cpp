@@ -12,9 +12,6 @@ TextFile g_shared_files[3];
 constexpr std::size_t kPage = 4096;
 static_assert(kTextFileBuffer % kPage == 0, "buffers hold whole pages");
 
-constexpr unsigned char kCr = 13;
-constexpr unsigned char kLf = 10;
-
 void ResetBuffer(TextFile& file) {
   file.start = 0;
   file.end = 0;

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/line_scan.h"
 #include "platform/text.h"
 
 namespace mw {
 
-inline constexpr unsigned char kCtrlZ = 26;
 // Each text file's buffer. On DOS all static data and the 32 KiB stack share
 // one 64 KiB segment with the program's three text files.
 #ifdef MAILWAX_DOS
