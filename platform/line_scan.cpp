@@ -329,31 +329,6 @@ MW_WIDE std::size_t ListStopsAvx2(const unsigned char* bytes, std::size_t size, 
   return count;
 }
 
-// A block in one vector, its compares straight into masks.
-#define MW_WIDEST [[gnu::target("avx512f,avx512bw,avx2,bmi,popcnt")]]
-
-MW_WIDEST [[gnu::always_inline]] inline BlockMarks MarkBlockAvx512(const unsigned char* bytes) {
-  static_assert(kStopBlock == 64, "a block is one vector");
-  __m512i chunk = _mm512_loadu_si512(bytes);
-  BlockMarks marks;
-  marks.cr = _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(static_cast<char>(kCr)));
-  marks.lf = _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(static_cast<char>(kLf)));
-  marks.ctrl_z = _mm512_cmpeq_epi8_mask(chunk, _mm512_set1_epi8(static_cast<char>(kCtrlZ)));
-  return marks;
-}
-
-MW_WIDEST std::size_t ListStopsAvx512(const unsigned char* bytes, std::size_t size, bool after_cr,
-                                      StopPosition* at) {
-  std::size_t count = 0;
-  StopMarks carried_cr = after_cr;
-  for (std::size_t block = 0; block < size; block += kStopBlock) {
-    StopMarks ends =
-        KeepFirst(MarkLineEnds(MarkBlockAvx512(bytes + block), carried_cr), size - block);
-    count += PutStopsBmi(ends, block, at + count);
-  }
-  return count;
-}
-
 // IsWrittenFormWith, compiled for these processors.
 MW_WIDE bool IsWrittenFormAvx2(const unsigned char* bytes, std::size_t size, bool after_cr) {
   StopMarks carried_cr = after_cr;
@@ -365,92 +340,6 @@ MW_WIDE bool IsWrittenFormAvx2(const unsigned char* bytes, std::size_t size, boo
   return faults == 0 && IsWrittenFrom(bytes, at, size, carried_cr != 0);
 }
 
-MW_WIDEST bool IsWrittenFormAvx512(const unsigned char* bytes, std::size_t size, bool after_cr) {
-  StopMarks carried_cr = after_cr;
-  StopMarks faults = 0;
-  std::size_t at = 0;
-  for (; at + kStopBlock <= size; at += kStopBlock) {
-    faults |= MarkFaults(MarkBlockAvx512(bytes + at), carried_cr);
-  }
-  return faults == 0 && IsWrittenFrom(bytes, at, size, carried_cr != 0);
-}
-
-// A block's bytes to drop: the first `skip` of each line that starts in it
-// or in the block before (`carried_starts`), never a CR or a LF. Unrolled by
-// hand: a loop over so few shifts, vectorized, costs more than it saves.
-MW_WIDEST [[gnu::always_inline]] inline StopMarks MarkCut(StopMarks starts,
-                                                          StopMarks carried_starts,
-                                                          std::size_t skip, StopMarks ends) {
-  static_assert(kMostCut == 8, "the spread below is unrolled for kMostCut");
-  auto moved = [&](int by) { return (starts << by) | (carried_starts >> (64 - by)); };
-  StopMarks cut = 0;
-  switch (skip) {
-    case 8:
-      cut |= moved(7);
-      [[fallthrough]];
-    case 7:
-      cut |= moved(6);
-      [[fallthrough]];
-    case 6:
-      cut |= moved(5);
-      [[fallthrough]];
-    case 5:
-      cut |= moved(4);
-      [[fallthrough]];
-    case 4:
-      cut |= moved(3);
-      [[fallthrough]];
-    case 3:
-      cut |= moved(2);
-      [[fallthrough]];
-    case 2:
-      cut |= moved(1);
-      [[fallthrough]];
-    case 1:
-      cut |= starts;
-      break;
-    default:
-      break;
-  }
-  // A line shorter than the cut loses only its own bytes: those the spread
-  // reaches past its end are the next line's first, cut anyway.
-  return cut & ~ends;
-}
-
-#define MW_COMPRESS [[gnu::target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,popcnt")]]
-
-MW_COMPRESS CutRun CutCrLfLinesAvx512(const unsigned char* bytes, std::size_t size,
-                                      std::size_t skip, unsigned char* to, std::size_t room) {
-  CutRun run;
-  std::size_t written = 0;
-  StopMarks carried_cr = 0;
-  StopMarks carried_lf = 1;  // the first byte starts a line
-  StopMarks carried_starts = 0;
-  for (std::size_t block = 0; block + kStopBlock <= size && written + kStopBlock <= room;
-       block += kStopBlock) {
-    __m512i chunk = _mm512_loadu_si512(bytes + block);
-    BlockMarks marks = MarkBlockAvx512(bytes + block);
-    // Only CR LF line ends: MarkFaults holds a CR that ends the block to the
-    // next one.
-    if (MarkFaults(marks, carried_cr) != 0) break;
-    StopMarks starts = (marks.lf << 1) | carried_lf;
-    carried_lf = marks.lf >> (kStopBlock - 1);
-    StopMarks keep = ~MarkCut(starts, carried_starts, skip, marks.cr | marks.lf);
-    carried_starts = starts;
-    _mm512_storeu_si512(to + written, _mm512_maskz_compress_epi8(keep, chunk));
-    // The run so far ends after the block's last LF; without one it stays.
-    unsigned high = static_cast<unsigned>(std::countl_zero(marks.lf));
-    StopMarks through_last = marks.lf != 0 ? ~StopMarks{0} >> high : 0;
-    std::size_t kept = static_cast<std::size_t>(_mm_popcnt_u64(keep & through_last));
-    run.taken = marks.lf != 0 ? block + kStopBlock - high : run.taken;
-    run.written = marks.lf != 0 ? written + kept : run.written;
-    written += static_cast<std::size_t>(_mm_popcnt_u64(keep));
-  }
-  return run;
-}
-
-#undef MW_COMPRESS
-#undef MW_WIDEST
 #undef MW_WIDE
 
 #endif
@@ -463,12 +352,8 @@ MW_COMPRESS CutRun CutCrLfLinesAvx512(const unsigned char* bytes, std::size_t si
 // features the system lets a program use: no cpuid of ours, which in a
 // virtual machine traps to the hypervisor (4 to 8 µs a call here).
 VectorForm WidestRunnable() {
-  if (!CPU_FEATURE_ACTIVE(AVX2) || !CPU_FEATURE_ACTIVE(BMI1) || !CPU_FEATURE_ACTIVE(POPCNT)) {
-    return VectorForm::kSse2;
-  }
-  bool avx512 = CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
-  if (!avx512) return VectorForm::kAvx2;
-  return CPU_FEATURE_ACTIVE(AVX512_VBMI2) ? VectorForm::kAvx512Compress : VectorForm::kAvx512;
+  bool avx2 = CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(POPCNT);
+  return avx2 ? VectorForm::kAvx2 : VectorForm::kSse2;
 }
 
 #else
@@ -495,14 +380,11 @@ VectorForm WidestRunnable() {
     return VectorForm::kSse2;
   }
   unsigned long long saved = ReadExtendedState();
-  constexpr unsigned long long kYmm = 0x6;   // SSE and AVX state
-  constexpr unsigned long long kZmm = 0xE6;  // and the AVX-512 state
+  constexpr unsigned long long kYmm = 0x6;  // SSE and AVX state
   if ((saved & kYmm) != kYmm) return VectorForm::kSse2;
   __cpuid_count(7, 0, a, b, c, d);
-  if ((b & bit_AVX2) == 0 || (b & bit_BMI) == 0) return VectorForm::kSse2;
-  bool avx512 = (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0 && (saved & kZmm) == kZmm;
-  if (!avx512) return VectorForm::kAvx2;
-  return (c & bit_AVX512VBMI2) != 0 ? VectorForm::kAvx512Compress : VectorForm::kAvx512;
+  bool avx2 = (b & bit_AVX2) != 0 && (b & bit_BMI) != 0;
+  return avx2 ? VectorForm::kAvx2 : VectorForm::kSse2;
 }
 
 #endif
@@ -519,9 +401,6 @@ bool IsWrittenFormInHost(VectorForm form, const unsigned char* bytes, std::size_
                          bool after_cr) {
   switch (form) {
 #if defined(__x86_64__)
-    case VectorForm::kAvx512:
-    case VectorForm::kAvx512Compress:
-      return IsWrittenFormAvx512(bytes, size, after_cr);
     case VectorForm::kAvx2:
       return IsWrittenFormAvx2(bytes, size, after_cr);
 #endif
@@ -536,9 +415,6 @@ std::size_t ListStopsInHost(VectorForm form, const unsigned char* bytes, std::si
                             bool after_cr, StopPosition* at) {
   switch (form) {
 #if defined(__x86_64__)
-    case VectorForm::kAvx512:
-    case VectorForm::kAvx512Compress:
-      return ListStopsAvx512(bytes, size, after_cr, at);
     case VectorForm::kAvx2:
       return ListStopsAvx2(bytes, size, after_cr, at);
 #endif
@@ -547,17 +423,6 @@ std::size_t ListStopsInHost(VectorForm form, const unsigned char* bytes, std::si
     default:
       return ListStopsSse2(bytes, size, after_cr, at);
   }
-}
-
-CutRun CutCrLfLinesInHost(VectorForm form, const unsigned char* bytes, std::size_t size,
-                          std::size_t skip, unsigned char* to, std::size_t room) {
-#if defined(__x86_64__)
-  if (form == VectorForm::kAvx512Compress) {
-    return CutCrLfLinesAvx512(bytes, size, skip, to, room);
-  }
-#endif
-  (void)form, (void)bytes, (void)size, (void)skip, (void)to, (void)room;
-  return {};
 }
 
 }  // namespace
@@ -593,11 +458,6 @@ std::size_t ListStopsInHost(VectorForm, const unsigned char* bytes, std::size_t 
 
 bool IsWrittenFormInHost(VectorForm, const unsigned char* bytes, std::size_t size, bool after_cr) {
   return IsWrittenFormWith<MarkBlockPortable>(bytes, size, after_cr);
-}
-
-CutRun CutCrLfLinesInHost(VectorForm, const unsigned char*, std::size_t, std::size_t,
-                          unsigned char*, std::size_t) {
-  return {};
 }
 
 }  // namespace
@@ -647,11 +507,6 @@ bool IsWrittenFormIn(VectorForm form, const unsigned char* bytes, std::size_t si
 
 bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr) {
   return IsWrittenFormInHost(ChosenVectorForm(), bytes, size, after_cr);
-}
-
-CutRun CutCrLfLines(const unsigned char* bytes, std::size_t size, std::size_t skip,
-                    unsigned char* to, std::size_t room) {
-  return CutCrLfLinesInHost(ChosenVectorForm(), bytes, size, skip, to, room);
 }
 
 }  // namespace mw

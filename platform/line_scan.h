@@ -45,9 +45,8 @@ inline constexpr std::size_t kStopListRoom = kStopWindow + kStopBlock;
 // The forms the scans and the line copies come in, from the portable one up
 // to the widest vectors. Each takes the widest this processor runs; tests
 // narrow the choice to hold every form to the same answers.
-// kAvx512Compress is AVX-512 with the byte compress (VBMI2).
-enum class VectorForm : unsigned char { kPortable, kSse2, kAvx2, kAvx512, kAvx512Compress };
-inline constexpr VectorForm kWidestForm = VectorForm::kAvx512Compress;
+enum class VectorForm : unsigned char { kPortable, kSse2, kAvx2 };
+inline constexpr VectorForm kWidestForm = VectorForm::kAvx2;
 VectorForm ChosenVectorForm();
 // Takes `widest` or the widest form this processor runs, whichever is the
 // narrower, and gives the form now taken.
@@ -64,23 +63,6 @@ std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_c
                       StopPosition* at);
 std::size_t ListStopsIn(VectorForm form, const unsigned char* bytes, std::size_t size,
                         bool after_cr, StopPosition* at);
-
-// Lines cut a block of 64 bytes at a time, in the compress form only.
-inline constexpr std::size_t kMostCut = 8;
-struct CutRun {
-  std::size_t taken = 0;    // bytes of whole lines taken from the start
-  std::size_t written = 0;  // bytes written for them
-};
-// Copies the whole lines at the start of `bytes`, which starts a line, to
-// `to`, each without its first `skip` bytes (at most kMostCut; a shorter line
-// loses all it has) and ended by its CR LF, while every line end is a CR LF:
-// it stops at the first block of 64 bytes that holds another line end or a
-// Ctrl-Z, at the last block that `size` does not fill, and where `room` has
-// no 64 bytes left. It may write anywhere in `room`, past what it gives as
-// written too.
-// Other forms than the compress form take nothing.
-CutRun CutCrLfLines(const unsigned char* bytes, std::size_t size, std::size_t skip,
-                    unsigned char* to, std::size_t room);
 
 // Whether `size` bytes, which follow a CR when `after_cr`, are in the form
 // text files are written in: every LF right after a CR, every CR right before

@@ -75,8 +75,10 @@ static_assert(kTextFileSlack >= kShortLine, "the line copy runs over by up to 12
   }
 }
 
-// Where the stops of the window being walked stand.
+// Where the stops of the window being walked stand. A listing reads on to
+// the end of the block that holds a window's last byte.
 StopPosition g_stops[kStopListRoom];
+static_assert(kTextFileSlack >= kStopBlock - 1, "a window's last block is readable");
 
 // An output's buffer filled a line at a time, its place kept in a local while
 // a window of lines is copied, where the compiler need not fear that writing
@@ -131,11 +133,7 @@ struct LineSink {
 // may be missing). Stops at a line the buffer does not hold to its end, at a
 // CR that ends the buffer (its LF may come next) and at a Ctrl-Z; the caller
 // goes on from there. Lines already ended by CR LF go to `kept` straight from
-// the input's buffer, a run at a time; the others one at a time. With
-// `compress`, runs of CR LF lines reach `cut` 64 bytes at a time
-// (CutCrLfLines), and the walk takes only the lines it leaves, a window at a
-// time, before it tries again from the next line.
-template <bool compress>
+// the input's buffer, a run at a time; the others one at a time.
 [[gnu::always_inline]] inline bool CopyWholeLinesWith(TextFile& in, TextFile* kept_file,
                                                       TextFile* cut_file, std::size_t skip) {
   if ((kept_file != nullptr && kept_file->failed) || (cut_file != nullptr && cut_file->failed)) {
@@ -151,14 +149,6 @@ template <bool compress>
   bool stopped = false;
   bool copied = true;
   while (copied && !stopped && window < end) {
-    if (compress && cut.file != nullptr && skip <= kMostCut && window == start) {
-      std::size_t room = static_cast<std::size_t>(cut.file->buffer + kTextFileBuffer - cut.to);
-      CutRun run = CutCrLfLines(bytes + start, end - start, skip, cut.to, room);
-      cut.to += run.written;
-      start += run.taken;
-      window = start;
-      if (window == end) break;
-    }
     std::size_t size = end - window < kStopWindow ? end - window : kStopWindow;
     // A LF that ends a CR's line is not listed, so the walk never waits on
     // the text to know which stop comes next.
@@ -192,12 +182,7 @@ template <bool compress>
       start = next;
       if (!copied) break;
     }
-    // After a CR LF line of this window, the next line is where the
-    // compress can take over again; text of other line ends is left to the
-    // walk, window after window.
-    bool again = compress && start > window && start - in.start >= 2 && bytes[start - 1] == kLf &&
-                 bytes[start - 2] == kCr;
-    window = again || window + size <= start ? start : window + size;
+    window = window + size > start ? window + size : start;
   }
   if (copied && kept.file != nullptr) copied = SinkRun(kept, in, run_start, start);
   CloseSink(kept);
@@ -209,28 +194,14 @@ template <bool compress>
 // The walk compiled for each form of vectors, so that the line copies take
 // the widest moves this processor has.
 bool CopyWholeLinesPlain(TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
-  return CopyWholeLinesWith<false>(in, kept, cut, skip);
+  return CopyWholeLinesWith(in, kept, cut, skip);
 }
 
 #if defined(__x86_64__)
 
 [[gnu::target("avx2,bmi,popcnt")]] bool CopyWholeLinesAvx2(TextFile& in, TextFile* kept,
                                                            TextFile* cut, std::size_t skip) {
-  return CopyWholeLinesWith<false>(in, kept, cut, skip);
-}
-
-[[gnu::target("avx512f,avx512bw,avx2,bmi,popcnt")]] bool CopyWholeLinesAvx512(TextFile& in,
-                                                                              TextFile* kept,
-                                                                              TextFile* cut,
-                                                                              std::size_t skip) {
-  return CopyWholeLinesWith<false>(in, kept, cut, skip);
-}
-
-[[gnu::target("avx512f,avx512bw,avx2,bmi,popcnt")]] bool CopyWholeLinesCompress(TextFile& in,
-                                                                                TextFile* kept,
-                                                                                TextFile* cut,
-                                                                                std::size_t skip) {
-  return CopyWholeLinesWith<true>(in, kept, cut, skip);
+  return CopyWholeLinesWith(in, kept, cut, skip);
 }
 
 #endif
@@ -238,10 +209,6 @@ bool CopyWholeLinesPlain(TextFile& in, TextFile* kept, TextFile* cut, std::size_
 bool CopyWholeLines(TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
 #if defined(__x86_64__)
   switch (ChosenVectorForm()) {
-    case VectorForm::kAvx512Compress:
-      return CopyWholeLinesCompress(in, kept, cut, skip);
-    case VectorForm::kAvx512:
-      return CopyWholeLinesAvx512(in, kept, cut, skip);
     case VectorForm::kAvx2:
       return CopyWholeLinesAvx2(in, kept, cut, skip);
     default:

@@ -2,11 +2,21 @@
 // tests and fuzz targets that hold every form to the same answers.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <vector>
 
 #include "platform/line_scan.h"
 
 namespace testing_support {
+
+// Each form's name, as the emulated runs give the form they expect.
+inline const char* NameOf(mw::VectorForm form) {
+  static const char* const kNames[] = {"portable", "sse2", "avx2"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(mw::kWidestForm) + 1,
+                "a name for every form");
+  return kNames[static_cast<std::size_t>(form)];
+}
 
 // From the portable form up to the widest this processor runs.
 inline std::vector<mw::VectorForm> RunnableVectorForms() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,99 +128,35 @@ TEST(LineScan, EveryListingAgreesWithTheModel) {
           ASSERT_EQ(std::vector<mw::StopPosition>(
                         listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(count)),
                     expected)
-              << "form " << static_cast<int>(form) << " from " << from << " size " << size;
+              << "form " << testing_support::NameOf(form) << " from " << from << " size " << size;
         }
       }
     }
   }
-}
-
-// What CutCrLfLines takes: the blocks of 64 before the first that breaks the
-// CR LF form (a Ctrl-Z, a lone LF, or the byte after a lone CR), that `size`
-// fills and `room` has 64 bytes for; the whole lines in them, cut.
-mw::CutRun ModelCut(const std::string& text, std::size_t skip, std::size_t room, std::string& out) {
-  std::size_t fault = text.size();
-  for (std::size_t at = 0; at < text.size() && fault == text.size(); ++at) {
-    char c = text[at];
-    bool lone_lf = c == '\n' && (at == 0 || text[at - 1] != '\r');
-    bool lone_cr = at > 0 && text[at - 1] == '\r' && c != '\n';
-    if (c == 26 || lone_lf || lone_cr) fault = at;
-  }
-  mw::CutRun run;
-  out.clear();
-  std::string line;
-  std::size_t kept = 0;  // the room counts the bytes of a line not yet ended too
-  std::size_t in_line = 0;
-  for (std::size_t block = 0; block + 64 <= text.size() && block + 64 <= fault; block += 64) {
-    if (kept + 64 > room) break;
-    for (std::size_t at = block; at < block + 64; ++at) {
-      bool line_end = text[at] == '\r' || text[at] == '\n';
-      kept += line_end || in_line >= skip;
-      in_line = text[at] == '\n' ? 0 : in_line + 1;
-      if (text[at] != '\n') continue;
-      // The line that ends here, without its CR LF.
-      line = text.substr(run.taken, at - 1 - run.taken);
-      out += line.substr(line.size() < skip ? line.size() : skip) + "\r\n";
-      run.taken = at + 1;
-      run.written = out.size();
-    }
-  }
-  return run;
-}
-
-TEST(LineScan, CuttingCrLfLinesTakesTheWholeLinesOfTheBlocksBeforeAnyOtherLineEnd) {
-  std::mt19937 random(20261227);
-  std::vector<std::string> texts;
-  for (int odd_one_in : {4, 60, 1000000}) texts.push_back(MakeText(random, 3000, odd_one_in));
-  texts.push_back(std::string(3000, 'x'));
-  std::string short_lines;
-  while (short_lines.size() < 3000) short_lines += std::string(random() % 9, 'a') + "\r\n";
-  texts.push_back(short_lines);
-  const bool compress =
-      testing_support::RunnableVectorForms().back() == mw::VectorForm::kAvx512Compress;
-  std::vector<unsigned char> to(4096 + 64);
-  std::string expected;
-  for (mw::VectorForm form : testing_support::RunnableVectorForms()) {
-    mw::NarrowVectorForm(form);
-    for (const std::string& text : texts) {
-      for (std::size_t from = 0; from < 200; ++from) {
-        // The bytes given start a line.
-        if (from > 0 && text[from - 1] != '\n') continue;
-        std::string piece = text.substr(from, 1000 + from % 97);
-        for (std::size_t skip : {0u, 1u, 5u, 8u}) {
-          for (std::size_t room : {64u, 300u, 4096u}) {
-            mw::CutRun run = mw::CutCrLfLines(reinterpret_cast<const unsigned char*>(piece.data()),
-                                              piece.size(), skip, to.data(), room);
-            mw::CutRun model = ModelCut(piece, skip, room, expected);
-            if (form != mw::VectorForm::kAvx512Compress) model = {};
-            SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)) + " from " +
-                         std::to_string(from) + " skip " + std::to_string(skip) + " room " +
-                         std::to_string(room));
-            ASSERT_EQ(run.taken, model.taken);
-            ASSERT_EQ(run.written, model.written);
-            if (model.written > 0) {
-              ASSERT_EQ(
-                  std::string(to.begin(), to.begin() + static_cast<std::ptrdiff_t>(run.written)),
-                  expected);
-            }
-          }
-        }
-      }
-    }
-  }
-  mw::NarrowVectorForm(mw::kWidestForm);
-  if (!compress) GTEST_SKIP() << "this processor has no byte compress: only the other forms ran";
 }
 
 TEST(LineScan, TheChosenListingListsLineEnds) {
+  // Nine bytes, readable to the end of their block as a listing's must be.
   std::string text = "\nab\r\ncd\n\x1a";
+  const std::size_t size = text.size();
+  text.resize(mw::kStopBlock, 'x');
   std::vector<mw::StopPosition> listed(mw::kStopListRoom);
-  std::size_t count = mw::ListStops(reinterpret_cast<const unsigned char*>(text.data()),
-                                    text.size(), true, listed.data());
+  std::size_t count =
+      mw::ListStops(reinterpret_cast<const unsigned char*>(text.data()), size, true, listed.data());
   ASSERT_EQ(count, 3u);
   EXPECT_EQ(listed[0], 3);
   EXPECT_EQ(listed[1], 7);
   EXPECT_EQ(listed[2], 8);
+}
+
+// The suite runs these tests again on emulated processors (tests/emulated),
+// naming in MAILWAX_EXPECTED_FORM the widest form each one's features allow:
+// the choice follows the processor the program runs on, not the host.
+TEST(LineScan, TheWidestFormTheProcessorRunsIsChosen) {
+  const char* expected = std::getenv("MAILWAX_EXPECTED_FORM");
+  if (expected == nullptr) GTEST_SKIP() << "no emulated processor: the host's form is its own";
+  mw::NarrowVectorForm(mw::kWidestForm);
+  EXPECT_STREQ(testing_support::NameOf(mw::ChosenVectorForm()), expected);
 }
 
 TEST(LineScan, EachStopByteIsFoundAtEveryPosition) {

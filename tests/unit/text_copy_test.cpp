@@ -63,7 +63,7 @@ std::string MakeText(std::mt19937& random, std::size_t size) {
 template <typename Check>
 void InEveryVectorForm(Check check) {
   testing_support::InEveryVectorForm([&](mw::VectorForm form) {
-    SCOPED_TRACE("vector form " + std::to_string(static_cast<int>(form)));
+    SCOPED_TRACE(std::string("vector form ") + testing_support::NameOf(form));
     check();
   });
 }
