@@ -1,8 +1,8 @@
 // The real MultiMail (Debian's multimail, program mm) with mailwax-mm as its
 // editor and the real gpg behind mailwax: Bob reads packets of letters that
-// Alice made with plain gpg (QWK from a BBS, SOUP for internet mail), answers
-// each from the mailwax menu, and the reply packet MultiMail writes is checked
-// with plain gpg as Alice.
+// Alice made with plain gpg (QWK and Blue Wave from a BBS, SOUP for internet
+// mail), answers each from the mailwax menu, and the reply packet MultiMail
+// writes is checked with plain gpg as Alice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +26,7 @@ constexpr char kBobUid[] = "Bob Example <bob@example.org>";
 constexpr char kBobId[] = "bob@example.org";
 constexpr char kBobPass[] = "bobs secret phrase";
 constexpr char kBbsId[] = "MWTEST";
+constexpr char kBwId[] = "MWBW";
 constexpr int kWait = 30000;  // ms: gpg's first use of a key starts its agent
 
 // Where the system has mm, or empty.
@@ -45,25 +46,39 @@ std::string Signed(const KeyRing& ring, const fs::path& folder, const std::strin
   return ring.Output({"--clearsign", (folder / "plain").string()});
 }
 
+// A letter of Alice's to Bob, whatever packet carries it.
+struct Letter {
+  std::string from;
+  std::string subject;
+  std::string text;  // LF line ends
+};
+
 // Alice's letters to Bob, as her BBS put them in the packet.
-std::vector<QwkLetter> AlicesLetters(const KeyRing& alice, const fs::path& folder) {
+std::vector<Letter> AlicesLetters(const KeyRing& alice, const fs::path& folder) {
   WriteFile(folder / "secret", "The secret plan: meet at noon.\n");
   const std::string secret = alice.Output({"--armor", "--sign", "--encrypt", "--recipient",
                                            "bob@example.org", (folder / "secret").string()});
   return {
-      {1, "Alice Example", "Bob Example", "1 My key", 1,
+      {"Alice Example", "1 My key",
        "Here is my key, Bob:\n\n" + alice.ExportKey("alice@example.org")},
-      {2, "Alice Example", "Bob Example", "2 Signed note", 1,
+      {"Alice Example", "2 Signed note",
        "Bob,\n\n" + Signed(alice, folder, "This note is signed.\n> you asked\n  indented\n")},
-      {3, "Alice Example", "Bob Example", "3 Secret note", 1, "For your eyes:\n\n" + secret},
-      {4, "Alice B Example", "Bob Example", "4 Three initials", 1,
+      {"Alice Example", "3 Secret note", "For your eyes:\n\n" + secret},
+      {"Alice B Example", "4 Three initials",
        Signed(alice, folder, "Signed under three initials.\n")},
       // CP437: u-umlaut, sharp s, e-acute, and a box corner.
-      {5, "Alice Example", "Bob Example", "5 CP437 text", 1,
+      {"Alice Example", "5 CP437 text",
        Signed(alice, folder,
               "Gr\x81\xe1"
               "e aus M\x81nchen, caf\x82 \xda\xc4\xbf.\n")},
   };
+}
+
+// The packets MultiMail reads: from a BBS, QWK or Blue Wave, in one echo area.
+enum class PacketKind : unsigned char { kQwk, kBlueWave };
+
+const char* PacketName(PacketKind kind) {
+  return kind == PacketKind::kQwk ? "QWK" : "BlueWave";
 }
 
 // Bob's side: MultiMail's home, his mailwax.cfg, his ring.
@@ -94,7 +109,28 @@ class MultiMailTest : public testing::Test {
                                        "AutoSaveReplies: Yes\nLetterSort: Number\n"
                                        "LetterMode: All\nUserName: Bob Example\n"
                                        "InetAddr: bob@example.org\n");
-    WriteQwkPacket(home_ + "/mmail/down", kBbsId, "BOB EXAMPLE", letters_);
+    WritePacket(PacketKind::kQwk);
+  }
+  // Alice's letters in a packet of `kind`, as MultiMail finds it.
+  void WritePacket(PacketKind kind) {
+    kind_ = kind;
+    if (kind == PacketKind::kQwk) {
+      std::vector<QwkLetter> qwk;
+      for (const Letter& letter : letters_) {
+        qwk.push_back({static_cast<int>(qwk.size()) + 1, letter.from, "Bob Example", letter.subject,
+                       1, letter.text});
+      }
+      WriteQwkPacket(home_ + "/mmail/down", kBbsId, "BOB EXAMPLE", qwk);
+      return;
+    }
+    std::vector<BlueWaveLetter> bw;
+    for (const Letter& letter : letters_) {
+      bw.push_back({letter.from, "Bob Example", letter.subject, false, letter.text});
+    }
+    WriteBlueWavePacket(home_ + "/mmail/down", kBwId, "Bob Example", bw);
+  }
+  std::string PacketFile() const {
+    return kind_ == PacketKind::kQwk ? std::string(kBbsId) + ".QWK" : std::string(kBwId) + ".MO1";
   }
   void TearDown() override {
     alice_.StopAgent();
@@ -104,12 +140,12 @@ class MultiMailTest : public testing::Test {
   // MultiMail on the packet, at its first personal letter.
   // MultiMail on a packet, in `area` (a text of its row in the area list),
   // at the first letter, whose subject is `subject`.
-  void StartMultiMail(const std::string& packet = std::string(kBbsId) + ".QWK",
+  void StartMultiMail(const std::string& packet = "",
                       const std::string& area = "Letters addressed to you",
                       const std::string& subject = "1 My key") {
     RunOptions options;
     options.program = MultiMailProgram();
-    options.args = {home_ + "/mmail/down/" + packet};
+    options.args = {home_ + "/mmail/down/" + (packet.empty() ? PacketFile() : packet)};
     options.cwd = home_;
     options.env = {{"HOME", home_},
                    {"LC_ALL", "C.UTF-8"},
@@ -177,7 +213,9 @@ class MultiMailTest : public testing::Test {
     ASSERT_TRUE(WaitForScreen("goes to area:")) << terminal_.ScreenText();
     terminal_.Send("\r");
     // The header window, Bob's name in its From line.
-    ASSERT_TRUE(WaitForScreen(email ? "From: Bob Example <bob@example.org>" : "From: BOB EXAMPLE"))
+    ASSERT_TRUE(WaitForScreen(email                       ? "From: Bob Example <bob@example.org>"
+                              : kind_ == PacketKind::kQwk ? "From: BOB EXAMPLE"
+                                                          : "From: Bob Example"))
         << terminal_.ScreenText();
     terminal_.Send(subject + "\r");
     if (email) return;
@@ -249,6 +287,7 @@ class MultiMailTest : public testing::Test {
     ExpectNoPrivateFolder();
   }
   std::vector<QwkReply> Replies() {
+    if (kind_ == PacketKind::kBlueWave) return ReadBlueWaveReplies(home_ + "/mmail/up/mwbw.new");
     return ReadQwkReplies(home_ + "/mmail/up/" + std::string("mwtest.rep"));
   }
 
@@ -256,7 +295,8 @@ class MultiMailTest : public testing::Test {
   fs::path root_;
   KeyRing alice_;
   KeyRing bob_;
-  std::vector<QwkLetter> letters_;
+  std::vector<Letter> letters_;
+  PacketKind kind_ = PacketKind::kQwk;
   TempFolder home_dir_;
   std::string home_;
   Terminal terminal_;
@@ -269,7 +309,10 @@ const QwkReply* FindReply(const std::vector<QwkReply>& replies, const std::strin
   return nullptr;
 }
 
-TEST_F(MultiMailTest, BobAnswersEveryLetterAndAliceChecksTheReplyPacket) {
+class MultiMailPacketTest : public MultiMailTest, public testing::WithParamInterface<PacketKind> {};
+
+TEST_P(MultiMailPacketTest, BobAnswersEveryLetterAndAliceChecksTheReplyPacket) {
+  WritePacket(GetParam());
   StartMultiMail();
   ASSERT_FALSE(HasFatalFailure());
 
@@ -360,6 +403,12 @@ TEST_F(MultiMailTest, BobAnswersEveryLetterAndAliceChecksTheReplyPacket) {
   EXPECT_EQ(fresh->text.rfind("Typed by Bob.", 0), 0u) << fresh->text;
   check.StopAgent();
 }
+
+INSTANTIATE_TEST_SUITE_P(Packets, MultiMailPacketTest,
+                         testing::Values(PacketKind::kQwk, PacketKind::kBlueWave),
+                         [](const testing::TestParamInfo<PacketKind>& param) {
+                           return PacketName(param.param);
+                         });
 
 TEST_F(MultiMailTest, CtrlCAndAMissingConfigurationLeaveNothingBehind) {
   StartMultiMail();
