@@ -2,6 +2,7 @@
 
 #include "config/shell_config.h"
 #include "mm/letter_files.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "shell/quote_stripper.h"
@@ -29,14 +30,27 @@ struct Folder {
   Text<kTextMax> back;
 };
 
+// Its own failures: on a cleared screen until a key, since MultiMail's pause
+// after a non-zero exit is two seconds under a stale screen, followed by its
+// question "Cancel this letter?"; on standard error where there is no terminal.
 void Report(std::string_view first, std::string_view second = {}, std::string_view third = {},
             std::string_view fourth = {}) {
-  WriteError("mailwax-mm: ");
-  WriteError(first);
-  WriteError(second);
-  WriteError(third);
-  WriteError(fourth);
-  WriteError("\n");
+  const std::string_view parts[] = {"mailwax-mm: ", first, second, third, fourth};
+  if (InitConsole() != ConsoleStart::kReady) {
+    for (std::string_view part : parts) WriteError(part);
+    WriteError("\n");
+    return;
+  }
+  ClearScreen();
+  for (std::string_view part : parts) WriteText(part);
+  EndLine();
+  WriteText("Press any key to go back to MultiMail.");
+  unsigned char key = 0;
+  while (ReadKey(key) && key == 0) {
+    // an extended key: its scan code follows
+  }
+  ClearScreen();
+  RestoreConsole();
 }
 
 bool IsSeparator(char c) {

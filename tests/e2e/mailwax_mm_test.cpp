@@ -249,7 +249,11 @@ TEST(MailwaxMm, ANewLetterIsMadeOnlyWhenSomethingWasWritten) {
   EXPECT_EQ(side.WorkFolderNames(), std::vector<std::string>{"tmp00001.txt"});
 }
 
-TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndEndNonZero) {
+constexpr char kBackToMultiMail[] = "Press any key to go back to MultiMail.";
+
+// The line stays on a cleared screen until a key: MultiMail pauses only two
+// seconds after a failed editor, then asks "Cancel this letter?".
+TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndWaitForAKey) {
   struct Case {
     const char* what;
     std::function<void(MultiMailSide&)> arrange;
@@ -284,9 +288,15 @@ TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndEndNonZero) {
     options.cwd = side.path();
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(options));
+    ASSERT_TRUE(terminal.WaitForText(kBackToMultiMail)) << terminal.ScreenText();
+    // The line from the top, wrapped at the edge; the prompt on the row below it.
+    const int prompt_row = static_cast<int>(line.size() + 79) / 80 + 1;
+    EXPECT_EQ(WrappedText(terminal).rfind(line, 0), 0u) << terminal.ScreenText();
+    EXPECT_EQ(terminal.RowText(prompt_row).rfind(kBackToMultiMail, 0), 0u) << terminal.ScreenText();
+    EXPECT_FALSE(terminal.WaitForExit(300)) << "ended before the key";
+    terminal.Send(" ");
     ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
     EXPECT_EQ(terminal.ExitCode(), 1);
-    EXPECT_EQ(WrappedText(terminal), line) << terminal.ScreenText();
     if (!Exists(side.work())) continue;
     for (const std::string& name : side.WorkFolderNames()) {
       EXPECT_EQ(name.rfind("mailwax-mm.", 0), std::string::npos) << name;
@@ -310,6 +320,9 @@ TEST(MailwaxMm, AReplyThatCannotGoBackIsKeptAndItsPlaceNamed) {
   std::filesystem::remove(side.letter());
   std::filesystem::create_directory(side.letter());
   terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForText(kBackToMultiMail)) << terminal.ScreenText();
+  const std::string screen = WrappedText(terminal);
+  terminal.Send(" ");
   ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
   EXPECT_EQ(terminal.ExitCode(), 1);
 
@@ -321,7 +334,7 @@ TEST(MailwaxMm, AReplyThatCannotGoBackIsKeptAndItsPlaceNamed) {
   std::string copy = kept[0] + "/reply/tmp00001.txt";
   std::string line =
       "mailwax-mm: could not put the reply back into " + side.letter() + ": it is kept in " + copy;
-  EXPECT_NE(WrappedText(terminal).find(line), std::string::npos) << terminal.ScreenText();
+  EXPECT_NE(screen.find(line), std::string::npos) << screen;
   std::string reply = ReadFile(copy);
   EXPECT_EQ(reply.rfind(kReshaped, 0), 0u) << reply;
   EXPECT_NE(reply.find("Added in the editor"), std::string::npos) << reply;

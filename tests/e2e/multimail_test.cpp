@@ -439,12 +439,19 @@ TEST_F(MultiMailTest, CtrlCAndAMissingConfigurationLeaveNothingBehind) {
   WaitForMultiMail();
   ExpectNoPrivateFolder();
 
-  // No mailwax.cfg: one line, readable in MultiMail's pause.
+  // No mailwax.cfg: one line on a cleared screen, until a key, and only then
+  // MultiMail's own question.
   fs::rename(home_ + "/.mailwax/mailwax.cfg", home_ + "/.mailwax/elsewhere");
   StartLetter("r", "");
   const std::string line = "mailwax-mm: no " + home_ +
                            "/.mailwax/mailwax.cfg: write it with mailwax-install --multimail";
-  ASSERT_TRUE(WaitForScreen(line)) << terminal_.ScreenText();
+  ASSERT_TRUE(WaitForScreen(line + " ")) << terminal_.ScreenText();
+  ASSERT_TRUE(WaitForScreen("Press any key to go back to MultiMail.")) << terminal_.ScreenText();
+  EXPECT_EQ(Screen().find("F1 or ? - Help"), std::string::npos) << terminal_.ScreenText();
+  EXPECT_FALSE(terminal_.WaitFor(
+      [&] { return Screen().find("Cancel this letter?") != std::string::npos; }, 2500))
+      << "MultiMail went on without a key";
+  terminal_.Send(" ");
   ASSERT_TRUE(WaitForScreen("Cancel this letter?")) << terminal_.ScreenText();
   terminal_.Send("\r");
   WaitForMultiMail();
