@@ -1,6 +1,9 @@
 // The commands of the main menu; each gives what the loop does next.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "platform/console.h"
 #include "shell/shell_state.h"
 
@@ -14,6 +17,53 @@ Next PostPublicKey(ShellState& state);
 Next DecryptMessage(ShellState& state);
 Next VerifySignature(ShellState& state);
 Next GetPublicKey(ShellState& state);
+// The loop's own: Abort ends the run at once, Quit once its pass is done;
+// neither touches the message file.
+Next AbortRun(ShellState& state);
+Next QuitRun(ShellState& state);
+
+struct MenuCommand {
+  char letter;             // the key, in either case
+  std::string_view label;  // as the menu shows it, its first letter the key
+  int column;              // where the label starts on the menu
+  int row;
+  Next (*run)(ShellState&);
+  bool locks_reply_folder;  // its working names there are fixed: one run at a time
+};
+
+// Both the menu image and the dispatch come from this table, in the order the
+// loop compares the selection with the letters.
+inline constexpr MenuCommand kMenuCommands[] = {
+    {'c', "Change Default User_ID", 42, 9, ChangeUserId, false},
+    {'a', "Abort and Kill Message", 42, 11, AbortRun, false},
+    {'d', "Decrypt a Message", 42, 7, DecryptMessage, true},
+    {'r', "Run Editor", 16, 5, RunEditor, false},
+    {'v', "Verify a Signature", 42, 5, VerifySignature, true},
+    {'s', "Sign Message", 16, 7, SignMessage, true},
+    {'e', "Encrypt Message", 16, 9, EncryptMessage, true},
+    {'p', "Post a Public Key", 16, 11, PostPublicKey, true},
+    {'g', "Get a Public Key", 16, 13, GetPublicKey, true},
+    {'q', "Quit and Save Message", 42, 13, QuitRun, false},
+};
+inline constexpr std::size_t kMenuCommandCount = sizeof(kMenuCommands) / sizeof(kMenuCommands[0]);
+
+constexpr bool LabelsStartWithTheirKeys() {
+  for (const MenuCommand& command : kMenuCommands) {
+    if (command.label.empty() || command.label[0] != command.letter - 'a' + 'A') return false;
+  }
+  return true;
+}
+static_assert(LabelsStartWithTheirKeys(), "a label shows its key as its first letter");
+
+constexpr bool KeysAreDistinct() {
+  for (std::size_t i = 0; i < kMenuCommandCount; ++i) {
+    for (std::size_t j = i + 1; j < kMenuCommandCount; ++j) {
+      if (kMenuCommands[i].letter == kMenuCommands[j].letter) return false;
+    }
+  }
+  return true;
+}
+static_assert(KeysAreDistinct(), "a key names one command");
 
 // Shared by the commands: a line, then a key press before the menu returns.
 // Gives kEnd when the console says the run must end.

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "shell/commands.h"
+
 namespace mw {
 namespace {
 
@@ -40,21 +42,6 @@ constexpr void PutRule(ScreenImage& image, int row, unsigned char left, unsigned
   PutCell(image, kBoxRight, row, right, kBoxLine);
 }
 
-struct MenuLabel {
-  int column;
-  int row;
-  std::string_view label;
-};
-
-// The hot letter of each label is its first character.
-constexpr MenuLabel kLabels[] = {
-    {16, 5, "Run Editor"},         {42, 5, "Verify a Signature"},
-    {16, 7, "Sign Message"},       {42, 7, "Decrypt a Message"},
-    {16, 9, "Encrypt Message"},    {42, 9, "Change Default User_ID"},
-    {16, 11, "Post a Public Key"}, {42, 11, "Abort and Kill Message"},
-    {16, 13, "Get a Public Key"},  {42, 13, "Quit and Save Message"},
-};
-
 constexpr ScreenImage BuildMenuScreen() {
   ScreenImage image{};
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -76,9 +63,9 @@ constexpr ScreenImage BuildMenuScreen() {
     if (row <= 13) PutCell(image, kBoxMiddle, row, 0xB3, kBoxLine);
   }
 
-  for (const MenuLabel& item : kLabels) {
-    PutText(image, item.column, item.row, Slice(item.label, 0, 1), kHotLetter);
-    PutText(image, item.column + 1, item.row, Slice(item.label, 1), kBoxLine);
+  for (const MenuCommand& command : kMenuCommands) {
+    PutText(image, command.column, command.row, Slice(command.label, 0, 1), kHotLetter);
+    PutText(image, command.column + 1, command.row, Slice(command.label, 1), kBoxLine);
   }
 
   PutText(image, 16, 15, "Your user_id:", kBoxLine);

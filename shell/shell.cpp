@@ -11,22 +11,31 @@
 namespace mw {
 namespace {
 
-struct Command {
-  char letter;
+// What the loop needs of each command at run time, taken from the command
+// table so that its labels and places stay out of the program's data.
+struct Dispatch {
   Next (*run)(ShellState&);
-  bool uses_reply_folder;  // its working names there are fixed: one run at a time
+  char letter;
+  bool locks_reply_folder;
 };
 
-// In the order the loop compares them; Abort and Quit are the loop's own.
-constexpr Command kCommands[] = {
-    {'c', ChangeUserId, false},   {'d', DecryptMessage, true}, {'r', RunEditor, false},
-    {'v', VerifySignature, true}, {'s', SignMessage, true},    {'e', EncryptMessage, true},
-    {'p', PostPublicKey, true},   {'g', GetPublicKey, true},
+struct DispatchTable {
+  Dispatch commands[kMenuCommandCount];
 };
+
+constexpr DispatchTable BuildDispatchTable() {
+  DispatchTable table{};
+  for (std::size_t i = 0; i < kMenuCommandCount; ++i) {
+    const MenuCommand& command = kMenuCommands[i];
+    table.commands[i] = {command.run, command.letter, command.locks_reply_folder};
+  }
+  return table;
+}
+
+constexpr DispatchTable kDispatch = BuildDispatchTable();
 
 bool NamesCommand(char letter) {
-  if (letter == 'a' || letter == 'q') return true;
-  for (const Command& command : kCommands) {
+  for (const Dispatch& command : kDispatch.commands) {
     if (command.letter == letter) return true;
   }
   return false;
@@ -35,7 +44,7 @@ bool NamesCommand(char letter) {
 // A second mailwax in the same reply folder would take this run's working
 // files for its own. A folder that cannot be locked at all (gone, say) is
 // left to the command, which says what is wrong with it.
-Next RunInReplyFolder(ShellState& state, const Command& command) {
+Next RunInReplyFolder(ShellState& state, const Dispatch& command) {
   Text<kTextMax> directory;
   BuildReplyDirectory(state, directory);
   FolderLock lock;
@@ -57,14 +66,9 @@ char SelectedLetter(const ShellState& state) {
 
 Next RunSelectedCommand(ShellState& state) {
   char letter = SelectedLetter(state);
-  if (letter == 'a') {
-    ClearScreen();
-    state.exit_code = 0;
-    return Next::kEnd;
-  }
-  for (const Command& command : kCommands) {
+  for (const Dispatch& command : kDispatch.commands) {
     if (command.letter != letter) continue;
-    return command.uses_reply_folder ? RunInReplyFolder(state, command) : command.run(state);
+    return command.locks_reply_folder ? RunInReplyFolder(state, command) : command.run(state);
   }
   return Next::kMenu;
 }
@@ -74,6 +78,18 @@ char LowerCase(unsigned char key) {
 }
 
 }  // namespace
+
+Next AbortRun(ShellState& state) {
+  ClearScreen();
+  state.exit_code = 0;
+  return Next::kEnd;
+}
+
+// The screen stays as the menu left it, cleared.
+Next QuitRun(ShellState& state) {
+  state.exit_code = 0;
+  return Next::kEnd;
+}
 
 void ComputeMessageName(ShellState& state) {
   SplitPathParts parts;
@@ -131,7 +147,6 @@ int RunShell(std::string_view message_file_path) {
     // A key that names no command only brings the menu back.
     if (ShowMenu(state, next)) next = RunSelectedCommand(state);
     if (next == Next::kEnd) return state.exit_code;
-    if (Equals(state.selection, "q")) return 0;
   }
 }
 
