@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -99,14 +98,9 @@ struct DosScreen {
 
 // The glyph of a CP437 byte for the bytes the screens show.
 inline char32_t DosGlyph(unsigned char byte) {
-  static const std::map<unsigned char, char32_t> kUpper = {
-      {0x81, U'\u00FC'}, {0x82, U'\u00E9'}, {0x84, U'\u00E4'}, {0x94, U'\u00F6'}, {0x9C, U'\u00A3'},
-      {0xE1, U'\u00DF'}, {0xC4, U'\u2500'}, {0xB3, U'\u2502'}, {0xDA, U'\u250C'}, {0xBF, U'\u2510'},
-      {0xC0, U'\u2514'}, {0xD9, U'\u2518'}, {0xC3, U'\u251C'}, {0xB4, U'\u2524'},
-  };
   if (byte >= 0x20 && byte < 0x7F) return byte;
-  auto found = kUpper.find(byte);
-  return found != kUpper.end() ? found->second : U'?';
+  char32_t glyph = UpperGlyph(byte);
+  return glyph != 0 ? glyph : U'?';
 }
 
 // As ScreenMatches: the glyph of every cell, its background, and its

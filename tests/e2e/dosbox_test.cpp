@@ -45,8 +45,7 @@ TEST(DosMenu, MatchesTheLayoutCellByCell) {
     SCOPED_TRACE(kMenuUserIds[i].name);
     DosScreen screen = session.Screen(screens[i]);
     EXPECT_TRUE(DosScreenMatches(screen, MenuScreen(kMenuUserIds[i].user_id)));
-    EXPECT_EQ(screen.column, 42);
-    EXPECT_EQ(screen.row, 17);
+    EXPECT_EQ(std::make_pair(screen.column, screen.row), MenuCursor());
     EXPECT_EQ(session.ExitCode(runs[i]), 0);
   }
 }
@@ -769,7 +768,7 @@ TEST(DosMenuKeys, KeysThatNameNoCommandBringTheMenuBack) {
     SCOPED_TRACE(keys[i]);
     DosScreen screen = session.Screen(menus[i]);
     EXPECT_TRUE(DosScreenMatches(screen, MenuScreen(session.config.user_id)));
-    EXPECT_EQ(std::make_pair(screen.column, screen.row), std::make_pair(42, 17));
+    EXPECT_EQ(std::make_pair(screen.column, screen.row), MenuCursor());
   }
   EXPECT_TRUE(session.Log().empty());
 }

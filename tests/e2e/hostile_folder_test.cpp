@@ -381,9 +381,20 @@ TEST(Attacks, ASecondRunInTheSameReplyFolderDoesNothing) {
                        folder.config.user_id);
     QuitShell(second);
   }
-  EXPECT_EQ(ReadFakeLog(folder.log()).size(), 0u);
+  {
+    SCOPED_TRACE("r and c, which use no working name there");
+    Terminal second;
+    ASSERT_TRUE(second.Start(folder.Options()));
+    ExpectMenu(second, folder.config.user_id);
+    RunFakeFromMenu(second, folder, "r", folder.config.user_id);
+    ExpectMenuStillAnswers(second, folder.config.user_id);
+    QuitShell(second);
+  }
+  std::vector<FakeRun> runs = ReadFakeLog(folder.log());
+  ASSERT_EQ(runs.size(), 1u) << "the editor's run alone";
+  EXPECT_EQ(runs[0].argv.back(), folder.message());
   first.Send("secret\r");
-  ASSERT_TRUE(WaitForRuns(first, folder.log(), 1));
+  ASSERT_TRUE(WaitForRuns(first, folder.log(), 2));
   ExpectMenu(first, folder.config.user_id);
   QuitShell(first);
   EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(kSigned));

@@ -410,7 +410,7 @@ TEST(StartUp, AMessagePathLongerThanATextIsRefused) {
   EXPECT_EQ(terminal.ExitCode(), 1);
   EXPECT_NE(terminal.Output().find("longer than 255 characters"), std::string::npos)
       << terminal.Output();
-  EXPECT_EQ(terminal.Output().find("Select:"), std::string::npos) << "no menu";
+  EXPECT_EQ(terminal.Output().find(kMenuUserIdCaption), std::string::npos) << "no menu";
 }
 
 TEST(StartUp, ConfigurationNamesAreFoundWithoutRegardToCase) {

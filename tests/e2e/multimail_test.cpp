@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/expected_screen.h"
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
 #include "tests/support/gpg_rings.h"
@@ -189,16 +190,16 @@ class MultiMailTest : public testing::Test {
   // Drawn after the last key: keys typed while a child still ran are
   // dropped when mailwax takes the terminal back.
   void WaitForMenu() {
-    ASSERT_TRUE(terminal_.WaitFor(
+    const ExpectedScreen menu = MenuScreen(std::string(kBobId));
+    bool shown = terminal_.WaitFor(
         [&] {
-          return terminal_.Output().find("Your user_id:", terminal_.OutputAtLastKey()) !=
+          return terminal_.Output().find(kMenuUserIdCaption, terminal_.OutputAtLastKey()) !=
                      std::string::npos &&
-                 Screen().find("Quit and Save Message") != std::string::npos &&
-                 Screen().find("Your user_id: bob@example.org") != std::string::npos &&
-                 terminal_.Cursor() == std::make_pair(42, 17);
+                 terminal_.Cursor() == MenuCursor() && ScreenMatches(terminal_, menu);
         },
-        kWait))
-        << terminal_.ScreenText();
+        kWait);
+    ASSERT_TRUE(shown) << ScreenMatches(terminal_, menu).message() << "\ncursor at column "
+                       << terminal_.Cursor().first << " row " << terminal_.Cursor().second;
   }
   // R in the letter window: the area, the header, not private; mailwax-mm runs.
   void Reply() {

@@ -20,6 +20,7 @@ using e2e::KeyRing;
 using e2e::ShellFolder;
 using e2e::Terminal;
 using e2e::TwoRings;
+using testing_support::kMenuUserIdCaption;
 
 // Alice's user ID holds CP437 letters: UTF-8 in her key, CP437 in
 // mailwax.cfg, as the installer on DOS wrote it.
@@ -367,7 +368,7 @@ void ExpectUnchanged(Session& session, const std::string& message, const std::st
   session.ExpectOnlyTheMessage();
   session.terminal().Settle();
   EXPECT_FALSE(session.terminal().Exited());
-  EXPECT_EQ(session.Screen().find("Your user_id:"), std::string::npos) << "it waits for a key";
+  EXPECT_EQ(session.Screen().find(kMenuUserIdCaption), std::string::npos) << "it waits for a key";
   session.terminal().Send("x");
   session.ExpectMenu();
   session.Quit();
@@ -453,7 +454,7 @@ TEST_F(RoundTripTest, IncomingCommandsWithoutGpgSayWhy) {
     ASSERT_TRUE(bob.WaitForScreen("pgp: gpg (GnuPG) was not found on PATH")) << bob.Screen();
     EXPECT_TRUE(bob.WaitForScreen(c.wait)) << bob.Screen();
     bob.terminal().Settle();
-    EXPECT_EQ(bob.Screen().find("Your user_id:"), std::string::npos) << "it waits";
+    EXPECT_EQ(bob.Screen().find(kMenuUserIdCaption), std::string::npos) << "it waits";
     bob.terminal().Send(c.answer);
     // The front wrote no work, so no editor was opened on nothing.
     EXPECT_TRUE(e2e::ReadFakeLog(bob.folder().log()).empty());

@@ -250,15 +250,12 @@ int SameBackground(int bg) {
 void ExpectMenuOnWine(Terminal& terminal, const std::string& user_id, int timeout_ms = kStepMs) {
   ExpectedScreen expected = MenuScreen(user_id);
   bool shown = terminal.WaitFor(
-      [&] {
-        return terminal.Cursor() == std::make_pair(42, 17) &&
-               ScreenMatchesOnWine(terminal, expected);
-      },
+      [&] { return terminal.Cursor() == MenuCursor() && ScreenMatchesOnWine(terminal, expected); },
       timeout_ms);
   EXPECT_TRUE(shown);
   if (!shown) {
     EXPECT_TRUE(ScreenMatchesOnWine(terminal, expected));
-    EXPECT_EQ(terminal.Cursor(), std::make_pair(42, 17));
+    EXPECT_EQ(terminal.Cursor(), MenuCursor());
   }
 }
 
@@ -403,9 +400,11 @@ TEST(WindowsBreak, CtrlCEndsWith255AfterWritingCaretC) {
     ASSERT_TRUE(terminal.WaitForExit(kStepMs));
     EXPECT_EQ(terminal.ExitCode(), 255);
     // The user ID stays as it was; "^C" stands where the cursor was.
-    EXPECT_NE(terminal.RowText(17).find("Select: ^C "), std::string::npos)
-        << terminal.ScreenText() << "\n"
-        << Tail(terminal.Output());
+    std::string at_cursor;
+    for (int column : {kMenuCursor.column, kMenuCursor.column + 1}) {
+      at_cursor += Utf8(terminal.CellAt(column, kMenuCursor.row).ch);
+    }
+    EXPECT_EQ(at_cursor, "^C") << terminal.ScreenText() << "\n" << Tail(terminal.Output());
     EXPECT_EQ(terminal.Cursor(), std::make_pair(1, 18));
   }
   {

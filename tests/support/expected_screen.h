@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/expected_menu.h"
 #include "tests/support/files.h"
 
 namespace e2e {
@@ -78,89 +79,50 @@ inline ::testing::AssertionResult ScreenMatches(const Terminal& terminal,
          << terminal.ScreenText();
 }
 
-// The glyphs of a CP437 text; the tests use only these bytes above 127.
-inline std::u32string Glyphs(const std::string& cp437) {
+// The glyph of a CP437 byte above 127, for the bytes the tests' screens
+// show; 0 for any other.
+inline char32_t UpperGlyph(unsigned char byte) {
   static const std::map<unsigned char, char32_t> kUpper = {
-      {0x81, U'\u00FC'}, {0x82, U'\u00E9'}, {0x84, U'\u00E4'},
-      {0x94, U'\u00F6'}, {0x9C, U'\u00A3'}, {0xE1, U'\u00DF'},
+      {0x81, U'\u00FC'}, {0x82, U'\u00E9'}, {0x84, U'\u00E4'}, {0x94, U'\u00F6'}, {0x9C, U'\u00A3'},
+      {0xE1, U'\u00DF'}, {0xC4, U'\u2500'}, {0xB3, U'\u2502'}, {0xDA, U'\u250C'}, {0xBF, U'\u2510'},
+      {0xC0, U'\u2514'}, {0xD9, U'\u2518'}, {0xC3, U'\u251C'}, {0xB4, U'\u2524'},
   };
+  auto found = kUpper.find(byte);
+  return found != kUpper.end() ? found->second : 0;
+}
+
+// The glyphs of a CP437 text.
+inline std::u32string Glyphs(const std::string& cp437) {
   std::u32string glyphs;
   for (char c : cp437) {
     auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
       glyphs += static_cast<char32_t>(byte);
-    } else {
-      auto found = kUpper.find(byte);
-      EXPECT_NE(found, kUpper.end()) << "no glyph in the test's table for " << int{byte};
-      glyphs += found != kUpper.end() ? found->second : U'?';
+      continue;
     }
+    char32_t glyph = UpperGlyph(byte);
+    EXPECT_NE(glyph, 0u) << "no glyph in the test's table for " << int{byte};
+    glyphs += glyph != 0 ? glyph : U'?';
   }
   return glyphs;
 }
 
-// The menu as the documents lay it out, built here cell by cell from the
-// table of rows, columns and attribute bytes.
+// The menu of expected_menu.h as a terminal shows it, with `user_id` in
+// light green on the terminal's own background from its place on, wrapping
+// at column 80.
 inline ExpectedScreen MenuScreen(const std::u32string& user_id) {
   ExpectedScreen screen;
-  auto put = [&](int column, int row, char32_t ch, int attribute) {
-    ExpectedCell& cell = screen[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
-    cell.ch = ch;
-    cell.fg = AnsiColour(attribute & 0x0F);
-    cell.bg = AnsiColour((attribute >> 4) & 0x07);
-  };
-  auto text = [&](int column, int row, const std::string& s, int attribute) {
-    for (size_t i = 0; i < s.size(); ++i) {
-      put(column + static_cast<int>(i), row, static_cast<char32_t>(s[i]), attribute);
+  const MenuImage image = ExpectedMenuImage();
+  for (size_t row = 0; row < 25; ++row) {
+    for (size_t column = 0; column < 80; ++column) {
+      const MenuCell& from = image[row][column];
+      ExpectedCell& cell = screen[row][column];
+      cell.ch = from.ch < 0x80 ? from.ch : UpperGlyph(from.ch);
+      cell.fg = AnsiColour(from.attribute & 0x0F);
+      cell.bg = AnsiColour((from.attribute >> 4) & 0x07);
     }
-  };
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) put(column, row, U' ', 0x0F);
   }
-  for (int row = 5; row <= 17; ++row) {
-    for (int column = 15; column <= 64; ++column) put(column, row, U' ', 0x1F);
-  }
-  text(9, 2, "Mailwax", 0x0A);
-  text(18, 2, "1.2", 0x0A);
-  text(39, 2, "PGP for the Bluewave Mail System", 0x09);
-
-  auto rule = [&](int row, char32_t left, char32_t right) {
-    put(14, row, left, 0x1E);
-    for (int column = 15; column <= 64; ++column) put(column, row, U'\u2500', 0x1E);
-    put(65, row, right, 0x1E);
-  };
-  rule(4, U'\u250C', U'\u2510');
-  for (int row : {6, 8, 10, 12, 14, 16}) rule(row, U'\u251C', U'\u2524');
-  rule(18, U'\u2514', U'\u2518');
-  for (int row : {5, 7, 9, 11, 13, 15, 17}) {
-    put(14, row, U'\u2502', 0x1E);
-    put(65, row, U'\u2502', 0x1E);
-  }
-  for (int row : {5, 7, 9, 11, 13}) put(39, row, U'\u2502', 0x1E);
-
-  struct Command {
-    int row;
-    int column;
-    std::string label;
-  };
-  const Command commands[] = {
-      {5, 16, "Run Editor"},         {5, 42, "Verify a Signature"},
-      {7, 16, "Sign Message"},       {7, 42, "Decrypt a Message"},
-      {9, 16, "Encrypt Message"},    {9, 42, "Change Default User_ID"},
-      {11, 16, "Post a Public Key"}, {11, 42, "Abort and Kill Message"},
-      {13, 16, "Get a Public Key"},  {13, 42, "Quit and Save Message"},
-  };
-  for (const auto& c : commands) {
-    text(c.column, c.row, c.label.substr(0, 1), 0x1C);
-    text(c.column + 1, c.row, c.label.substr(1), 0x1E);
-  }
-  text(16, 15, "Your user_id:", 0x1E);
-  for (int column = 29; column <= 63; ++column) put(column, 15, U' ', 0x0E);
-  text(34, 17, "Select:", 0x1F);
-  put(42, 17, U' ', 0x1E);
-
-  // The user ID: light green on the terminal's own background, from column
-  // 30 of row 15 on, wrapping at column 80.
-  int position = 14 * 80 + 29;
+  int position = (kMenuUserIdPlace.row - 1) * 80 + kMenuUserIdPlace.column - 1;
   for (char32_t c : user_id) {
     ExpectedCell& cell =
         screen[static_cast<size_t>(position / 80)][static_cast<size_t>(position % 80)];
@@ -212,7 +174,12 @@ inline ExpectedScreen MenuScreen(const std::string& user_id) {
 // sends only the cells that changed need not send it again for a menu that
 // comes back unchanged, so this shows redraws, not that the menu is back.
 inline size_t MenusDrawn(const Terminal& terminal) {
-  return Count(terminal.Output(), "Your user_id:");
+  return Count(terminal.Output(), kMenuUserIdCaption);
+}
+
+// Where the cursor waits at the menu, as the terminal gives it.
+inline std::pair<int, int> MenuCursor() {
+  return {kMenuCursor.column, kMenuCursor.row};
 }
 
 // Waits for the menu with `user_id`, complete, with the cursor after "Select:".
@@ -220,13 +187,12 @@ inline void ExpectMenu(Terminal& terminal, const std::string& user_id,
                        Brights brights = Brights::kIndexed) {
   ExpectedScreen expected = MenuScreen(Glyphs(user_id));
   bool shown = terminal.WaitFor([&] {
-    return terminal.Cursor() == std::make_pair(42, 17) &&
-           ScreenMatches(terminal, expected, brights);
+    return terminal.Cursor() == MenuCursor() && ScreenMatches(terminal, expected, brights);
   });
   EXPECT_TRUE(shown);
   if (!shown) {
     EXPECT_TRUE(ScreenMatches(terminal, expected, brights));
-    EXPECT_EQ(terminal.Cursor(), std::make_pair(42, 17));
+    EXPECT_EQ(terminal.Cursor(), MenuCursor());
   }
 }
 

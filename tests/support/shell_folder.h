@@ -105,7 +105,7 @@ inline bool WaitForRunsThenRedraw(Terminal& terminal, const std::string& log, si
   const size_t from = terminal.OutputAtLastKey();
   return terminal.WaitFor([&] { return ReadFakeLog(log).size() >= count; }) &&
          terminal.WaitFor(
-             [&] { return terminal.Output().find("Your user_id:", from) != std::string::npos; });
+             [&] { return terminal.Output().find(kMenuUserIdCaption, from) != std::string::npos; });
 }
 
 inline void WaitForRunsThenMenu(Terminal& terminal, const std::string& log, size_t count,
