@@ -19,7 +19,13 @@ scripts/build-dos.sh
 # The tests are asked for by name: ./demo.sh leaves them off in build/'s cache.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILWAX_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
-# A stage that finds no test fails rather than passing empty.
-ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+# A stage that finds no test fails rather than passing empty. Each test sets
+# the locale it assumes: this stage runs with none, as a fresh container
+# does, and the sanitized one in the locale this run has.
+no_locale=()
+for variable in $(compgen -e); do
+  [[ $variable =~ ^(LANG|LANGUAGE|LC_[A-Z]+)$ ]] && no_locale+=(-u "$variable")
+done
+env "${no_locale[@]}" ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
 scripts/test-sanitized.sh

@@ -12,6 +12,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/support/screen_texts.h"
 #include "tests/support/shell_folder.h"
+#include "tests/support/test_locale.h"
 
 namespace e2e {
 namespace {
@@ -26,7 +27,7 @@ class Installer {
                      bool start = true) {
     options.program = INSTALL_BIN;
     options.cwd = dir_.path();
-    options.env = {{"LC_ALL", "C.UTF-8"}};
+    options.env = InTestLocale();
     options.term = term;
     options.columns = columns;
     options.rows = rows;

@@ -17,6 +17,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
 #include "tests/support/shell_folder.h"
+#include "tests/support/test_locale.h"
 
 namespace e2e {
 namespace {
@@ -53,7 +54,7 @@ class MultiMailSide {
     options.program = MAILWAX_MM_BIN;
     options.args = {letter()};
     options.cwd = work();
-    options.env = {{"LC_ALL", "C.UTF-8"}, {"HOME", home()}, {"FAKE_LOG", log()}};
+    options.env = InTestLocale({{"HOME", home()}, {"FAKE_LOG", log()}});
     return options;
   }
 

@@ -16,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/gpg_rings.h"
 #include "tests/support/mail_packets.h"
+#include "tests/support/test_locale.h"
 
 namespace e2e {
 namespace {
@@ -148,12 +149,11 @@ class MultiMailTest : public testing::Test {
     options.program = MultiMailProgram();
     options.args = {home_ + "/mmail/down/" + (packet.empty() ? PacketFile() : packet)};
     options.cwd = home_;
-    options.env = {{"HOME", home_},
-                   {"LC_ALL", "C.UTF-8"},
-                   {"GNUPGHOME", bob_.home.string()},
-                   {"FAKE_LOG", home_ + "/fake.log"},
-                   {"FAKE_EDITOR_COPY", home_ + "/editor-copy"},
-                   {"FAKE_EDITOR_APPEND", "Typed by Bob."}};
+    options.env = InTestLocale({{"HOME", home_},
+                                {"GNUPGHOME", bob_.home.string()},
+                                {"FAKE_LOG", home_ + "/fake.log"},
+                                {"FAKE_EDITOR_COPY", home_ + "/editor-copy"},
+                                {"FAKE_EDITOR_APPEND", "Typed by Bob."}});
     // The window MultiMail users sit in.
     options.rows = 24;
     ASSERT_TRUE(terminal_.Start(options));

@@ -609,7 +609,7 @@ class PgpPassPhraseTest : public testing::Test {
     options.program = PGP_BIN;
     options.args = args;
     options.cwd = root_.string();
-    options.env = {{"GNUPGHOME", ring_.home.string()}};
+    options.env = ring_.Env();
     return terminal.Start(options);
   }
   // Waits for gpg's prompt to have come `count` times, and for gpg to have

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/test_locale.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   e2e::RunOptions options;
   options.program = argv[2];
   for (int i = 3; i < argc; ++i) options.args.emplace_back(argv[i]);
-  options.env = {{"LC_ALL", "C.UTF-8"}};
+  options.env = testing_support::InTestLocale();
   e2e::Terminal terminal;
   if (!terminal.Start(options)) return 1;
   terminal.Settle(500);

@@ -37,7 +37,7 @@ struct CheckFolder : ShellFolder {
     return RunProgram({MAILWAX_BIN,
                        {"--check"},
                        run_in.empty() ? path() : run_in,
-                       {{"PATH", search_path}, {"GNUPGHOME", gnupg()}},
+                       InTestLocale({{"PATH", search_path}, {"GNUPGHOME", gnupg()}}),
                        ""});
   }
   KeyRing ring;

@@ -11,6 +11,7 @@
 #include "tests/support/pgp_folder.h"
 #include "tests/support/screen_texts.h"
 #include "tests/support/shell_folder.h"
+#include "tests/support/test_locale.h"
 
 namespace e2e {
 namespace {
@@ -121,7 +122,7 @@ TEST(TerminalSizes, TheInstallerCellByCell) {
     RunOptions options;
     options.program = INSTALL_BIN;
     options.cwd = dir.path();
-    options.env = {{"LC_ALL", "C.UTF-8"}};
+    options.env = InTestLocale();
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(SizedOptions(options, size)));
     const std::string answers[] = {"ed", "bw", "pgp", "Jo"};
@@ -390,7 +391,7 @@ TEST(PastedLineEnds, CrLfIsOneEnterInTheInstaller) {
   RunOptions options;
   options.program = INSTALL_BIN;
   options.cwd = dir.path();
-  options.env = {{"LC_ALL", "C.UTF-8"}};
+  options.env = InTestLocale();
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(options));
   ASSERT_TRUE(terminal.WaitForText("Text Editor: "));

@@ -21,6 +21,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/support/shell_folder.h"
+#include "tests/support/test_locale.h"
 
 namespace e2e {
 namespace {
@@ -78,12 +79,11 @@ struct Wine {
 };
 
 std::vector<std::pair<std::string, std::string>> WineEnvironment() {
-  return {{"WINEPREFIX", WINE_PREFIX_DIR},
-          {"WINEDEBUG", "-all"},
-          // No Mono or Gecko installer may come up while the prefix is made.
-          {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-          {"DISPLAY", ""},
-          {"LC_ALL", "C.UTF-8"}};
+  // WINEDLLOVERRIDES: no Mono or Gecko installer may come up while the prefix is made.
+  return testing_support::InTestLocale({{"WINEPREFIX", WINE_PREFIX_DIR},
+                                        {"WINEDEBUG", "-all"},
+                                        {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+                                        {"DISPLAY", ""}});
 }
 
 // Runs a Windows program to its end; gives its exit code, or -1 when it did

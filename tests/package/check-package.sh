@@ -57,6 +57,8 @@ user=$(mktemp -d /tmp/mwpkgXXXXXX)
 trap 'GNUPGHOME=$user/gnupg gpgconf --kill gpg-agent 2>/dev/null || true; rm -rf "$user"' EXIT
 mkdir -m 700 "$user/gnupg"
 export GNUPGHOME=$user/gnupg
+# The ring is made in the locale the programs run in, whatever this run has.
+export LC_ALL=C.UTF-8 LANGUAGE=
 gpg --batch --pinentry-mode loopback --passphrase '' \
   --quick-generate-key "Package Test <package@example.org>" future-default default never 2>/dev/null
 cd "$user"

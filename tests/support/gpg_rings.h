@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/test_locale.h"
 
 namespace e2e {
 
@@ -123,9 +124,9 @@ inline bool EveryLineEndsInCrLf(const std::string& text) {
 struct KeyRing {
   fs::path home;
 
-  std::vector<std::pair<std::string, std::string>> Env() const {
-    return {{"GNUPGHOME", home.string()}};
-  }
+  // The ring, in the locale of the programs under test: gpg keeps a user ID
+  // made in another locale as other bytes.
+  Environment Env() const { return InTestLocale({{"GNUPGHOME", home.string()}}); }
   Result Gpg(std::vector<std::string> args, const std::string& cwd = "",
              const std::string& input = "") const {
     args.insert(args.begin(), {"--batch", "--status-fd", "1"});

@@ -12,6 +12,7 @@
 #include "tests/support/expected_screen.h"
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
+#include "tests/support/test_locale.h"
 
 namespace e2e {
 
@@ -63,7 +64,7 @@ class ShellFolder {
     options.program = MAILWAX_BIN;
     options.args = {message()};
     options.cwd = path();
-    options.env = {{"LC_ALL", "C.UTF-8"}, {"FAKE_LOG", log()}};
+    options.env = InTestLocale({{"FAKE_LOG", log()}});
     return options;
   }
 
