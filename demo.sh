@@ -16,8 +16,4 @@ demo=/tmp/mailwax-demo-$(id -u)
 bw=$demo/bw/
 mkdir -p "${bw}reply"
 chmod 700 "$demo"
-"$repo/scripts/make-demo.sh" "$demo" "$repo/build"
-
-cd "$demo"
-export GNUPGHOME=$demo/gnupg
-exec "$repo/build/mailwax" "${bw}reply/DEMO.001"
+exec "$repo/scripts/run-demo.sh" "$demo" "$repo/build"

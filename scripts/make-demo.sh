@@ -18,7 +18,7 @@ make_ring() {
   mkdir -p "$home" && chmod 700 "$home"
   gpg --homedir "$home" --batch --passphrase '' --quick-gen-key "$uid" ed25519 sign never 2>/dev/null
   local fpr
-  fpr=$(gpg --homedir "$home" --with-colons --list-keys "$uid" | awk -F: '/^fpr/ {print $10; exit}')
+  fpr=$(gpg --homedir "$home" --with-colons --list-keys "$uid" 2>/dev/null | awk -F: '/^fpr/ {print $10; exit}')
   gpg --homedir "$home" --batch --passphrase '' --quick-add-key "$fpr" cv25519 encr never 2>/dev/null
 }
 make_ring "$mine" "$me"
@@ -27,7 +27,7 @@ make_ring "$theirs" "$friend"
 gpg --homedir "$mine" --export --armor "$me" | gpg --homedir "$theirs" --batch --import 2>/dev/null
 gpg --homedir "$theirs" --export --armor "$friend" | gpg --homedir "$mine" --batch --import 2>/dev/null
 for home in "$mine" "$theirs"; do
-  gpg --homedir "$home" --with-colons --list-keys | awk -F: '/^fpr/ {print $10 ":6:"}' |
+  gpg --homedir "$home" --with-colons --list-keys 2>/dev/null | awk -F: '/^fpr/ {print $10 ":6:"}' |
     gpg --homedir "$home" --import-ownertrust 2>/dev/null
 done
 
@@ -61,3 +61,7 @@ quote() { sed 's/^/ DF> /'; }
   echo
   echo "Demo User"
 } | sed 's/$/\r/' > "${bw}reply/DEMO.001"
+
+# The agents that making the keys and the messages started end here; mailwax's
+# commands start the demo ring's own again.
+for home in "$mine" "$theirs"; do gpgconf --homedir "$home" --kill all; done

@@ -10,8 +10,10 @@ need_packages() {
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
-      { echo "apt-get could not install: ${missing[*]}" >&2; exit 1; }
+    # apt's own notes (debconf's among them) are shown only when it fails.
+    local log
+    log=$( (apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}") 2>&1) ||
+      { echo "$log" >&2; echo "apt-get could not install: ${missing[*]}" >&2; exit 1; }
   else
     echo "Please install first (as root): apt-get install ${missing[*]}" >&2
     exit 1
