@@ -19,7 +19,7 @@ BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory) {
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  CloseFile(file);
+  CloseAfterReading(file);
   for (std::size_t i = 0; i < got; ++i) {
     if (field[i] == 0) {
       Assign(base_directory, std::string_view(reinterpret_cast<const char*>(field), i));
@@ -35,8 +35,8 @@ bool ReadShellConfig(ShellConfig& config) {
   Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory, &config.user_id,
                               &config.pgp_directory};
   for (Text<kTextMax>* value : values) ReadTextLine(file, *value);
-  CloseTextFile(file);
-  return true;
+  // Values read only in part would name another editor or folder.
+  return CloseTextFile(file);
 }
 
 void ReportMissingConfig() {
@@ -60,9 +60,10 @@ ConfigWrite WriteShellConfig(const ShellConfig& config) {
   if (!CreateTextForWriting(file, kShellConfigName)) return ConfigWrite::kNotCreated;
   const Text<kTextMax>* values[] = {&config.editor_path, &config.blue_wave_directory,
                                     &config.user_id, &config.pgp_directory};
+  // A failed write stays in the file's `failed`, which the close gives.
   for (const Text<kTextMax>* value : values) {
-    WriteTextTo(file, View(*value));
-    WriteLineEnd(file);
+    (void)WriteTextTo(file, View(*value));
+    (void)WriteLineEnd(file);
   }
   return CloseTextFile(file) ? ConfigWrite::kWritten : ConfigWrite::kWriteFailed;
 }

@@ -156,7 +156,7 @@ bool ClosesAhead(std::string_view letter, long long from, bool rest_of_line, Quo
     if (ahead.cut) PassRest(g_other, false);
   }
   g_ahead_failed = g_ahead_failed || g_other.failed || g_other.taken < from;
-  CloseFile(g_other.file);
+  CloseAfterReading(g_other.file);
   return closes;
 }
 
@@ -210,9 +210,9 @@ LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::str
   g_ahead_failed = false;
   if (made && opened == RegularOpen::kOpened) CopyShaped(g_in, letter);
   bool read_whole = !g_in.failed && !g_ahead_failed;
-  if (opened == RegularOpen::kOpened) CloseFile(g_in.file);
+  if (opened == RegularOpen::kOpened) CloseAfterReading(g_in.file);
   if (!made) {
-    if (g_copy.file.native >= 0) CloseFile(g_copy.file);
+    if (g_copy.file.native >= 0) CloseDiscarded(g_copy.file);
     return LetterCopy::kFailed;
   }
   bool written = Finish(g_copy);
@@ -225,7 +225,7 @@ bool HoldSameBytes(std::string_view first, std::string_view second) {
   Attach(g_other);
   if (OpenRegularFile(first, g_in.file) != RegularOpen::kOpened) return false;
   if (OpenRegularFile(second, g_other.file) != RegularOpen::kOpened) {
-    CloseFile(g_in.file);
+    CloseAfterReading(g_in.file);
     return false;
   }
   bool same = true;
@@ -238,8 +238,8 @@ bool HoldSameBytes(std::string_view first, std::string_view second) {
     if (!same || !more_a) break;
   }
   same = same && !g_in.failed && !g_other.failed;
-  CloseFile(g_in.file);
-  CloseFile(g_other.file);
+  CloseAfterReading(g_in.file);
+  CloseAfterReading(g_other.file);
   return same;
 }
 
@@ -247,10 +247,11 @@ bool WriteWithLfEnds(std::string_view from, std::string_view to, std::string_vie
   Attach(g_in);
   if (OpenRegularFile(from, g_in.file) != RegularOpen::kOpened) return false;
   if (!Create(g_copy, to, FileCreate::kPrivate)) {
-    CloseFile(g_in.file);
+    CloseAfterReading(g_in.file);
     return false;
   }
-  if (FileExists(mode_of)) CopyFileMode(mode_of, g_copy.file);
+  // A mode that cannot be given leaves the letter the owner's alone: narrower.
+  if (FileExists(mode_of)) (void)CopyFileMode(mode_of, g_copy.file);
   bool after_cr = false;
   char c = 0;
   while (Take(g_in, c)) {
@@ -262,7 +263,7 @@ bool WriteWithLfEnds(std::string_view from, std::string_view to, std::string_vie
     Put(g_copy, after_cr ? std::string_view("\n") : std::string_view(&c, 1));
   }
   bool read_whole = !g_in.failed;
-  CloseFile(g_in.file);
+  CloseAfterReading(g_in.file);
   return Finish(g_copy, true) && read_whole;
 }
 
@@ -271,13 +272,13 @@ bool CopyFileBytes(std::string_view from, std::string_view to) {
   // The user's own settings: a link to them is the user's choice.
   if (!OpenFileForReading(from, g_in.file)) return false;
   if (!Create(g_copy, to, FileCreate::kPrivate)) {
-    CloseFile(g_in.file);
+    CloseAfterReading(g_in.file);
     return false;
   }
   char c = 0;
   while (Take(g_in, c)) Put(g_copy, std::string_view(&c, 1));
   bool read_whole = !g_in.failed;
-  CloseFile(g_in.file);
+  CloseAfterReading(g_in.file);
   return Finish(g_copy) && read_whole;
 }
 

@@ -45,13 +45,13 @@ ShapedLine ReshapeLine(QuoteShape& shape, std::string_view line);
 
 // Whether `line` opens a block where `shape` stands; `probe` is then the
 // block's shape, to be fed the lines after it through ClosesBlock.
-bool StartsBlock(const QuoteShape& shape, std::string_view line, QuoteShape& probe);
+[[nodiscard]] bool StartsBlock(const QuoteShape& shape, std::string_view line, QuoteShape& probe);
 // Takes the next line of the block `probe` holds: true once it has closed.
-bool ClosesBlock(QuoteShape& probe, std::string_view line);
+[[nodiscard]] bool ClosesBlock(QuoteShape& probe, std::string_view line);
 
 // MultiMail's own test of a line it quotes: one with a ">" in its first five
 // columns, or a "|" or ":" (not of a smiley) at its start, is quoted already
 // and gets no initials in front.
-bool IsQuotedLine(std::string_view line);
+[[nodiscard]] bool IsQuotedLine(std::string_view line);
 
 }  // namespace mw::mm

@@ -1,5 +1,6 @@
 #include "pgp/file_pieces.h"
 
+#include "pgp/pgp_job.h"
 #include "pgp/pgp_line_ends.h"
 
 namespace mw::pgp {
@@ -42,7 +43,7 @@ bool CopyBeside(std::string_view beside, Text<kTextMax>& copy, FileReader& reade
   if (!CreateTemporaryBeside(beside, to.file, copy)) return false;
   bool copied = ReadPiece(reader, begin, end, {&to, take}) && !to.failed;
   copied = CloseFile(to.file) && copied;
-  if (!copied) WipeFile(View(copy));
+  if (!copied) WipeCopy(View(copy));
   return copied;
 }
 
@@ -76,15 +77,15 @@ bool TakeDosText(std::string_view from, std::string_view beside, Text<kTextMax>&
   bool ctrl_z = false;
   bool read = ReadPiece(reader, 0, kToTheEnd, {&ctrl_z, FindCtrlZ});
   if (read && !ctrl_z) {
-    CloseFile(reader.file);
+    CloseAfterReading(reader.file);
     return Assign(text, from);
   }
-  CloseFile(reader.file);
+  CloseAfterReading(reader.file);
   if (!read) return false;
   FileReader again;
   if (!OpenFileForReading(from, again.file)) return false;
   copied = CopyBeside(beside, text, again, 0, kToTheEnd, CopyDosText);
-  CloseFile(again.file);
+  CloseAfterReading(again.file);
   return copied;
 }
 
@@ -94,7 +95,7 @@ bool SplitArmor(std::string_view path, ArmorSplitter& splitter) {
   if (!OpenFileForReading(path, reader.file)) return false;
   const bool read = ReadPiece(reader, 0, kToTheEnd, {&splitter, TakeArmor});
   FinishArmor(splitter);
-  CloseFile(reader.file);
+  CloseAfterReading(reader.file);
   return read;
 }
 

@@ -30,21 +30,22 @@ inline constexpr std::uint64_t kToTheEnd = UINT64_MAX;
 // Reads on from where `reader` stands to `end` (or the file's end, with
 // kToTheEnd) and hands `sink` what lies from `begin` on. False when the
 // file could not be read, or ended before `end`.
-bool ReadPiece(FileReader& reader, std::uint64_t begin, std::uint64_t end, PieceSink sink);
+[[nodiscard]] bool ReadPiece(FileReader& reader, std::uint64_t begin, std::uint64_t end,
+                             PieceSink sink);
 
 // A DOS text ends at its first Ctrl-Z, which is no part of what is signed.
 // `text` names what gpg is to read: `from` itself when it holds no Ctrl-Z,
 // else a private copy of its text beside `beside` (`copied` tells which).
-bool TakeDosText(std::string_view from, std::string_view beside, Text<kTextMax>& text,
-                 bool& copied);
+[[nodiscard]] bool TakeDosText(std::string_view from, std::string_view beside, Text<kTextMax>& text,
+                               bool& copied);
 
 // Finds the armored blocks of a file; false when it cannot be read.
-bool SplitArmor(std::string_view path, ArmorSplitter& splitter);
+[[nodiscard]] bool SplitArmor(std::string_view path, ArmorSplitter& splitter);
 
 // One block, read on from `reader`, into a private file of its own beside
 // `beside`, for gpg to read.
-bool CopyBlock(FileReader& reader, const ArmorBlock& block, std::string_view beside,
-               Text<kTextMax>& copy);
+[[nodiscard]] bool CopyBlock(FileReader& reader, const ArmorBlock& block, std::string_view beside,
+                             Text<kTextMax>& copy);
 
 // Outputs joined one after the other into one file, never two on a line.
 struct JoinedFile {

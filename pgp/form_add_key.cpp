@@ -45,11 +45,11 @@ bool ImportKeyBlock(const Job& job, const ArmorBlock& block, FileReader& reader)
     return false;
   }
   if (RefuseSecretKeys(job, CString(copy), block.line)) {
-    WipeFile(View(copy));
+    WipeCopy(View(copy));
     return false;
   }
   const std::uint32_t keys = ImportKeys(job, CString(copy));
-  WipeFile(View(copy));
+  WipeCopy(View(copy));
   if (keys > 0) return true;
   Text<64> line;
   Assign(line, "no key could be added from the key block at line ");
@@ -68,7 +68,7 @@ int AddKeyBlocks(const Job& job, const ArmorSplitter& splitter) {
     if (splitter.blocks[i].kind != ArmorKind::kPublicKey) continue;
     done = ImportKeyBlock(job, splitter.blocks[i], reader) && done;
   }
-  CloseFile(reader.file);
+  CloseAfterReading(reader.file);
   done = ReportOverflow(splitter) && done;
   return done ? kExitDone : kExitFailed;
 }

@@ -191,7 +191,7 @@ bool TakeBlock(const Job& job, const ArmorSplitter& splitter, std::size_t index,
   const int result = block.kind == ArmorKind::kPublicKey
                          ? ShowKeys(job, CString(copy))
                          : DecryptBlock(job, CString(copy), joined, splitter, index);
-  DeleteFile(View(copy));
+  (void)DeleteFile(View(copy));  // FILE holds it still
   done = result == kExitDone && done;
   return true;
 }
@@ -213,10 +213,10 @@ int DecryptPart(const Job& job, const ArmorBlock& block) {
   }
   Text<kTextMax> copy;
   const bool copied = CopyBlock(reader, block, View(job.output), copy);
-  CloseFile(reader.file);
+  CloseAfterReading(reader.file);
   if (!copied) return ReportFailure("cannot copy a block of ", View(job.input));
   const int result = DecryptInto(job, CString(copy));
-  DeleteFile(View(copy));  // as in TakeBlock
+  (void)DeleteFile(View(copy));  // as in TakeBlock
   return result;
 }
 
@@ -260,7 +260,7 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
     too_large = g_verdicts[i].outcome == Outcome::kTooLarge;
   }
   if (CaughtSignal() == 0) ReportSummary(splitter);
-  if (reader.file.native >= 0) CloseFile(reader.file);
+  if (reader.file.native >= 0) CloseAfterReading(reader.file);
   done = ReportOverflow(splitter) && done;
   JoinedFile& file = joined.joined;
   const bool keep = file.any && !too_large;

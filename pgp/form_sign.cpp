@@ -23,7 +23,7 @@ bool PrepareSigning(Job& job, const PgpCommand& command, SignedText& text) {
 
 // A copy holds the plain text: it goes the way FILE's would.
 void DropCopy(const SignedText& text) {
-  if (text.copied) WipeFile(View(text.path));
+  if (text.copied) WipeCopy(View(text.path));
 }
 
 // The signing key, then the text to read; a name may begin with a dash.

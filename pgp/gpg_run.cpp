@@ -79,7 +79,8 @@ bool PutOutput(void* context, const char* bytes, std::size_t size) {
 void TakeOutput(void* context, const char* bytes, std::size_t size) {
   auto& output = *static_cast<OutputFile*>(context);
   if (output.too_large) return;
-  PassInCrLf(output.line_ends, bytes, size, {&output, PutOutput});
+  // PutOutput takes every piece; what fails is kept in `output`.
+  (void)PassInCrLf(output.line_ends, bytes, size, {&output, PutOutput});
   output.bytes += size;
 }
 
@@ -201,8 +202,8 @@ bool RunWithTries(const Job& job, GpgCommand& command, std::uint64_t allowance, 
     run = RunIntoFile(job, command, output.file, allowance);
     const bool again = run.end.started && run.judgement.outcome == Outcome::kBadPassphrase;
     if (!again || attempt == kPassPhraseTries) return true;
-    CloseFile(output.file);
-    WipeFile(View(output.name));
+    CloseDiscarded(output.file);
+    WipeCopy(View(output.name));
   }
 }
 
@@ -236,13 +237,13 @@ bool PlaceOutput(const Job& job, FileHandle& file, std::string_view temporary, b
   const bool synced = !keep || failed || SyncFile(file);
   const bool written = CloseFile(file) && synced && !failed;
   if (!keep || !written) {
-    WipeFile(temporary);
+    WipeCopy(temporary);
     if (written) return true;
     ReportFailure("cannot write ", View(job.output));
     return false;
   }
   if (!RenameFile(temporary, View(job.output))) {
-    WipeFile(temporary);
+    WipeCopy(temporary);
     ReportFailure("cannot put the output in place (something is in its way): ", View(job.output));
     return false;
   }
@@ -258,8 +259,10 @@ int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode, std::uin
   // Clear-signed text must not become writable by others through a umask
   // of 000, nor readable where FILE was not.
   constexpr unsigned kWidestShared = 0644;
+  // Where FILE is gone, or its mode cannot be given, the output stays the
+  // owner's alone: never wider.
   if (keep && mode == FileCreate::kShared)
-    CopyFileMode(View(job.input), output.file, kWidestShared);
+    (void)CopyFileMode(View(job.input), output.file, kWidestShared);
   if (!PlaceOutput(job, output.file, View(output.name), keep, false)) return kExitFailed;
   return keep ? ReportOutcome(run.judgement.outcome, job) : result;
 }

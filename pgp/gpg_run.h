@@ -57,10 +57,11 @@ ChildEnd RunGpg(const Job& job, GpgCommand& command, GpgStatus* status, ByteSink
 // key only where `secret`; no user ID: the first secret key, the one gpg
 // signs with unless gpg.conf names another. False, said, when gpg did not
 // start.
-bool ListFirstKey(const Job& job, const Utf8Text& user_id, bool secret, KeyListReader& reader);
+[[nodiscard]] bool ListFirstKey(const Job& job, const Utf8Text& user_id, bool secret,
+                                KeyListReader& reader);
 // The keys in a key file, as gpg lists them without adding them; false,
 // said, when gpg did not start.
-bool ListKeysIn(const Job& job, const char* path, KeyListReader& reader);
+[[nodiscard]] bool ListKeysIn(const Job& job, const char* path, KeyListReader& reader);
 
 struct GpgRun {
   ChildEnd end;
@@ -81,8 +82,8 @@ struct TriedOutput {
 // again while the pass phrase was wrong and tries are left; a run that would
 // write more than `allowance` bytes is judged too large. False when no
 // temporary could be made, said.
-bool RunWithTries(const Job& job, GpgCommand& command, std::uint64_t allowance, TriedOutput& output,
-                  GpgRun& run);
+[[nodiscard]] bool RunWithTries(const Job& job, GpgCommand& command, std::uint64_t allowance,
+                                TriedOutput& output, GpgRun& run);
 
 // Runs gpg with its stdout into `file`, which stands at `start`, again while
 // the pass phrase was wrong and tries are left, a try's output cut off
@@ -94,7 +95,7 @@ void RunIntoFileWithTries(const Job& job, GpgCommand& command, FileHandle& file,
 
 // Reports a run whose output is not kept; false when there is nothing to
 // keep, with `result` the exit code.
-bool KeepRun(const Job& job, const GpgRun& run, int& result);
+[[nodiscard]] bool KeepRun(const Job& job, const GpgRun& run, int& result);
 
 // Ends an output written into `temporary`. One kept is synced, for it must be
 // on the disk before it takes the old one's place (a wipe of the plain text
@@ -102,8 +103,8 @@ bool KeepRun(const Job& job, const GpgRun& run, int& result);
 // renamed over the job's output, which makes its new name durable too; one
 // not kept, or not written whole (`failed`), is wiped. Gives false, having
 // said why, when it could not be written or put in place.
-bool PlaceOutput(const Job& job, FileHandle& file, std::string_view temporary, bool keep,
-                 bool failed);
+[[nodiscard]] bool PlaceOutput(const Job& job, FileHandle& file, std::string_view temporary,
+                               bool keep, bool failed);
 
 // Runs gpg into a temporary file beside the output, which then takes the
 // output's place, durably, if the run is judged complete. A shared output

@@ -50,7 +50,7 @@ struct GpgStatus {
 };
 static_assert(static_cast<unsigned>(StatusWord::kCount) <= 32, "the words fit the bit set");
 
-bool HasSeen(const GpgStatus& status, StatusWord word);
+[[nodiscard]] bool HasSeen(const GpgStatus& status, StatusWord word);
 
 // One line without its line end, e.g. "[GNUPG:] GOODSIG 1234 Alice".
 void TakeStatusLine(std::string_view line, GpgStatus& status);
@@ -99,7 +99,7 @@ struct Judgement {
   bool keep_output = false;  // the output is complete and may replace the old one
 };
 
-Judgement JudgeRun(PgpForm form, const GpgStatus& status, const GpgEnd& end);
+[[nodiscard]] Judgement JudgeRun(PgpForm form, const GpgStatus& status, const GpgEnd& end);
 
 // What the line on the terminal names after the outcome's text.
 enum class Subject : unsigned char { kNone, kFile, kUserId, kRecipient };

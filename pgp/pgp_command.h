@@ -34,7 +34,8 @@ struct PgpCommand {
 
 // `words` are the program's arguments after its own name, split at blanks as
 // the shell's process runner split the tail.
-ParseError ParseCommand(std::size_t count, const char* const* words, PgpCommand& command);
+[[nodiscard]] ParseError ParseCommand(std::size_t count, const char* const* words,
+                                      PgpCommand& command);
 
 // The one-line reminder of the accepted forms.
 std::string_view UsageLine();

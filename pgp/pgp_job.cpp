@@ -51,7 +51,7 @@ bool TakeInputPath(Job& job) {
 bool CheckReadable(const Job& job) {
   FileHandle file;
   if (OpenFileForReading(View(job.input), file)) {
-    CloseFile(file);
+    CloseAfterReading(file);
     return true;
   }
   ReportFailure("cannot read ", View(job.input));
@@ -97,6 +97,11 @@ void ReportLine(std::string_view first, std::string_view second, std::string_vie
 int ReportFailure(std::string_view text, std::string_view subject) {
   ReportLine(kPrefix, text, subject);
   return kExitFailed;
+}
+
+void WipeCopy(std::string_view name) {
+  if (!WipeFile(name))
+    ReportLine(kPrefix, "could not wipe ", name, ": what it held may still be on the disk");
 }
 
 int ReportOutcome(Outcome outcome, const Job& job) {

@@ -29,25 +29,29 @@ struct Job {
 };
 
 // Finds gpg and FILE; with `needs_input`, FILE must be readable.
-bool PrepareJob(Job& job, const PgpCommand& command, bool needs_input);
+[[nodiscard]] bool PrepareJob(Job& job, const PgpCommand& command, bool needs_input);
 // PGP's name for the form's output, beside FILE.
-bool TakeOutputName(Job& job, OutputKind kind);
+[[nodiscard]] bool TakeOutputName(Job& job, OutputKind kind);
 
 // One line to the terminal (stderr) from its pieces, the line end added.
 void ReportLine(std::string_view first, std::string_view second = {}, std::string_view third = {},
                 std::string_view fourth = {});
 // "pgp: ", the text and its subject; gives kExitFailed.
 int ReportFailure(std::string_view text, std::string_view subject = {});
+// Wipes a file the front made (a copy of FILE's text or of a block, an
+// output not kept); one that cannot be wiped is said, for what it held may
+// still be on the disk.
+void WipeCopy(std::string_view name);
 // The line an outcome calls for; gives the exit code it comes to.
 int ReportOutcome(Outcome outcome, const Job& job);
 // False, and said, when gpg could not be started.
-bool ReportStart(const ChildEnd& end);
+[[nodiscard]] bool ReportStart(const ChildEnd& end);
 // "block 2 of 3, line 14": a block of FILE as the reports name it.
 void NameBlock(const ArmorSplitter& splitter, std::size_t index, Text<kTextMax>& name);
 // Which report belongs to which block, where FILE holds several.
 void ReportBlock(const ArmorSplitter& splitter, std::size_t index);
 // False, and said, when FILE held more blocks than were taken.
-bool ReportOverflow(const ArmorSplitter& splitter);
+[[nodiscard]] bool ReportOverflow(const ArmorSplitter& splitter);
 
 template <std::size_t N>
 void AppendNumber(Text<N>& text, std::uint64_t number) {

@@ -29,7 +29,7 @@ struct CrLfSink {
 // in CR LF already, as a DOS text's do, goes as it came, uncopied and in one
 // piece; only what lies between such runs is converted. False when the sink
 // stopped it.
-bool PassInCrLf(CrLfState& state, const char* in, std::size_t size, CrLfSink sink);
+[[nodiscard]] bool PassInCrLf(CrLfState& state, const char* in, std::size_t size, CrLfSink sink);
 
 // The length of a DOS text: everything before its first Ctrl-Z.
 std::size_t MeasureDosText(const char* bytes, std::size_t size);

@@ -21,7 +21,8 @@ enum class NameResult : unsigned char {
 
 // PGP's rule: the output lies in the input's folder, named as the input with
 // its extension (from the last dot of the name on) replaced.
-NameResult MakeOutputName(std::string_view host_path, OutputKind kind, Text<kTextMax>& output);
+[[nodiscard]] NameResult MakeOutputName(std::string_view host_path, OutputKind kind,
+                                        Text<kTextMax>& output);
 
 // The name part of a host path, for the name gpg records in a message.
 std::string_view TakeFileName(std::string_view host_path);

@@ -14,6 +14,6 @@ namespace mw {
 // While the text is in written form, each read goes out as it came, from
 // `out`'s buffer alone, so the copy costs what a plain copy costs; from the
 // first buffer that is not, the rest goes line by line.
-bool CopyTextAsWritten(TextFile& in, TextFile& out);
+[[nodiscard]] bool CopyTextAsWritten(TextFile& in, TextFile& out);
 
 }  // namespace mw

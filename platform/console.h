@@ -28,7 +28,7 @@ enum class ConsoleStart : unsigned char {
 
 // Takes the terminal for the run. Anything but kReady leaves it untouched and
 // has already said why on standard error.
-ConsoleStart InitConsole();
+[[nodiscard]] ConsoleStart InitConsole();
 // Gives the terminal back as the user had it; safe to call more than once.
 void RestoreConsole();
 
@@ -45,9 +45,9 @@ void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]);
 // has written "^C" and ended the line) or when the terminal has gone away.
 // ConsoleEndCode then tells the exit code.
 // A key is a byte; an extended key is a zero, then its scan code at the next read.
-bool ReadKey(unsigned char& key);
+[[nodiscard]] bool ReadKey(unsigned char& key);
 // Echoed line editing; Enter ends it and goes to column 1 of the next row.
-bool ReadLine(Text<kConsoleLineMax>& line);
+[[nodiscard]] bool ReadLine(Text<kConsoleLineMax>& line);
 int ConsoleEndCode();
 
 // Around a child program: the terminal in the mode the user had, then taken back.

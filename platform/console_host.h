@@ -21,7 +21,7 @@ enum class KeyWait : unsigned char { kKey, kLine };
 // Filled by the host: waits until a key is queued in ConsoleKeys(). With keys
 // already queued it first takes in what the host has typed behind them, so
 // that a Ctrl-Break typed ahead still counts.
-HostWait WaitForHostKey(KeyWait wait);
+[[nodiscard]] HostWait WaitForHostKey(KeyWait wait);
 // Filled by the host: takes back `count` echoed characters, stepping the
 // cursor back over each (to the end of the row above from column 1, not past
 // column 1 of row 1) and blanking it in the current colour.

@@ -9,6 +9,6 @@ namespace mw {
 // Filled by the host: gives the file `name` (not followed if a link) the
 // modification time `seconds`, in the same count StampFile gives, with no
 // fraction; true when it took.
-bool SetModifiedSeconds(std::string_view name, long long seconds);
+[[nodiscard]] bool SetModifiedSeconds(std::string_view name, long long seconds);
 
 }  // namespace mw

@@ -323,7 +323,8 @@ void DeleteOldTempsBeside(std::string_view beside, std::string_view old_name) {
   std::size_t cut = beside.find_last_of("\\:");
   Text<kTextMax> old_path;
   if (cut != std::string_view::npos && !Assign(old_path, Slice(beside, 0, cut + 1))) return;
-  if (Append(old_path, old_name)) DeleteFile(View(old_path));
+  // Mostly there is none to delete.
+  if (Append(old_path, old_name)) (void)DeleteFile(View(old_path));
 }
 
 // DOS files have no permission bits.
@@ -368,13 +369,14 @@ long long OwnFileSize(std::string_view name) {
   registers.bx = HandleOf(file);
   bool known = Call(registers);
   long long size = (static_cast<long long>(registers.dx) << 16) | registers.ax;
-  CloseFile(file);
+  CloseAfterReading(file);
   return known ? size : -1;
 }
 
 // Names are found without regard to case already: one name, one file.
 bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file) {
-  DeleteFile(name);
+  // Whatever stays is found just below.
+  (void)DeleteFile(name);
   return !EntryExists(name) && CreateNewFile(name, mode, file);
 }
 

@@ -614,7 +614,7 @@ bool WipeFile(std::string_view name) {
   bool same = fstat(Descriptor(file), &opened) == 0 && opened.st_dev == named.st_dev &&
               opened.st_ino == named.st_ino && opened.st_nlink == 1;
   bool overwritten = same && Overwrite(file);
-  CloseFile(file);
+  overwritten = CloseFile(file) && overwritten;
   return unlink(CString(host)) == 0 && overwritten;
 }
 

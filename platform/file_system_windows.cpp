@@ -273,7 +273,8 @@ long long OwnFileSize(std::string_view name) {
 
 // Names are found without regard to case already: one name, one file.
 bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file) {
-  DeleteFile(name);
+  // Whatever stays is found just below.
+  (void)DeleteFile(name);
   return !EntryExists(name) && CreateNewFile(name, mode, file);
 }
 
@@ -314,7 +315,7 @@ bool WipeFile(std::string_view name) {
                (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
                GetFileType(handle) == FILE_TYPE_DISK;
   bool overwritten = !plain || Overwrite(file);
-  CloseFile(file);
+  overwritten = CloseFile(file) && overwritten;
   return DeleteFile(name) && overwritten;
 }
 

@@ -11,11 +11,11 @@ namespace mw {
 
 // The first argument of the command line; empty when absent. False when it is
 // longer than 255 bytes: cut short, a path could name another file.
-bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument);
+[[nodiscard]] bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument);
 
 // Finds the program a path names, as RunProgram does: a bare name on the
 // host's search path, a DOS name such as PGP.EXE as the host names it.
-bool FindProgram(std::string_view path, Text<kTextMax>& found);
+[[nodiscard]] bool FindProgram(std::string_view path, Text<kTextMax>& found);
 
 // How a child program ended.
 struct ChildEnd {

@@ -11,7 +11,7 @@ namespace {
 bool MakeAsideName(std::string_view to, Text<kTextMax>& aside) {
   FileHandle file;
   if (!CreateTemporaryBeside(to, file, aside)) return false;
-  CloseFile(file);
+  CloseDiscarded(file);
   return DeleteFile(View(aside));
 }
 
@@ -23,11 +23,14 @@ bool ReplaceInSteps(std::string_view from, std::string_view to) {
   Text<kTextMax> aside;
   if (!MakeAsideName(to, aside) || !RenameNoReplace(to, View(aside))) return false;
   if (!RenameNoReplace(from, to)) {
-    // Back under its own name, `to` is as it was, and so is `from`.
-    RenameNoReplace(View(aside), to);
+    // Back under its own name, `to` is as it was, and so is `from`. Where
+    // even that fails, the old file stays under the aside name, never
+    // removed, and `to` is missing: the caller finds it so and says it.
+    (void)RenameNoReplace(View(aside), to);
     return false;
   }
-  DeleteFile(View(aside));
+  // The new file is in place: an old one left aside takes nothing from it.
+  (void)DeleteFile(View(aside));
   return true;
 }
 

@@ -432,7 +432,8 @@ bool SyncTextFile(TextFile& file) {
 }
 
 bool CloseTextFile(TextFile& file) {
-  if (file.writing) WriteOutBuffer(file);
+  // A failed write stays in `failed`, which the close gives.
+  if (file.writing) (void)WriteOutBuffer(file);
   if (!CloseFile(file.handle)) file.failed = true;
   return !file.failed;
 }

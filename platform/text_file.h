@@ -58,22 +58,22 @@ struct TextFile {
 enum class TextSlot : unsigned char { kInput, kOutput, kSecondOutput };
 TextFile& SharedTextFile(TextSlot slot);
 
-bool OpenTextForReading(TextFile& file, std::string_view name);
+[[nodiscard]] bool OpenTextForReading(TextFile& file, std::string_view name);
 // Only a plain file of this user, reached without a link (see
 // OpenOwnFileForReading).
-bool OpenOwnTextForReading(TextFile& file, std::string_view name);
+[[nodiscard]] bool OpenOwnTextForReading(TextFile& file, std::string_view name);
 // Takes a file opened some other way for reading.
 void AttachTextForReading(TextFile& file, FileHandle handle);
-bool CreateTextForWriting(TextFile& file, std::string_view name,
-                          FileCreate mode = FileCreate::kShared);
+[[nodiscard]] bool CreateTextForWriting(TextFile& file, std::string_view name,
+                                        FileCreate mode = FileCreate::kShared);
 // Takes a file made some other way (a new temporary file, say) for writing.
 // A durable file is going to be synced when complete.
 void AttachTextForWriting(TextFile& file, FileHandle handle, bool durable = false);
 
 // True before a Ctrl-Z and at the end.
-bool AtEndOfFile(TextFile& file);
+[[nodiscard]] bool AtEndOfFile(TextFile& file);
 // True before a line end, before a Ctrl-Z and at the end.
-bool AtEndOfLine(TextFile& file);
+[[nodiscard]] bool AtEndOfLine(TextFile& file);
 // The next byte as it stands, line ends included; 26 at the end of the file.
 unsigned char ReadCharacter(TextFile& file);
 
@@ -96,17 +96,18 @@ void ReadTextLine(TextFile& file, Text<N>& line) {
 // Copies every line to `out`, each without its first `skip` bytes and ended
 // by CR LF, streaming lines of any length; also each whole line to `whole`
 // when given. Gives false when a read or a write failed.
-bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whole = nullptr);
+[[nodiscard]] bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip,
+                                 TextFile* whole = nullptr);
 
-bool WriteTextTo(TextFile& file, std::string_view text);
+[[nodiscard]] bool WriteTextTo(TextFile& file, std::string_view text);
 // Writes out what a file being written holds in its buffer, as a full buffer
 // goes out; a durable file has the disk start on every 8 MiB.
-bool WriteOutBuffer(TextFile& file);
-bool WriteCharacterTo(TextFile& file, char c);
-bool WriteLineEnd(TextFile& file);
+[[nodiscard]] bool WriteOutBuffer(TextFile& file);
+[[nodiscard]] bool WriteCharacterTo(TextFile& file, char c);
+[[nodiscard]] bool WriteLineEnd(TextFile& file);
 // Writes out the buffer and makes the file durable.
-bool SyncTextFile(TextFile& file);
+[[nodiscard]] bool SyncTextFile(TextFile& file);
 // Gives false when anything since the open failed, the close included.
-bool CloseTextFile(TextFile& file);
+[[nodiscard]] bool CloseTextFile(TextFile& file);
 
 }  // namespace mw

@@ -15,14 +15,29 @@ constexpr std::string_view kUnquotedBlockLine =
     "The reply's own PGP block is not quoted: D, V and G read a block quoted into the reply "
     "with a five-character prefix such as \" AB> \".";
 
-void RemoveWorkingFiles(bool with_output) {
-  DeleteFile(kStagedName);
-  if (with_output) DeleteFile(kPgpOutputName);
+// work.tmp holds only quoted lines, which the next staging makes afresh;
+// PGP's output may hold decrypted text, which must not stay unsaid.
+bool RemoveWorkingFiles(bool with_output) {
+  (void)DeleteFile(kStagedName);
+  return !with_output || DeleteFile(kPgpOutputName) || !EntryExists(kPgpOutputName);
 }
 
-Next EndAfterInput(bool with_output) {
-  RemoveWorkingFiles(with_output);
-  return Next::kEnd;
+// Says that PGP's output stays, before `next`; a run that ends waits for no key.
+Next SayOutputStays(ShellState& state, Next next) {
+  WriteText(
+      "PGP's output, the file work in the reply folder, could not be removed: the text it "
+      "holds stays on the disk.");
+  if (next != Next::kEnd) return ReportAndWait(state, " Press any key.");
+  EndLine();
+  return next;
+}
+
+Next RemoveWorkingFiles(ShellState& state, bool with_output, Next next) {
+  return RemoveWorkingFiles(with_output) ? next : SayOutputStays(state, next);
+}
+
+Next EndAfterInput(ShellState& state, bool with_output) {
+  return RemoveWorkingFiles(state, with_output, Next::kEnd);
 }
 
 Next ReportStagingFailed(ShellState& state) {
@@ -56,12 +71,12 @@ bool StageAndRunPgp(ShellState& state, PgpRun run, Next& next) {
   }
   // Only a work that PGP writes in this run may be shown as its output.
   if (run != PgpRun::kGetKey && !MoveAsideOldOutput(state, kPgpOutputName, next)) {
-    RemoveWorkingFiles(false);
+    (void)RemoveWorkingFiles(false);
     return false;
   }
   ChildEnd end = RunPgp(state, run);
   if (end.whole && end.started) return true;
-  RemoveWorkingFiles(false);
+  (void)RemoveWorkingFiles(false);
   if (!end.whole) {
     next = ReportAndWait(state, "The PGP command line would be too long. Press any key.");
   } else {
@@ -80,9 +95,10 @@ void SayWhenNoBlock(const ShellState& state) {
 Next ReportNoDecryptedText(ShellState& state) {
   EndLine();
   SayWhenNoBlock(state);
-  RemoveWorkingFiles(true);
-  return ReportAndWait(state,
-                       "PGP left no decrypted text, so there is nothing to read. Press any key.");
+  bool removed = RemoveWorkingFiles(true);
+  Next next = ReportAndWait(
+      state, "PGP left no decrypted text, so there is nothing to read. Press any key.");
+  return removed ? next : SayOutputStays(state, next);
 }
 
 Next ReportNoEditor(ShellState& state) {
@@ -108,14 +124,13 @@ Next DecryptMessage(ShellState& state) {
   // PGP's report, a signature's verdict say, stays readable until a key.
   WriteText("Press any key to read the decrypted message.");
   EndLine();
-  if (!WaitForKey(state)) return EndAfterInput(true);
+  if (!WaitForKey(state)) return EndAfterInput(state, true);
   ChildEnd end = RunChildProgram(View(state.config.editor_path), " work");
   if (!end.started || !end.whole) {
     next = ReportNoEditor(state);
   }
   EndLine();
-  RemoveWorkingFiles(true);
-  return next;
+  return RemoveWorkingFiles(state, true, next);
 }
 
 Next VerifySignature(ShellState& state) {
@@ -125,9 +140,8 @@ Next VerifySignature(ShellState& state) {
   SayWhenNoBlock(state);
   WriteText("Press Any Key To Continue:");
   EndLine();
-  if (!WaitForKey(state)) return EndAfterInput(true);
-  RemoveWorkingFiles(true);
-  return Next::kMenu;
+  if (!WaitForKey(state)) return EndAfterInput(state, true);
+  return RemoveWorkingFiles(state, true, Next::kMenu);
 }
 
 Next GetPublicKey(ShellState& state) {
@@ -137,8 +151,8 @@ Next GetPublicKey(ShellState& state) {
   SayWhenNoBlock(state);
   WriteText("Press Enter to continue:");
   Text<kConsoleLineMax> ignored;
-  if (!ReadAnswer(state, ignored)) return EndAfterInput(false);
-  RemoveWorkingFiles(false);
+  if (!ReadAnswer(state, ignored)) return EndAfterInput(state, false);
+  (void)RemoveWorkingFiles(false);
   return Next::kMenu;
 }
 

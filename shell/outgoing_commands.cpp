@@ -94,7 +94,8 @@ Next RunOutgoing(ShellState& state, PgpRun run) {
   // removes the message, so its mode is taken now, for the new one.
   std::string_view message = View(state.message_file_path);
   FileMode mode;
-  ReadFileMode(message, mode);
+  // A message not there has no mode to keep: the new one stays private.
+  (void)ReadFileMode(message, mode);
   bool existed = FileExists(message);
   ChildEnd end = RunPgp(state, run);
   if (!end.whole) return ReportTooLong(state);

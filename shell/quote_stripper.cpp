@@ -28,8 +28,8 @@ bool WriteWorkingFiles(std::string_view message_path) {
   TextFile& copy = SharedTextFile(TextSlot::kSecondOutput);
   if (!CreateWorkingFile(copy, kCopyName)) return false;
   if (!CreateWorkingFile(staged, kStagedName)) {
-    CloseTextFile(copy);
-    DeleteFile(kCopyName);
+    // The copy is empty yet, and the caller removes it.
+    (void)CloseTextFile(copy);
     return false;
   }
   bool copied = true;
@@ -51,7 +51,8 @@ bool FindBlockStart(TextFile& file) {
     std::size_t length = ReadLineInto(file, start, sizeof start);
     found = std::string_view(start, length) == kBlockStart;
   }
-  CloseTextFile(file);
+  // Only read: a read that fails ends the search as the end of the file does.
+  (void)CloseTextFile(file);
   return found;
 }
 
@@ -60,9 +61,11 @@ bool FindBlockStart(TextFile& file) {
 Staging StripQuotes(const ShellState& state) {
   if (!EnterReplyDirectory(state)) return Staging::kNoReplyDirectory;
   bool staged = WriteWorkingFiles(View(state.message_file_path));
-  DeleteFile(kCopyName);
+  // The message's own lines, which the message holds too; the next staging
+  // makes both files afresh whatever is left of them.
+  (void)DeleteFile(kCopyName);
   if (staged) return Staging::kStaged;
-  DeleteFile(kStagedName);
+  (void)DeleteFile(kStagedName);
   return Staging::kFailed;
 }
 

@@ -10,7 +10,8 @@ namespace {
 // Each run writes its own new file beside the message, so two runs cannot
 // take each other's; in the message's folder, so that the rename replaces
 // the message in one step. It is private until it takes the old message's
-// mode: it holds the reply.
+// mode: it holds the reply. One that cannot take it does not replace the
+// message.
 bool WriteNewReply(TextFile& armored, std::string_view message_path, const FileMode& mode,
                    Text<kTextMax>& temp_path) {
   TextFile& reply = SharedTextFile(TextSlot::kOutput);
@@ -19,12 +20,12 @@ bool WriteNewReply(TextFile& armored, std::string_view message_path, const FileM
     Clear(temp_path);
     return false;
   }
-  ApplyFileMode(mode, handle);
+  bool moded = !mode.known || ApplyFileMode(mode, handle);
   AttachTextForWriting(reply, handle, true);
   // PGP's armored lines are nearly always in written form already.
   bool written = CopyTextAsWritten(armored, reply) && WriteLineEnd(reply) &&
                  WriteTextTo(reply, kTagline) && WriteLineEnd(reply) && SyncTextFile(reply);
-  return CloseTextFile(reply) && written;
+  return CloseTextFile(reply) && written && moded;
 }
 
 }  // namespace
@@ -53,7 +54,8 @@ Assembly AssembleReply(const ShellState& state, std::string_view armored_name,
     return EntryExists(armored_name) ? Assembly::kNotOwnArmoredFile : Assembly::kNoArmoredFile;
   }
   if (IsReadOnly(message_path)) {
-    CloseTextFile(armored);
+    // Only read, and left to the user as it is.
+    (void)CloseTextFile(armored);
     return Assembly::kReadOnly;
   }
   // The armored file may be the message file itself: it must not be deleted
@@ -67,10 +69,12 @@ Assembly AssembleReply(const ShellState& state, std::string_view armored_name,
     // The new message is the one copy left beside the armored file while
     // the old one is not back under its name.
     if (message_stood && !FileExists(message_path)) return Assembly::kNotReplaced;
-    if (temp_path.length > 0) DeleteFile(View(temp_path));
+    // What it holds, the armored file that stays holds too.
+    if (temp_path.length > 0) (void)DeleteFile(View(temp_path));
     return Assembly::kWriteFailed;
   }
-  if (!armored_is_message) DeleteFile(armored_name);
+  // What it holds is the message now; a next run moves one left aside.
+  if (!armored_is_message) (void)DeleteFile(armored_name);
   return Assembly::kDone;
 }
 

@@ -179,7 +179,7 @@ void CountLineEnds(LineEnds& ends) {
       }
     }
   }
-  CloseFile(file);
+  CloseAfterReading(file);
 }
 
 void WriteValue(std::string_view name, const Text<kTextMax>& value) {

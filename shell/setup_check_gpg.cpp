@@ -225,7 +225,8 @@ void ReadGpgConf(const Check& check, AddedRecipients& added) {
     ReadTextLine(file, line);
     TakeGpgConfLine(View(line), added);
   }
-  CloseTextFile(file);
+  // Only read: a read that fails ends the listing as the end of the file does.
+  (void)CloseTextFile(file);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -467,6 +468,91 @@ TEST(FaultDuringPgp, AMessageThatVanishesIsMadeAgainFromPgpsOutput) {
     EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(armored));
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
   }
+}
+
+// mailwax under strace, whose fault injection makes the calls `inject`
+// names fail: mailwax's own calls only, never PGP's or the editor's.
+RunOptions UnderStrace(RunOptions options, const std::vector<std::string>& inject) {
+  std::vector<std::string> args = {"-qq", "-e", "signal=none", "-o", "/dev/null"};
+  args.insert(args.end(), inject.begin(), inject.end());
+  args.push_back(options.program);
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  options.program = "/usr/bin/strace";
+  options.args = args;
+  // LeakSanitizer, in the sanitized build, cannot work under ptrace.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env.push_back(
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"});
+  return options;
+}
+
+bool HaveStrace() {
+  return access("/usr/bin/strace", X_OK) == 0;
+}
+
+// A call that fails where nothing else is wrong: each is said, and the
+// reply is where the line says.
+TEST(FailedCall, IsSaidAndTheReplyIsWhereTheLineSays) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to make one call fail";
+  struct Case {
+    const char* what;
+    char key;
+    std::vector<std::string> inject;
+    std::string line;
+    std::string left;  // a file of the reply folder that stays, or none
+  };
+  const std::string armored = ArmoredOf(500);
+  const Case cases[] = {
+      // The decrypted text must not stay on the disk unsaid.
+      {"Decrypt's output cannot be removed",
+       'd',
+       {"-P", "work", "-e", "inject=unlink,unlinkat:error=EACCES"},
+       "PGP's output, the file work in the reply folder, could not be removed: the text it holds "
+       "stays on the disk. Press any key.",
+       "work"},
+      {"Verify's output cannot be removed",
+       'v',
+       {"-P", "work", "-e", "inject=unlink,unlinkat:error=EACCES"},
+       "PGP's output, the file work in the reply folder, could not be removed: the text it holds "
+       "stays on the disk. Press any key.",
+       "work"},
+      // Sign's one fchmod gives the new message the old one's mode.
+      {"the new message cannot take the old one's mode",
+       's',
+       {"-e", "inject=fchmod:error=EPERM"},
+       kNotWrittenLine,
+       "ABCD.asc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PgpFolder folder;
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, armored);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(UnderStrace(options, c.inject)));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send(std::string(1, c.key));
+    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, c.key));
+    ExpectLineThenWait(terminal, c.line, folder.config.user_id);
+    QuitShell(terminal);
+    EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
+    EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", c.left}));
+  }
+}
+
+// mailwax.cfg that cannot be read whole is no configuration: the run stops
+// as without one, rather than start an editor or PGP its values named in
+// part.
+TEST(FailedCall, AConfigurationReadInPartStopsTheRun) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to make one call fail";
+  ShellFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(
+      UnderStrace(folder.Options(), {"-P", "mailwax.cfg", "-e", "inject=read:error=EIO"})));
+  ASSERT_TRUE(terminal.WaitForText("ERROR: MAILWAX.CFG Not Found.")) << terminal.ScreenText();
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
 }
 
 // Every place mailwax can be when a signal comes.

@@ -193,6 +193,63 @@ std::vector<std::string> FrontLines(const std::string& err) {
   return lines;
 }
 
+// A wipe that fails, made to by strace's fault injection in the front's own
+// calls (gpg's are not traced), is said: what the file held may still be on
+// the disk.
+TEST_F(PgpFrontFolderTest, AWipeThatFailsIsSaid) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to make one call fail";
+  struct Case {
+    const char* what;
+    std::string message;
+    std::vector<std::string> args;
+    std::vector<std::string> inject;
+    int exit_code;
+    std::string line;  // "*" stands for the one file left beside those of `left`
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      // A text with a Ctrl-Z is signed through a copy of the text before it.
+      {"the copy of a text",
+       "Hello Bob,\r\n\x1a",
+       {"-sta", "ABCD.001", "-u", "Alice"},
+       {"-e", "inject=unlink,unlinkat:error=EACCES"},
+       0,
+       "pgp: could not wipe *: what it held may still be on the disk",
+       {"ABCD.001", "ABCD.asc"}},
+      // The overwrite is on the disk, but a close that fails is no wipe.
+      {"the message, its close failing",
+       kMessage,
+       {"-seaw", "ABCD.001", "alice@example.org", "-u", "Alice"},
+       {"-P", "ABCD.001", "-e", "inject=close:error=EIO"},
+       1,
+       "pgp: encrypted, but could not wipe ABCD.001",
+       {"ABCD.asc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : Entries(reply_)) fs::remove(reply_ / name);
+    WriteFile(reply_ / "ABCD.001", c.message);
+    std::vector<std::string> args = {"-qq", "-e", "signal=none", "-o", "/dev/null"};
+    args.insert(args.end(), c.inject.begin(), c.inject.end());
+    args.push_back(PGP_BIN);
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result run = RunProgram({"strace", args, reply_.string(), TracedEnv(ring_), ""});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    std::vector<std::string> extra;
+    for (const std::string& name : Entries(reply_)) {
+      if (std::find(c.left.begin(), c.left.end(), name) == c.left.end()) extra.push_back(name);
+    }
+    std::string line = c.line;
+    if (const std::size_t star = line.find('*'); star != std::string::npos) {
+      ASSERT_EQ(extra.size(), 1u) << "the copy stays, under its own name";
+      line.replace(star, 1, extra[0]);
+      extra.clear();
+    }
+    EXPECT_TRUE(extra.empty()) << extra[0];
+    EXPECT_EQ(FrontLines(run.err), std::vector<std::string>{line}) << run.err;
+  }
+}
+
 // Something in the way of the output (here a folder named work): one line,
 // no output, nothing of the front's left.
 TEST_F(PgpFrontFolderTest, AnOutputThatCannotBePutInPlaceIsOneLine) {

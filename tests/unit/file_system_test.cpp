@@ -142,8 +142,8 @@ TEST(FileSystem, DescriptorsAreNotInheritedByChildren) {
     int flags = fcntl(static_cast<int>(file->native), F_GETFD);
     EXPECT_NE(flags & FD_CLOEXEC, 0);
   }
-  CloseFile(reading);
-  CloseFile(writing);
+  EXPECT_TRUE(CloseFile(reading));
+  EXPECT_TRUE(CloseFile(writing));
 }
 
 TEST(FileSystem, CreateReplacesAFileNamedInAnotherCase) {
@@ -366,7 +366,7 @@ TEST(FileSystem, CallsOnANameTakeItAsGivenAndThenTheSmallestMatch) {
     char buffer[8] = {};
     EXPECT_EQ(ReadBytes(file, buffer, sizeof buffer), 4);
     EXPECT_EQ(std::string(buffer, 4), c.taken);
-    CloseFile(file);
+    EXPECT_TRUE(CloseFile(file));
     EXPECT_TRUE(IsSameFile(folder / c.given, folder / c.taken));
     ASSERT_TRUE(RenameFile(folder / c.given, folder / "moved"));
     EXPECT_EQ(ReadFile(folder / "moved"), c.taken);

@@ -40,7 +40,8 @@ struct ReplyFixture {
 // The message's mode taken before, as the outgoing commands do.
 mw::Assembly Assemble(const mw::ShellState& state) {
   mw::FileMode mode;
-  mw::ReadFileMode(mw::View(state.message_file_path), mode);
+  // Some cases have no message: it then has no mode to keep.
+  (void)mw::ReadFileMode(mw::View(state.message_file_path), mode);
   return mw::AssembleReply(state, "ABCD.asc", mode);
 }
 

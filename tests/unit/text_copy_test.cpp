@@ -171,8 +171,8 @@ TEST(CopyTextLines, CrLfSplitAtEveryWordOffset) {
         ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
         ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
         EXPECT_TRUE(mw::CopyTextLines(*in, *out, 0));
-        mw::CloseTextFile(*in);
-        mw::CloseTextFile(*out);
+        EXPECT_TRUE(mw::CloseTextFile(*in));
+        EXPECT_TRUE(mw::CloseTextFile(*out));
         EXPECT_EQ(ReadFile(folder / "out"), ModelCopy(text, 0, nullptr)) << length;
       });
     }

@@ -4,6 +4,8 @@
 
 #include "platform/dos_machine.h"
 
+// The fakes leave their file calls unchecked: the test reads what they
+// wrote, so a failed write shows there.
 namespace fake {
 namespace {
 
@@ -170,8 +172,8 @@ void WriteRecord(Record& record) {
   } else if (!mw::CreateFileForWriting(log, mw::FileCreate::kShared, file)) {
     return;
   }
-  mw::WriteBytes(file, record.bytes, record.length);
-  mw::CloseFile(file);
+  (void)mw::WriteBytes(file, record.bytes, record.length);
+  (void)mw::CloseFile(file);
 }
 
 bool Put(mw::FileHandle& out, std::string_view text) {
@@ -211,7 +213,7 @@ bool CopyLines(std::string_view name, mw::FileHandle& out) {
     }
   }
   if (in_line) Put(out, "\r\n");
-  mw::CloseFile(in);
+  (void)mw::CloseFile(in);
   return true;
 }
 
@@ -220,16 +222,16 @@ bool CopyBytes(std::string_view from, std::string_view to) {
   mw::FileHandle out;
   if (!mw::OpenFileForReading(from, in)) return false;
   if (!mw::CreateFileForWriting(to, mw::FileCreate::kShared, out)) {
-    mw::CloseFile(in);
+    (void)mw::CloseFile(in);
     return false;
   }
   for (;;) {
     long long got = mw::ReadBytes(in, g_piece, sizeof g_piece);
     if (got <= 0) break;
-    mw::WriteBytes(out, g_piece, static_cast<std::size_t>(got));
+    (void)mw::WriteBytes(out, g_piece, static_cast<std::size_t>(got));
   }
-  mw::CloseFile(in);
-  mw::CloseFile(out);
+  (void)mw::CloseFile(in);
+  (void)mw::CloseFile(out);
   return true;
 }
 

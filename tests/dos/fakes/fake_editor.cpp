@@ -6,6 +6,8 @@
 // FAKE_EDITOR_APPEND a line appended to the file, ended by CR LF
 // FAKE_EDITOR_SAY    text written to the screen
 // FAKE_ASK           a prompt; a line is then read from the keyboard and logged
+//
+// Its file calls go unchecked: the test reads what it wrote.
 #include "platform/file_system.h"
 #include "tests/dos/fakes/fake_dos.h"
 
@@ -16,7 +18,7 @@ fake::Record g_record;
 void AppendLine(std::string_view file, std::string_view line) {
   mw::FileHandle out;
   if (!mw::OpenFileForReading(file, out)) return;
-  mw::CloseFile(out);
+  (void)mw::CloseFile(out);
   // Opened for writing at its end: copied out and back, as the file is small.
   fake::CopyBytes(file, "C:\\EDITOR.TMP");
   if (!mw::CreateFileForWriting(file, mw::FileCreate::kShared, out)) return;
@@ -26,14 +28,14 @@ void AppendLine(std::string_view file, std::string_view line) {
     for (;;) {
       long long got = mw::ReadBytes(in, piece, sizeof piece);
       if (got <= 0) break;
-      mw::WriteBytes(out, piece, static_cast<std::size_t>(got));
+      (void)mw::WriteBytes(out, piece, static_cast<std::size_t>(got));
     }
-    mw::CloseFile(in);
+    (void)mw::CloseFile(in);
   }
   fake::Put(out, line);
   fake::Put(out, "\r\n");
-  mw::CloseFile(out);
-  mw::DeleteFile("C:\\EDITOR.TMP");
+  (void)mw::CloseFile(out);
+  (void)mw::DeleteFile("C:\\EDITOR.TMP");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // FAKE_ASK            a prompt; a line is then read from the keyboard and logged
 // FAKE_PGP_INPUT_COPY file that receives the input file's bytes as PGP found them
 // FAKE_PGP_OUTPUT     a file whose bytes are written as the output instead
+// Its file calls go unchecked: the test reads what it wrote.
 //
 // Forms: -sta FILE -u ID...; -seaw FILE RCPT... -u ID...; -kxa ID... FILE;
 // -ka FILE; FILE (decrypt or verify).
@@ -141,10 +142,10 @@ int main(int argc, char** argv) {
       fake::Put(out, "FAKE PGP PLAINTEXT\r\n");
       fake::CopyLines(input, out);
     }
-    mw::CloseFile(out);
+    (void)mw::CloseFile(out);
   }
   // -w: PGP wipes the plain text once the armored output is written.
-  if (form == "encrypt" && mw::View(mode_text) == "normal" && found) mw::DeleteFile(input);
+  if (form == "encrypt" && mw::View(mode_text) == "normal" && found) (void)mw::DeleteFile(input);
   fake::WriteRecord(g_record);
   return 0;
 }
