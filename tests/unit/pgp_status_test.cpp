@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pgp/gpg_status.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr GpgEnd kExit2{true, 2, 0};
 constexpr GpgEnd kKilled{false, -1, 0};
 
 struct JudgeCase {
-  const char* name;
+  const char* what;
   PgpForm form;
   const char* lines;  // as gpg 2.2 writes them
   GpgEnd end;
@@ -41,8 +42,8 @@ class JudgeTest : public testing::TestWithParam<JudgeCase> {};
 TEST_P(JudgeTest, NamesWhatTheRunCameTo) {
   const JudgeCase& c = GetParam();
   const mw::pgp::Judgement judgement = JudgeRun(c.form, ReadStatus(c.lines), c.end);
-  EXPECT_EQ(judgement.outcome, c.outcome) << c.name;
-  EXPECT_EQ(judgement.keep_output, c.keep_output) << c.name;
+  EXPECT_EQ(judgement.outcome, c.outcome) << c.what;
+  EXPECT_EQ(judgement.keep_output, c.keep_output) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kExit0, Outcome::kDone, false},
         JudgeCase{"no keys in the file", PgpForm::kAddKey,
                   "[GNUPG:] NODATA 1\n[GNUPG:] IMPORT_RES 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", kExit2,
-                  Outcome::kNoKeysFound, false}));
+                  Outcome::kNoKeysFound, false}),
+    testing_support::NameFromWhat());
 
 TEST(StatusLineTest, OnlyWholeStatusWordsCount) {
   // gpg's own messages, or a user ID that reads like a keyword, must not
