@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 . scripts/need-packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
   gnupg clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 g++-multilib dosbox strace dosfstools \
-  lintian dpkg-dev file man-db bsdextrautils multimail zip unzip qemu-user procps
+  lintian dpkg-dev file man-db bsdextrautils multimail zip unzip qemu-user procps ninja-build
 
 jobs=$(nproc)
 # The Wine tests look for the Windows build; without it they say they skip.
@@ -27,5 +27,10 @@ for variable in $(compgen -e); do
   [[ $variable =~ ^(LANG|LANGUAGE|LC_[A-Z]+)$ ]] && no_locale+=(-u "$variable")
 done
 env "${no_locale[@]}" ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+
+# Ninja builds it too: its whole manifest loads (a dry run), and the programs build.
+cmake -G Ninja -S . -B build-ninja -DMAILWAX_TESTS=ON >/dev/null
+ninja -C build-ninja -n >/dev/null
+ninja -C build-ninja mailwax mailwax_install pgp mailwax_mm >/dev/null
 
 scripts/test-sanitized.sh

@@ -180,7 +180,7 @@ def bench_install(build, work):
     folder = os.path.join(work, "install")
     os.makedirs(folder, exist_ok=True)
     env = dict(os.environ, TERM="xterm-256color")
-    run = Pty([os.path.join(build, "install")], folder, env)
+    run = Pty([os.path.join(build, "mailwax-install")], folder, env)
     peak = 0
     # Single words: the screen may send the blanks between words as moves.
     questions = [(b"Editor:", b"/bin/true"), (b"Directory:", b"/tmp/bw/"),

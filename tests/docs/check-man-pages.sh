@@ -29,7 +29,7 @@ check_page() {
 }
 
 check_page "$build/man/mailwax.1" "$build/mailwax"
-check_page "$build/man/mailwax-install.1" "$build/install"
+check_page "$build/man/mailwax-install.1" "$build/mailwax-install"
 [ ! -x "$build/pgp" ] || check_page "$build/man/mailwax-pgp.1" "$build/pgp"
 [ ! -x "$build/mailwax-mm" ] || check_page "$build/man/mailwax-mm.1" "$build/mailwax-mm"
 # The front's page is there when the front is.
