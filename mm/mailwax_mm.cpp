@@ -1,12 +1,11 @@
 #include "mm/mailwax_mm.h"
 
 #include "config/shell_config.h"
+#include "config/working_names.h"
 #include "mm/letter_files.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
-#include "shell/quote_stripper.h"
-#include "shell/reply_assembler.h"
 
 namespace mw::mm {
 namespace {

@@ -1,6 +1,6 @@
 #include "mm/quote_reshaper.h"
 
-#include "shell/quote_stripper.h"
+#include "config/working_names.h"
 
 namespace mw::mm {
 namespace {

@@ -27,7 +27,7 @@ bool RefuseSecretKeys(const Job& job, const char* path, std::uint64_t line) {
   Text<kTextMax> what;
   if (line > 0) {
     Assign(what, "the key block at line ");
-    AppendNumber(what, line);
+    AppendDecimal(what, line);
   } else {
     Assign(what, View(job.input));
   }
@@ -53,7 +53,7 @@ bool ImportKeyBlock(const Job& job, const ArmorBlock& block, FileReader& reader)
   if (keys > 0) return true;
   Text<64> line;
   Assign(line, "no key could be added from the key block at line ");
-  AppendNumber(line, block.line);
+  AppendDecimal(line, block.line);
   ReportFailure(View(line));
   return false;
 }

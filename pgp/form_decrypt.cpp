@@ -104,7 +104,7 @@ void EndBlockText(JoinedOutput& joined, std::size_t index) {
   Text<kTextMax> verdict;
   DescribeVerdict(g_verdicts[index], false, verdict);
   Text<32> number;
-  AppendNumber(number, index + 1);
+  AppendDecimal(number, index + 1);
   const std::string_view pieces[] = {"----- pgp: end of block ", View(number), ": ", View(verdict),
                                      " -----\r\n"};
   for (std::string_view piece : pieces) AppendBytes(file, piece);
@@ -124,10 +124,10 @@ void ReportSummary(const ArmorSplitter& splitter) {
   }
   if (splitter.outside_lines == 0) return;
   Text<kTextMax> line;
-  AppendNumber(line, splitter.outside_lines);
+  AppendDecimal(line, splitter.outside_lines);
   Append(line, splitter.outside_lines == 1 ? " line stands" : " lines stand");
   Append(line, " outside every PGP block (the first at line ");
-  AppendNumber(line, splitter.first_outside_line);
+  AppendDecimal(line, splitter.first_outside_line);
   Append(line, "): no signature covers them");
   ReportLine("pgp: ", View(line));
 }

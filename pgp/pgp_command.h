@@ -16,6 +16,11 @@ enum class PgpForm : unsigned char {
   kAddKey,       // -ka FILE
 };
 
+// What a command's run ends with: the front's exit code.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;  // no command form
+
 enum class ParseError : unsigned char {
   kNone,
   kUsage,        // not one of the five forms

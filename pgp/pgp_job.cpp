@@ -123,11 +123,11 @@ bool ReportStart(const ChildEnd& end) {
 
 void NameBlock(const ArmorSplitter& splitter, std::size_t index, Text<kTextMax>& name) {
   Assign(name, "block ");
-  AppendNumber(name, index + 1);
+  AppendDecimal(name, index + 1);
   Append(name, " of ");
-  AppendNumber(name, splitter.count);
+  AppendDecimal(name, splitter.count);
   Append(name, ", line ");
-  AppendNumber(name, splitter.blocks[index].line);
+  AppendDecimal(name, splitter.blocks[index].line);
 }
 
 void ReportBlock(const ArmorSplitter& splitter, std::size_t index) {
@@ -141,7 +141,7 @@ bool ReportOverflow(const ArmorSplitter& splitter) {
   if (!splitter.overflow) return true;
   Text<80> line;
   Assign(line, "more than ");
-  AppendNumber(line, kMaxArmorBlocks);
+  AppendDecimal(line, kMaxArmorBlocks);
   Append(line, " armored blocks; the rest were left alone");
   ReportLine(kPrefix, View(line));
   return false;

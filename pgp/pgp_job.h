@@ -2,7 +2,6 @@
 // the lines on the terminal that report how it went.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,7 +9,6 @@
 #include "pgp/gpg_status.h"
 #include "pgp/pgp_armor.h"
 #include "pgp/pgp_command.h"
-#include "pgp/pgp_front.h"
 #include "pgp/pgp_names.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
@@ -52,12 +50,5 @@ void NameBlock(const ArmorSplitter& splitter, std::size_t index, Text<kTextMax>&
 void ReportBlock(const ArmorSplitter& splitter, std::size_t index);
 // False, and said, when FILE held more blocks than were taken.
 [[nodiscard]] bool ReportOverflow(const ArmorSplitter& splitter);
-
-template <std::size_t N>
-void AppendNumber(Text<N>& text, std::uint64_t number) {
-  char digits[24];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
-  Append(text, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
-}
 
 }  // namespace mw::pgp

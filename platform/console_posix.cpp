@@ -165,24 +165,25 @@ void InstallHandler(int signal_number, void (*handler)(int), struct sigaction& o
   sigaction(signal_number, &action, &old);
 }
 
-// Signals that end the program: each gives the terminal back first. Faults
-// such as SIGSEGV are left to their default, or to a sanitizer's report.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
-static_assert(std::size(kEndingSignals) == std::size(ConsoleState{}.old_ending));
+// Signals whose handler gives the terminal back before the program ends.
+// Faults such as SIGSEGV are left to their default, or to a sanitizer's
+// report.
+constexpr int kTerminalResetSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+static_assert(std::size(kTerminalResetSignals) == std::size(ConsoleState{}.old_ending));
 
 void InstallHandlers() {
   InstallHandler(SIGINT, OnInterrupt, g_console.old_interrupt);
   InstallHandler(SIGWINCH, OnResize, g_console.old_resize);
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    InstallHandler(kEndingSignals[i], OnTerminate, g_console.old_ending[i]);
+  for (std::size_t i = 0; i < std::size(kTerminalResetSignals); ++i) {
+    InstallHandler(kTerminalResetSignals[i], OnTerminate, g_console.old_ending[i]);
   }
 }
 
 void RemoveHandlers() {
   sigaction(SIGINT, &g_console.old_interrupt, nullptr);
   sigaction(SIGWINCH, &g_console.old_resize, nullptr);
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &g_console.old_ending[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kTerminalResetSignals); ++i) {
+    sigaction(kTerminalResetSignals[i], &g_console.old_ending[i], nullptr);
   }
 }
 

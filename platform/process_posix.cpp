@@ -38,10 +38,10 @@ constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
 constexpr int kStatusDescriptor = 3;
 constexpr const char* kStatusDescriptorName = "3";
 
-// The signals whose default ends the process without a core dump of a fault:
-// those this process may catch or ignore, and so those a child gets back as
-// the system's defaults.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+// The signals CatchEndingSignals catches: those whose default ends the
+// process without a core dump of a fault. A child gets them back as the
+// system's defaults.
+constexpr int kCaughtSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
                                   SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 // How a caught signal ends a child that is running.
 constexpr int kEndChildSignal = SIGTERM;
@@ -236,7 +236,7 @@ struct SpawnSetting {
 bool FillSpawnSetting(const ChildPipes& pipes, SpawnSetting& setting) {
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int signal_number : kEndingSignals) sigaddset(&defaults, signal_number);
+  for (int signal_number : kCaughtSignals) sigaddset(&defaults, signal_number);
   sigset_t none;
   sigemptyset(&none);
   const short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
@@ -479,7 +479,7 @@ void CatchEndingSignals() {
   note.sa_handler = NoteSignal;
   sigemptyset(&note.sa_mask);
   // Without SA_RESTART, so that a wait for a child is interrupted.
-  for (int signal_number : kEndingSignals) {
+  for (int signal_number : kCaughtSignals) {
     struct sigaction old {};
     sigaction(signal_number, nullptr, &old);
     if (old.sa_handler != SIG_IGN) sigaction(signal_number, &note, nullptr);

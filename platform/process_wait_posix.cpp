@@ -11,6 +11,7 @@
 namespace mw {
 namespace {
 
+// The signals HoldEndingSignals notes, and a child gets back as defaults.
 constexpr int kHeldSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 constexpr int kCannotStart = 127;
 

@@ -70,14 +70,10 @@ void ForgetCells(Cell (&cells)[kScreenRows][kScreenColumns]) {
   }
 }
 
+// Rows, columns and counts of cells: never below one.
 void AppendNumber(OutputBuffer& out, int value) {
-  char digits[4];
-  std::size_t count = 0;
-  do {
-    digits[sizeof digits - 1 - count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && count < sizeof digits);
-  AppendOutput(out, std::string_view(digits + sizeof digits - count, count));
+  char room[kDecimalMax];
+  AppendOutput(out, FormatDecimal(static_cast<unsigned>(value), room));
 }
 
 void AppendTerminalMove(OutputBuffer& out, int column, int terminal_row) {

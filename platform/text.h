@@ -61,17 +61,25 @@ bool AppendChar(Text<N>& text, char c) {
   return Append(text, std::string_view(&c, 1));
 }
 
-// The decimal digits of `number`; false when they do not fit. Of an
-// unsigned int, not 64 bits: DOS has no helper for a 64-bit division.
-template <std::size_t N>
-bool AppendDecimal(Text<N>& text, unsigned number) {
-  char digits[12];
+// Room for the decimal digits of any 64-bit number.
+inline constexpr std::size_t kDecimalMax = 20;
+// The decimal digits of `number`, written at the end of `room`. DOS takes
+// unsigned ints only: it has no helper for a 64-bit division.
+template <typename Number>
+std::string_view FormatDecimal(Number number, char (&room)[kDecimalMax]) {
+  static_assert(Number(-1) > Number(0) && sizeof(Number) <= 8, "an unsigned number");
   std::size_t count = 0;
   do {
-    digits[sizeof digits - 1 - count++] = static_cast<char>('0' + number % 10);
+    room[kDecimalMax - 1 - count++] = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number > 0);
-  return Append(text, std::string_view(digits + sizeof digits - count, count));
+  return std::string_view(room + kDecimalMax - count, count);
+}
+// The decimal digits of `number`; false when they do not fit.
+template <std::size_t N, typename Number>
+bool AppendDecimal(Text<N>& text, Number number) {
+  char room[kDecimalMax];
+  return Append(text, FormatDecimal(number, room));
 }
 
 // Replaces the content; gives false when the text had to be cut.

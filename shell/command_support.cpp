@@ -22,9 +22,10 @@ bool BuildAsideName(std::string_view path, int number, Text<kTextMax>& aside) {
   std::size_t dot = name.find('.');
   std::size_t stem_end =
       path.size() - name.size() + (dot == std::string_view::npos ? name.size() : dot);
-  char digits[] = {'.', 'o', static_cast<char>('0' + number / 10),
-                   static_cast<char>('0' + number % 10)};
-  return Assign(aside, Slice(path, 0, stem_end)) && Append(aside, std::string_view(digits, 4));
+  // Two digits, the first perhaps a zero: those of 100 + number but its 1.
+  char room[kDecimalMax];
+  std::string_view digits = FormatDecimal(static_cast<unsigned>(100 + number), room).substr(1);
+  return Assign(aside, Slice(path, 0, stem_end)) && Append(aside, ".o") && Append(aside, digits);
 }
 
 Next ReportStuckOldOutput(ShellState& state, std::string_view path) {

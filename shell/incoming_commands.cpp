@@ -125,7 +125,7 @@ Next DecryptMessage(ShellState& state) {
   WriteText("Press any key to read the decrypted message.");
   EndLine();
   if (!WaitForKey(state)) return EndAfterInput(state, true);
-  ChildEnd end = RunChildProgram(View(state.config.editor_path), " work");
+  ChildEnd end = RunChildProgram(View(state.config.editor_path), kPgpOutputWord);
   if (!end.started || !end.whole) {
     next = ReportNoEditor(state);
   }

@@ -1,5 +1,6 @@
 #include "shell/pgp_runner.h"
 
+#include "config/working_names.h"
 #include "platform/file_system.h"
 #include "shell/child_program.h"
 
@@ -40,11 +41,14 @@ constexpr TailForm kTails[] = {
       {Piece::kText, " "},
       {Piece::kMessagePath, {}}},
      4},
-    {PgpRun::kDecrypt, {{Piece::kText, " work.tmp"}}, 1},
-    {PgpRun::kVerify, {{Piece::kText, " work.tmp"}}, 1},
+    {PgpRun::kDecrypt, {{Piece::kText, kStagedWord}}, 1},
+    {PgpRun::kVerify, {{Piece::kText, kStagedWord}}, 1},
     {PgpRun::kGetKey,
-     {{Piece::kText, " -ka "}, {Piece::kBaseDirectory, {}}, {Piece::kText, "reply\\work.tmp"}},
-     3},
+     {{Piece::kText, " -ka "},
+      {Piece::kBaseDirectory, {}},
+      {Piece::kText, "reply\\"},
+      {Piece::kText, kStagedName}},
+     4},
 };
 
 std::string_view PieceText(const ShellState& state, const TailPiece& piece) {

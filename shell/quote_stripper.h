@@ -3,14 +3,10 @@
 
 #include <string_view>
 
+#include "config/working_names.h"
 #include "shell/shell_state.h"
 
 namespace mw {
-
-inline constexpr std::string_view kCopyName = "tmp.fil";
-inline constexpr std::string_view kStagedName = "work.tmp";
-inline constexpr std::string_view kPgpOutputName = "work";
-inline constexpr std::size_t kQuotePrefix = 5;
 
 enum class Staging : unsigned char {
   kStaged,

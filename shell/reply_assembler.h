@@ -3,15 +3,13 @@
 
 #include <string_view>
 
+#include "config/working_names.h"
 #include "platform/file_system.h"
 #include "shell/shell_state.h"
 
 namespace mw {
 
 inline constexpr std::string_view kTagline = "~~~ Mailwax 1.2";
-// What earlier versions wrote beside the message before renaming it over
-// it; one left by a killed run is removed.
-inline constexpr std::string_view kOldReplyTempName = "mailwax.$$$";
 
 enum class Assembly : unsigned char {
   kDone,

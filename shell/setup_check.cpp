@@ -1,6 +1,5 @@
 #include "shell/setup_check.h"
 
-#include <charconv>
 #include <initializer_list>
 #include <string_view>
 
@@ -63,11 +62,6 @@ void WriteHintCommand(std::string_view command, std::string_view word) {
   WriteOutput("'\n");
 }
 
-std::string_view ShowNumber(std::size_t value, char (&digits)[24]) {
-  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string_view(digits, static_cast<std::size_t>(end.ptr - digits));
-}
-
 namespace {
 
 // How to make the missing file. "$PWD/" is hinted only where it fits the
@@ -83,10 +77,10 @@ void HintNewBlueWaveConfig() {
     return;
   }
   WriteHint({"The mail reader keeps it where it starts mailwax."});
-  char digits[24];
+  char digits[kDecimalMax];
   if (here.length > 0) {
     WriteHint({"It cannot name this folder: its path, with the closing /, is ",
-               ShowNumber(here.length, digits), " bytes,"});
+               FormatDecimal(here.length, digits), " bytes,"});
     WriteHint({"and the file holds at most 30."});
   } else {
     WriteHint({"This folder's path cannot be measured, and the file holds at most 30 bytes."});
@@ -113,11 +107,11 @@ void CheckBlueWaveConfig(Check& check) {
       break;
   }
   check.has_base = true;
-  char digits[24];
+  char digits[kDecimalMax];
   WriteItem(
       check, Verdict::kOk,
       {"bwave200.cfg: Blue Wave folder \"", View(check.shell.blue_wave_base_directory), "\" (",
-       ShowNumber(check.shell.blue_wave_base_directory.length, digits), " bytes of 30)"});
+       FormatDecimal(check.shell.blue_wave_base_directory.length, digits), " bytes of 30)"});
 }
 
 void CheckReplyFolder(Check& check) {
@@ -197,9 +191,9 @@ void CheckShellConfig(Check& check) {
   CountLineEnds(ends);
   std::size_t lines = ends.crlf + ends.lone + (ends.open_line ? 1 : 0);
   if (lines < 4) {
-    char digits[24];
+    char digits[kDecimalMax];
     WriteItem(check, Verdict::kWrong,
-              {"mailwax.cfg holds ", ShowNumber(lines, digits), " of its four lines"});
+              {"mailwax.cfg holds ", FormatDecimal(lines, digits), " of its four lines"});
     WriteHint({"Run mailwax-install here to write it whole."});
   } else if (ends.lone == 0) {
     WriteItem(check, Verdict::kOk, {"mailwax.cfg: found, its lines end in CR LF"});
@@ -301,11 +295,11 @@ int CheckSetup() {
   CheckGpg(check);
   CheckSecretKey(check);
   CheckEncryptToSelf(check);
-  char digits[24];
+  char digits[kDecimalMax];
   if (check.wrong == 0) {
     WritePieces({"Everything is ok."});
   } else {
-    WritePieces({ShowNumber(static_cast<std::size_t>(check.wrong), digits),
+    WritePieces({FormatDecimal(static_cast<std::size_t>(check.wrong), digits),
                  check.wrong == 1 ? " item to mend." : " items to mend."});
   }
   bool written = FinishStandardOutput();

@@ -150,8 +150,8 @@ void ListKeys(const SecretKeyList& keys) {
                key.can_sign ? "" : "  (cannot sign)"});
   }
   if (keys.count > keys.shown) {
-    char digits[24];
-    WriteHint({"  and ", ShowNumber(keys.count - keys.shown, digits), " more"});
+    char digits[kDecimalMax];
+    WriteHint({"  and ", FormatDecimal(keys.count - keys.shown, digits), " more"});
   }
 }
 
@@ -378,9 +378,9 @@ void CheckSecretKey(Check& check) {
     ReportNoKey(check, user_id, keys);
     return;
   }
-  char digits[24];
+  char digits[kDecimalMax];
   WriteItem(check, Verdict::kWrong,
-            {"secret key: ", ShowNumber(keys.signing, digits), " keys that can sign match \"",
+            {"secret key: ", FormatDecimal(keys.signing, digits), " keys that can sign match \"",
              user_id, "\""});
   WriteHint({"gpg would sign with the first of them:"});
   ListKeys(keys);

@@ -37,7 +37,6 @@ void WriteItem(Check& check, Verdict verdict, std::initializer_list<std::string_
 void WriteHint(std::initializer_list<std::string_view> pieces);
 // A hint that is a command: `command`, then `word` quoted for the shell.
 void WriteHintCommand(std::string_view command, std::string_view word);
-std::string_view ShowNumber(std::size_t value, char (&digits)[24]);
 
 // Runs the program found in the PGP folder with --version, to learn whether
 // it is mailwax's front.
