@@ -142,7 +142,7 @@ void PassRest(ByteIn& in, bool copy) {
 bool ClosesAhead(std::string_view letter, long long from, bool rest_of_line, QuoteShape& probe) {
   static LineHead ahead;
   Attach(g_other);
-  if (OpenRegularFile(letter, g_other.file) != RegularOpen::kOpened) {
+  if (OpenPlainFile(letter, g_other.file) != PlainOpen::kOpened) {
     g_ahead_failed = true;
     return false;
   }
@@ -202,15 +202,15 @@ void CopyShaped(ByteIn& in, std::string_view letter) {
 
 LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::string_view given) {
   Attach(g_in);
-  RegularOpen opened = OpenRegularFile(letter, g_in.file);
-  if (opened == RegularOpen::kNotRegular) return LetterCopy::kNotRegular;
-  if (opened == RegularOpen::kFailed) return LetterCopy::kFailed;
+  PlainOpen opened = OpenPlainFile(letter, g_in.file);
+  if (opened == PlainOpen::kNotPlain) return LetterCopy::kNotPlain;
+  if (opened == PlainOpen::kFailed) return LetterCopy::kFailed;
   bool made = Create(g_copy, copy, FileCreate::kPrivate);
   made = made && Create(g_given, given, FileCreate::kPrivate);
   g_ahead_failed = false;
-  if (made && opened == RegularOpen::kOpened) CopyShaped(g_in, letter);
+  if (made && opened == PlainOpen::kOpened) CopyShaped(g_in, letter);
   bool read_whole = !g_in.failed && !g_ahead_failed;
-  if (opened == RegularOpen::kOpened) CloseAfterReading(g_in.file);
+  if (opened == PlainOpen::kOpened) CloseAfterReading(g_in.file);
   if (!made) {
     if (g_copy.file.native >= 0) CloseDiscarded(g_copy.file);
     return LetterCopy::kFailed;
@@ -223,8 +223,8 @@ LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::str
 bool HoldSameBytes(std::string_view first, std::string_view second) {
   Attach(g_in);
   Attach(g_other);
-  if (OpenRegularFile(first, g_in.file) != RegularOpen::kOpened) return false;
-  if (OpenRegularFile(second, g_other.file) != RegularOpen::kOpened) {
+  if (OpenPlainFile(first, g_in.file) != PlainOpen::kOpened) return false;
+  if (OpenPlainFile(second, g_other.file) != PlainOpen::kOpened) {
     CloseAfterReading(g_in.file);
     return false;
   }
@@ -245,7 +245,7 @@ bool HoldSameBytes(std::string_view first, std::string_view second) {
 
 bool WriteWithLfEnds(std::string_view from, std::string_view to, std::string_view mode_of) {
   Attach(g_in);
-  if (OpenRegularFile(from, g_in.file) != RegularOpen::kOpened) return false;
+  if (OpenPlainFile(from, g_in.file) != PlainOpen::kOpened) return false;
   if (!Create(g_copy, to, FileCreate::kPrivate)) {
     CloseAfterReading(g_in.file);
     return false;

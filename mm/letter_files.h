@@ -7,7 +7,7 @@ namespace mw::mm {
 
 enum class LetterCopy : unsigned char {
   kCopied,
-  kNotRegular,  // a link, a FIFO, a device: not taken in
+  kNotPlain,  // a link, a FIFO, a device: not taken in
   kFailed,
 };
 

@@ -154,7 +154,7 @@ int RunInFolder(Folder& folder, std::string_view mailwax, std::string_view setti
                 std::string_view letter) {
   LetterCopy copied = LetterCopy::kFailed;
   if (!LayOut(folder, settings, letter, copied)) {
-    if (copied == LetterCopy::kNotRegular) {
+    if (copied == LetterCopy::kNotPlain) {
       Report("the letter ", letter, " is not a plain file: nothing was done");
     } else {
       Report("could not copy the letter into ", View(folder.root));

@@ -40,6 +40,9 @@ enum class FileCreate : unsigned char {
 // As OpenFileForReading, and only a file of this user reached without a link:
 // for names in a folder others may write into.
 [[nodiscard]] bool OpenOwnFileForReading(std::string_view name, FileHandle& file);
+enum class PlainOpen : unsigned char { kOpened, kMissing, kNotPlain, kFailed };
+// As OpenFileForReading, a link refused too, and saying why nothing opened.
+[[nodiscard]] PlainOpen OpenPlainFile(std::string_view name, FileHandle& file);
 // Creates or empties the file. A name that differs only in case from an
 // existing file replaces that file.
 [[nodiscard]] bool CreateFileForWriting(std::string_view name, FileCreate mode, FileHandle& file);
@@ -132,11 +135,6 @@ long long OwnFileSize(std::string_view name);
 // Removes a folder and everything in it, no link followed; a file with no
 // other name is overwritten and made durable before it goes.
 [[nodiscard]] bool RemovePrivateFolder(std::string_view folder);
-
-enum class RegularOpen : unsigned char { kOpened, kMissing, kNotRegular, kFailed };
-// Opens a plain file for reading; a link, a FIFO or a device is refused
-// without blocking on it.
-[[nodiscard]] RegularOpen OpenRegularFile(std::string_view name, FileHandle& file);
 
 // What tells a file written since from one left alone.
 struct FileStamp {

@@ -235,23 +235,29 @@ bool Overwrite(FileHandle& file) {
   return SyncFile(file);
 }
 
-// Opened without waiting, since a FIFO would hold the open until a writer
-// came; what is not a plain file is closed again at once.
-bool OpenPlainForReading(std::string_view name, int extra_flags, bool own_only, FileHandle& file) {
+// The one open of a plain file for reading. Opened without waiting, since a
+// FIFO would hold the open until a writer came; what is not a plain file (of
+// this user, where `own_only`) is closed again at once, as is a link where
+// `extra_flags` hold O_NOFOLLOW.
+PlainOpen OpenPlain(std::string_view name, int extra_flags, bool own_only, FileHandle& file) {
   file.native = -1;
   const int flags = O_RDONLY | O_NOCTTY | extra_flags;
   int fd = OpenFor(name, flags | O_NONBLOCK, 0);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (errno == ENOENT) return PlainOpen::kMissing;
+    return errno == ELOOP ? PlainOpen::kNotPlain : PlainOpen::kFailed;
+  }
   struct stat info;
   bool plain =
       fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (!own_only || info.st_uid == geteuid());
   // The flags it was opened with are known: no need to ask for them.
-  if (!plain || fcntl(fd, F_SETFL, flags) != 0) {
+  bool blocking = plain && fcntl(fd, F_SETFL, flags) == 0;
+  if (!blocking) {
     CloseDescriptor(fd);
-    return false;
+    return plain ? PlainOpen::kFailed : PlainOpen::kNotPlain;
   }
   file.native = fd;
-  return true;
+  return PlainOpen::kOpened;
 }
 
 // The host path of a file's name (looked up, or as given), and where its last
@@ -397,11 +403,15 @@ bool IsDirectory(std::string_view path) {
 }
 
 bool OpenFileForReading(std::string_view name, FileHandle& file) {
-  return OpenPlainForReading(name, 0, false, file);
+  return OpenPlain(name, 0, false, file) == PlainOpen::kOpened;
 }
 
 bool OpenOwnFileForReading(std::string_view name, FileHandle& file) {
-  return OpenPlainForReading(name, O_NOFOLLOW, true, file);
+  return OpenPlain(name, O_NOFOLLOW, true, file) == PlainOpen::kOpened;
+}
+
+PlainOpen OpenPlainFile(std::string_view name, FileHandle& file) {
+  return OpenPlain(name, O_NOFOLLOW, false, file);
 }
 
 bool CreateFileForWriting(std::string_view name, FileCreate mode, FileHandle& file) {

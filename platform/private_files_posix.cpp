@@ -116,27 +116,6 @@ bool RemovePrivateFolder(std::string_view folder) {
   return RemoveTree(host, 0);
 }
 
-RegularOpen OpenRegularFile(std::string_view name, FileHandle& file) {
-  file.native = -1;
-  Text<kTextMax> host;
-  if (!HostPath(name, host)) return RegularOpen::kFailed;
-  int fd;
-  do {
-    fd = open(CString(host), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENOENT) return RegularOpen::kMissing;
-    return errno == ELOOP ? RegularOpen::kNotRegular : RegularOpen::kFailed;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return RegularOpen::kNotRegular;
-  }
-  file.native = fd;
-  return RegularOpen::kOpened;
-}
-
 FileStamp StampFile(std::string_view name) {
   FileStamp stamp;
   Text<kTextMax> host;

@@ -112,18 +112,18 @@ bool RemovePrivateFolder(std::string_view folder) {
   return RemoveTree(host, 0);
 }
 
-RegularOpen OpenRegularFile(std::string_view name, FileHandle& file) {
+PlainOpen OpenPlainFile(std::string_view name, FileHandle& file) {
   Text<kTextMax> host;
-  if (!ToHostPath(name, host)) return RegularOpen::kFailed;
+  if (!ToHostPath(name, host)) return PlainOpen::kFailed;
   DWORD attributes = GetFileAttributesA(CString(host));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
     bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    return missing ? RegularOpen::kMissing : RegularOpen::kFailed;
+    return missing ? PlainOpen::kMissing : PlainOpen::kFailed;
   }
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-    return RegularOpen::kNotRegular;
-  return OpenFileForReading(name, file) ? RegularOpen::kOpened : RegularOpen::kFailed;
+    return PlainOpen::kNotPlain;
+  return OpenFileForReading(name, file) ? PlainOpen::kOpened : PlainOpen::kFailed;
 }
 
 FileStamp StampFile(std::string_view name) {

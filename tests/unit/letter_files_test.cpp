@@ -94,7 +94,7 @@ TEST(CopyLetterInTest, ANewLetterGivesEmptyCopiesAndOnlyPlainFilesAreTakenIn) {
   ASSERT_EQ(mkfifo("fifo", 0600), 0);
   for (const char* name : {"link", "fifo", "."}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(mw::mm::CopyLetterIn(name, "copy2", "given2"), mw::mm::LetterCopy::kNotRegular);
+    EXPECT_EQ(mw::mm::CopyLetterIn(name, "copy2", "given2"), mw::mm::LetterCopy::kNotPlain);
     EXPECT_FALSE(Exists("copy2"));
   }
   // A copy is new: one left in the way is not written through.
