@@ -7,16 +7,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <cpuid.h>
-#include <immintrin.h>
-#if defined(__GLIBC__)
-// The header is C: clang's C++ has no _Bool, g++ takes it as bool.
-#define _Bool bool
-#include <sys/platform/x86.h>
-#undef _Bool
-#endif
-#endif
 
 namespace mw {
 namespace {
@@ -165,12 +155,17 @@ unsigned CountMarks(StopMarks marks) {
 // holds more, so the loop for the rest is seldom entered.
 [[gnu::always_inline]] inline std::size_t PutStops(StopMarks marks, std::size_t count,
                                                    std::size_t block, StopPosition* at) {
+  // The top mark stands in for none, so that finding the lowest mark needs no
+  // test for none (a position written past the count is not used).
+  constexpr StopMarks kTop = StopMarks{1} << (kWordBits - 1);
   for (std::size_t i = 0; i < 2; ++i) {
-    at[i] = static_cast<StopPosition>(block + static_cast<std::size_t>(std::countr_zero(marks)));
+    at[i] =
+        static_cast<StopPosition>(block + static_cast<std::size_t>(std::countr_zero(marks | kTop)));
     marks &= marks - 1;
   }
   for (std::size_t i = 2; i < count; ++i) {
-    at[i] = static_cast<StopPosition>(block + static_cast<std::size_t>(std::countr_zero(marks)));
+    at[i] =
+        static_cast<StopPosition>(block + static_cast<std::size_t>(std::countr_zero(marks | kTop)));
     marks &= marks - 1;
   }
   return count;
@@ -179,18 +174,6 @@ unsigned CountMarks(StopMarks marks) {
 // Only the marks of the first `size` bytes of a block.
 [[gnu::always_inline]] inline StopMarks KeepFirst(StopMarks marks, std::size_t size) {
   return size < kStopBlock ? marks & ((StopMarks{1} << size) - 1) : marks;
-}
-
-template <BlockMarks (*Mark)(const unsigned char*)>
-std::size_t ListStopsWith(const unsigned char* bytes, std::size_t size, bool after_cr,
-                          StopPosition* at) {
-  std::size_t count = 0;
-  StopMarks carried_cr = after_cr;
-  for (std::size_t block = 0; block < size; block += kStopBlock) {
-    StopMarks ends = KeepFirst(MarkLineEnds(Mark(bytes + block), carried_cr), size - block);
-    count += PutStops(ends, CountMarks(ends), block, at + count);
-  }
-  return count;
 }
 
 // A byte at a time from `at` on, the CR before `at` told by `after_cr`:
@@ -223,12 +206,23 @@ bool IsWrittenFormWith(const unsigned char* bytes, std::size_t size, bool after_
   return faults == 0 && IsWrittenFrom(bytes, at, size, carried_cr != 0);
 }
 
+}  // namespace
+
 std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, bool after_cr,
                               StopPosition* at) {
-  return ListStopsWith<MarkBlockPortable>(bytes, size, after_cr, at);
+  std::size_t count = 0;
+  StopMarks carried_cr = after_cr;
+  for (std::size_t block = 0; block < size; block += kStopBlock) {
+    StopMarks ends =
+        KeepFirst(MarkLineEnds(MarkBlockPortable(bytes + block), carried_cr), size - block);
+    count += PutStops(ends, CountMarks(ends), block, at + count);
+  }
+  return count;
 }
 
-}  // namespace
+bool IsWrittenFormPortable(const unsigned char* bytes, std::size_t size, bool after_cr) {
+  return IsWrittenFormWith<MarkBlockPortable>(bytes, size, after_cr);
+}
 
 #if defined(__SSE2__)
 
@@ -261,6 +255,10 @@ std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {
 
 namespace {
 
+__m128i Equal(__m128i chunk, unsigned char c) {
+  return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(c)));
+}
+
 BlockMarks MarkBlockSse2(const unsigned char* bytes) {
   static_assert(kStopBlock % kVector == 0, "a block is whole vectors");
   BlockMarks marks;
@@ -273,159 +271,61 @@ BlockMarks MarkBlockSse2(const unsigned char* bytes) {
   return marks;
 }
 
-std::size_t ListStopsSse2(const unsigned char* bytes, std::size_t size, bool after_cr,
-                          StopPosition* at) {
-  return ListStopsWith<MarkBlockSse2>(bytes, size, after_cr, at);
+// The bytes of a chunk that follow a CR, given its CRs: the first one's CR
+// is the last byte of the chunk before, which `carried_cr` holds, and which
+// then takes this chunk's.
+__m128i MarkAfterCr(__m128i cr, __m128i& carried_cr) {
+  __m128i after_cr = _mm_or_si128(_mm_slli_si128(cr, 1), _mm_srli_si128(carried_cr, 15));
+  carried_cr = cr;
+  return after_cr;
 }
 
-#if defined(__x86_64__)
+// A block's line ends and their number, found in the vectors: the LF of a
+// CR LF is dropped before the marks are gathered, one gathering a chunk, and
+// the ends are counted by sums of bytes, which every x86-64 has (the bit
+// count it may lack costs more as bit tricks).
+struct BlockEnds {
+  StopMarks marks = 0;
+  unsigned count = 0;
+};
 
-// Thirty-two bytes at a time and the processor's own bit count, where it has
-// them: found at run time, as the program is built for every x86-64.
-#define MW_WIDE [[gnu::target("avx2,bmi,popcnt")]]
-
-MW_WIDE [[gnu::always_inline]] inline unsigned MaskOfAvx2(__m256i chunk, unsigned char c) {
-  return static_cast<unsigned>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(static_cast<char>(c)))));
-}
-
-MW_WIDE [[gnu::always_inline]] inline BlockMarks MarkBlockAvx2(const unsigned char* bytes) {
-  BlockMarks marks;
-  for (std::size_t at = 0; at < kStopBlock; at += 32) {
-    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
-    marks.cr |= static_cast<StopMarks>(MaskOfAvx2(chunk, kCr)) << at;
-    marks.lf |= static_cast<StopMarks>(MaskOfAvx2(chunk, kLf)) << at;
-    marks.ctrl_z |= static_cast<StopMarks>(MaskOfAvx2(chunk, kCtrlZ)) << at;
+BlockEnds MarkBlockEndsSse2(const unsigned char* bytes, __m128i& carried_cr) {
+  BlockEnds ends;
+  __m128i sum = _mm_setzero_si128();
+  for (std::size_t at = 0; at < kStopBlock; at += kVector) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    __m128i cr = Equal(chunk, kCr);
+    __m128i lf = _mm_andnot_si128(MarkAfterCr(cr, carried_cr), Equal(chunk, kLf));
+    __m128i end = _mm_or_si128(_mm_or_si128(cr, lf), Equal(chunk, kCtrlZ));
+    ends.marks |= static_cast<StopMarks>(static_cast<unsigned>(_mm_movemask_epi8(end))) << at;
+    sum = _mm_sub_epi8(sum, end);
   }
-  return marks;
-}
-
-// PutStops with the processor's own bit count and tzcnt, which gives 64 for
-// no mark and so needs no test.
-MW_WIDE [[gnu::always_inline]] inline std::size_t PutStopsBmi(StopMarks ends, std::size_t block,
-                                                              StopPosition* at) {
-  std::size_t count = static_cast<std::size_t>(_mm_popcnt_u64(ends));
-  for (std::size_t i = 0; i < 2; ++i) {
-    at[i] = static_cast<StopPosition>(block + _tzcnt_u64(ends));
-    ends = _blsr_u64(ends);
-  }
-  for (std::size_t i = 2; i < count; ++i) {
-    at[i] = static_cast<StopPosition>(block + _tzcnt_u64(ends));
-    ends = _blsr_u64(ends);
-  }
-  return count;
-}
-
-// ListStopsWith, compiled for these processors.
-MW_WIDE std::size_t ListStopsAvx2(const unsigned char* bytes, std::size_t size, bool after_cr,
-                                  StopPosition* at) {
-  std::size_t count = 0;
-  StopMarks carried_cr = after_cr;
-  for (std::size_t block = 0; block < size; block += kStopBlock) {
-    StopMarks ends =
-        KeepFirst(MarkLineEnds(MarkBlockAvx2(bytes + block), carried_cr), size - block);
-    count += PutStopsBmi(ends, block, at + count);
-  }
-  return count;
-}
-
-// IsWrittenFormWith, compiled for these processors.
-MW_WIDE bool IsWrittenFormAvx2(const unsigned char* bytes, std::size_t size, bool after_cr) {
-  StopMarks carried_cr = after_cr;
-  StopMarks faults = 0;
-  std::size_t at = 0;
-  for (; at + kStopBlock <= size; at += kStopBlock) {
-    faults |= MarkFaults(MarkBlockAvx2(bytes + at), carried_cr);
-  }
-  return faults == 0 && IsWrittenFrom(bytes, at, size, carried_cr != 0);
-}
-
-#undef MW_WIDE
-
-#endif
-
-#if defined(__x86_64__)
-
-#if defined(__GLIBC__)
-
-// The C library has asked the processor at its own start, and says which
-// features the system lets a program use: no cpuid of ours, which in a
-// virtual machine traps to the hypervisor (4 to 8 µs a call here).
-VectorForm WidestRunnable() {
-  bool avx2 = CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(POPCNT);
-  return avx2 ? VectorForm::kAvx2 : VectorForm::kSse2;
-}
-
-#else
-
-// Asked of the processor itself, with as few cpuid calls as can tell: each
-// one may trap to a hypervisor.
-unsigned long long ReadExtendedState() {
-  unsigned low = 0;
-  unsigned high = 0;
-  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  return (static_cast<unsigned long long>(high) << 32) | low;
-}
-
-VectorForm WidestRunnable() {
-  unsigned a = 0;
-  unsigned b = 0;
-  unsigned c = 0;
-  unsigned d = 0;
-  if (__get_cpuid_max(0, nullptr) < 7 || !__get_cpuid(1, &a, &b, &c, &d)) {
-    return VectorForm::kSse2;
-  }
-  // The system saves the vector registers (OSXSAVE, then XCR0's bits).
-  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0 || (c & bit_POPCNT) == 0) {
-    return VectorForm::kSse2;
-  }
-  unsigned long long saved = ReadExtendedState();
-  constexpr unsigned long long kYmm = 0x6;  // SSE and AVX state
-  if ((saved & kYmm) != kYmm) return VectorForm::kSse2;
-  __cpuid_count(7, 0, a, b, c, d);
-  bool avx2 = (b & bit_AVX2) != 0 && (b & bit_BMI) != 0;
-  return avx2 ? VectorForm::kAvx2 : VectorForm::kSse2;
-}
-
-#endif
-
-#else
-
-VectorForm WidestRunnable() {
-  return VectorForm::kSse2;
-}
-
-#endif
-
-bool IsWrittenFormInHost(VectorForm form, const unsigned char* bytes, std::size_t size,
-                         bool after_cr) {
-  switch (form) {
-#if defined(__x86_64__)
-    case VectorForm::kAvx2:
-      return IsWrittenFormAvx2(bytes, size, after_cr);
-#endif
-    case VectorForm::kPortable:
-      return IsWrittenFormWith<MarkBlockPortable>(bytes, size, after_cr);
-    default:
-      return IsWrittenFormWith<MarkBlockSse2>(bytes, size, after_cr);
-  }
-}
-
-std::size_t ListStopsInHost(VectorForm form, const unsigned char* bytes, std::size_t size,
-                            bool after_cr, StopPosition* at) {
-  switch (form) {
-#if defined(__x86_64__)
-    case VectorForm::kAvx2:
-      return ListStopsAvx2(bytes, size, after_cr, at);
-#endif
-    case VectorForm::kPortable:
-      return ListStopsPortable(bytes, size, after_cr, at);
-    default:
-      return ListStopsSse2(bytes, size, after_cr, at);
-  }
+  __m128i sums = _mm_sad_epu8(sum, _mm_setzero_si128());
+  ends.count =
+      static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  return ends;
 }
 
 }  // namespace
+
+std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_cr,
+                      StopPosition* at) {
+  std::size_t count = 0;
+  __m128i carried_cr = after_cr ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+  for (std::size_t block = 0; block < size; block += kStopBlock) {
+    BlockEnds ends = MarkBlockEndsSse2(bytes + block, carried_cr);
+    if (size - block < kStopBlock) {
+      ends.marks = KeepFirst(ends.marks, size - block);
+      ends.count = CountMarks(ends.marks);
+    }
+    count += PutStops(ends.marks, ends.count, block, at + count);
+  }
+  return count;
+}
+
+bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr) {
+  return IsWrittenFormWith<MarkBlockSse2>(bytes, size, after_cr);
+}
 
 std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
   std::size_t at = 0;
@@ -445,22 +345,14 @@ std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
 
 #else
 
-namespace {
-
-VectorForm WidestRunnable() {
-  return VectorForm::kPortable;
-}
-
-std::size_t ListStopsInHost(VectorForm, const unsigned char* bytes, std::size_t size, bool after_cr,
-                            StopPosition* at) {
+std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_cr,
+                      StopPosition* at) {
   return ListStopsPortable(bytes, size, after_cr, at);
 }
 
-bool IsWrittenFormInHost(VectorForm, const unsigned char* bytes, std::size_t size, bool after_cr) {
-  return IsWrittenFormWith<MarkBlockPortable>(bytes, size, after_cr);
+bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr) {
+  return IsWrittenFormPortable(bytes, size, after_cr);
 }
-
-}  // namespace
 
 std::size_t FindLineStop(const unsigned char* bytes, std::size_t size) {
   return FindLineStopPortable(bytes, size);
@@ -471,42 +363,5 @@ std::size_t MeasureCrLfLines(const unsigned char* bytes, std::size_t size) {
 }
 
 #endif
-
-namespace {
-
-VectorForm g_form = VectorForm::kPortable;
-bool g_form_chosen = false;
-
-}  // namespace
-
-VectorForm ChosenVectorForm() {
-  if (!g_form_chosen) NarrowVectorForm(kWidestForm);
-  return g_form;
-}
-
-VectorForm NarrowVectorForm(VectorForm widest) {
-  VectorForm runnable = WidestRunnable();
-  g_form = widest < runnable ? widest : runnable;
-  g_form_chosen = true;
-  return g_form;
-}
-
-std::size_t ListStopsIn(VectorForm form, const unsigned char* bytes, std::size_t size,
-                        bool after_cr, StopPosition* at) {
-  return ListStopsInHost(form, bytes, size, after_cr, at);
-}
-
-std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_cr,
-                      StopPosition* at) {
-  return ListStopsInHost(ChosenVectorForm(), bytes, size, after_cr, at);
-}
-
-bool IsWrittenFormIn(VectorForm form, const unsigned char* bytes, std::size_t size, bool after_cr) {
-  return IsWrittenFormInHost(form, bytes, size, after_cr);
-}
-
-bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr) {
-  return IsWrittenFormInHost(ChosenVectorForm(), bytes, size, after_cr);
-}
 
 }  // namespace mw

@@ -42,34 +42,22 @@ using StopPosition = std::uint16_t;
 static_assert(kStopWindow + kStopBlock <= 65536, "a window's positions fit a StopPosition");
 // Room a list needs: the listing writes a few positions past its count.
 inline constexpr std::size_t kStopListRoom = kStopWindow + kStopBlock;
-// The forms the scans and the line copies come in, from the portable one up
-// to the widest vectors. Each takes the widest this processor runs; tests
-// narrow the choice to hold every form to the same answers.
-enum class VectorForm : unsigned char { kPortable, kSse2, kAvx2 };
-inline constexpr VectorForm kWidestForm = VectorForm::kAvx2;
-VectorForm ChosenVectorForm();
-// Takes `widest` or the widest form this processor runs, whichever is the
-// narrower, and gives the form now taken.
-VectorForm NarrowVectorForm(VectorForm widest);
-
 // Lists where the line ends of the `size` bytes (at most kStopWindow) from
 // `bytes` stand, in order, into `at`, and gives how many there are: every CR,
 // LF and Ctrl-Z but a LF right after a CR, which ends that CR's line with it
 // (`after_cr`: the byte before `bytes` is a CR). The bytes must be readable to
 // the end of the block that holds the last of them (up to kStopBlock - 1
-// further). ListStops takes the chosen form; a form given must be one this
-// processor runs.
+// further).
 std::size_t ListStops(const unsigned char* bytes, std::size_t size, bool after_cr,
                       StopPosition* at);
-std::size_t ListStopsIn(VectorForm form, const unsigned char* bytes, std::size_t size,
-                        bool after_cr, StopPosition* at);
+std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, bool after_cr,
+                              StopPosition* at);
 
 // Whether `size` bytes, which follow a CR when `after_cr`, are in the form
 // text files are written in: every LF right after a CR, every CR right before
 // a LF (one that ends the bytes may have its LF next), no Ctrl-Z. A block at a
-// time, with no branch on what the bytes hold; in the chosen form, or in a
-// form given that this processor runs.
+// time, with no branch on what the bytes hold.
 bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr);
-bool IsWrittenFormIn(VectorForm form, const unsigned char* bytes, std::size_t size, bool after_cr);
+bool IsWrittenFormPortable(const unsigned char* bytes, std::size_t size, bool after_cr);
 
 }  // namespace mw

@@ -134,8 +134,7 @@ struct LineSink {
 // CR that ends the buffer (its LF may come next) and at a Ctrl-Z; the caller
 // goes on from there. Lines already ended by CR LF go to `kept` straight from
 // the input's buffer, a run at a time; the others one at a time.
-[[gnu::always_inline]] inline bool CopyWholeLinesWith(TextFile& in, TextFile* kept_file,
-                                                      TextFile* cut_file, std::size_t skip) {
+bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::size_t skip) {
   if ((kept_file != nullptr && kept_file->failed) || (cut_file != nullptr && cut_file->failed)) {
     return false;
   }
@@ -189,33 +188,6 @@ struct LineSink {
   CloseSink(cut);
   in.start = start;
   return copied;
-}
-
-// The walk compiled for each form of vectors, so that the line copies take
-// the widest moves this processor has.
-bool CopyWholeLinesPlain(TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
-  return CopyWholeLinesWith(in, kept, cut, skip);
-}
-
-#if defined(__x86_64__)
-
-[[gnu::target("avx2,bmi,popcnt")]] bool CopyWholeLinesAvx2(TextFile& in, TextFile* kept,
-                                                           TextFile* cut, std::size_t skip) {
-  return CopyWholeLinesWith(in, kept, cut, skip);
-}
-
-#endif
-
-bool CopyWholeLines(TextFile& in, TextFile* kept, TextFile* cut, std::size_t skip) {
-#if defined(__x86_64__)
-  switch (ChosenVectorForm()) {
-    case VectorForm::kAvx2:
-      return CopyWholeLinesAvx2(in, kept, cut, skip);
-    default:
-      break;
-  }
-#endif
-  return CopyWholeLinesPlain(in, kept, cut, skip);
 }
 
 // Moves the unfinished line at the end of the buffer to just before a page of

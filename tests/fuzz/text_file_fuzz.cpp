@@ -9,7 +9,6 @@
 
 #include "platform/text_file.h"
 #include "tests/support/fuzz.h"
-#include "tests/support/vector_forms.h"
 
 namespace {
 
@@ -103,11 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_support::WriteFile(kInName, text);
   const std::vector<std::string> lines = fuzz_support::ModelLines(text);
 
-  // The copies in each form of vectors this processor runs.
-  testing_support::InEveryVectorForm([&](mw::VectorForm) {
-    CheckCopy(lines, 0, false);
-    CheckCopy(lines, size > 1 ? data[1] % 10 : 5, true);
-  });
+  CheckCopy(lines, 0, false);
+  CheckCopy(lines, size > 1 ? data[1] % 10 : 5, true);
   CheckTextLines<16>(lines);
   CheckTextLines<mw::kTextMax>(lines);
   CheckPieces(lines);

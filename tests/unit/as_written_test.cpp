@@ -1,4 +1,4 @@
-// The copy of text already in written form: every form of the check against
+// The copy of text already in written form: both forms of the check against
 // a byte-at-a-time model at every offset, and the copy against CopyTextLines
 // on texts whose odd bytes stand on and around the edges of its reads.
 #include "platform/as_written.h"
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/support/files.h"
-#include "tests/support/vector_forms.h"
 
 namespace {
 
@@ -41,8 +40,17 @@ std::string MakeText(std::mt19937& random, std::size_t size, unsigned odd_one_in
   return text;
 }
 
-TEST(IsWrittenForm, EveryFormAgreesWithTheModelAtEveryOffsetAndLength) {
-  const std::vector<mw::VectorForm> forms = testing_support::RunnableVectorForms();
+struct CheckCase {
+  const char* name;
+  bool (*check)(const unsigned char*, std::size_t, bool);
+};
+
+const CheckCase kChecks[] = {
+    {"IsWrittenForm", mw::IsWrittenForm},
+    {"IsWrittenFormPortable", mw::IsWrittenFormPortable},
+};
+
+TEST(IsWrittenForm, BothFormsAgreeWithTheModelAtEveryOffsetAndLength) {
   std::mt19937 random(20261227);
   for (unsigned odd_one_in : {3u, 30u, 100000u}) {
     for (int round = 0; round < 10; ++round) {
@@ -52,12 +60,9 @@ TEST(IsWrittenForm, EveryFormAgreesWithTheModelAtEveryOffsetAndLength) {
         for (std::size_t size = 0; from + size <= text.size(); ++size) {
           for (bool after_cr : {false, true}) {
             const bool model = ModelWritten(text.substr(from, size), after_cr);
-            ASSERT_EQ(mw::IsWrittenForm(bytes + from, size, after_cr), model)
-                << "from " << from << " size " << size << " after CR " << after_cr;
-            for (mw::VectorForm form : forms) {
-              ASSERT_EQ(mw::IsWrittenFormIn(form, bytes + from, size, after_cr), model)
-                  << "form " << static_cast<int>(form) << ", from " << from << " size " << size
-                  << " after CR " << after_cr;
+            for (const CheckCase& c : kChecks) {
+              ASSERT_EQ(c.check(bytes + from, size, after_cr), model)
+                  << c.name << ", from " << from << " size " << size << " after CR " << after_cr;
             }
           }
         }

@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "tests/support/vector_forms.h"
 
 namespace {
 
@@ -98,7 +95,17 @@ std::vector<mw::StopPosition> ModelStops(const unsigned char* bytes, std::size_t
   return stops;
 }
 
-// Every listing form this processor runs, on texts from few stops to nothing
+struct ListingCase {
+  const char* name;
+  std::size_t (*list)(const unsigned char*, std::size_t, bool, mw::StopPosition*);
+};
+
+const ListingCase kListings[] = {
+    {"ListStops", mw::ListStops},
+    {"ListStopsPortable", mw::ListStopsPortable},
+};
+
+// Both listings, on texts from few stops to nothing
 // but stops, with and without a CR before them (more in a block than the four written at once),
 // from every offset of a vector and at sizes that end inside a block, up to a window.
 TEST(LineScan, EveryListingAgreesWithTheModel) {
@@ -117,25 +124,25 @@ TEST(LineScan, EveryListingAgreesWithTheModel) {
   texts.push_back(mixed);
   std::vector<mw::StopPosition> listed(mw::kStopListRoom);
   const std::size_t sizes[] = {0, 1, 5, 63, 64, 65, 200, mw::kStopWindow - 1, mw::kStopWindow};
-  for (mw::VectorForm form : testing_support::RunnableVectorForms()) {
+  for (const ListingCase& listing : kListings) {
     for (const std::string& text : texts) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
       for (std::size_t from = 0; from < 33; ++from) {
         for (std::size_t size : sizes) {
           bool after_cr = from % 2 == 1;
           std::vector<mw::StopPosition> expected = ModelStops(bytes + from, size, after_cr);
-          std::size_t count = mw::ListStopsIn(form, bytes + from, size, after_cr, listed.data());
+          std::size_t count = listing.list(bytes + from, size, after_cr, listed.data());
           ASSERT_EQ(std::vector<mw::StopPosition>(
                         listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(count)),
                     expected)
-              << "form " << testing_support::NameOf(form) << " from " << from << " size " << size;
+              << listing.name << " from " << from << " size " << size;
         }
       }
     }
   }
 }
 
-TEST(LineScan, TheChosenListingListsLineEnds) {
+TEST(LineScan, TheListingListsLineEnds) {
   // Nine bytes, readable to the end of their block as a listing's must be.
   std::string text = "\nab\r\ncd\n\x1a";
   const std::size_t size = text.size();
@@ -147,16 +154,6 @@ TEST(LineScan, TheChosenListingListsLineEnds) {
   EXPECT_EQ(listed[0], 3);
   EXPECT_EQ(listed[1], 7);
   EXPECT_EQ(listed[2], 8);
-}
-
-// The suite runs these tests again on emulated processors (tests/emulated),
-// naming in MAILWAX_EXPECTED_FORM the widest form each one's features allow:
-// the choice follows the processor the program runs on, not the host.
-TEST(LineScan, TheWidestFormTheProcessorRunsIsChosen) {
-  const char* expected = std::getenv("MAILWAX_EXPECTED_FORM");
-  if (expected == nullptr) GTEST_SKIP() << "no emulated processor: the host's form is its own";
-  mw::NarrowVectorForm(mw::kWidestForm);
-  EXPECT_STREQ(testing_support::NameOf(mw::ChosenVectorForm()), expected);
 }
 
 TEST(LineScan, EachStopByteIsFoundAtEveryPosition) {

@@ -8,7 +8,6 @@
 
 #include "platform/text_file.h"
 #include "tests/support/files.h"
-#include "tests/support/vector_forms.h"
 
 namespace {
 
@@ -58,16 +57,6 @@ std::string MakeText(std::mt19937& random, std::size_t size) {
   return text;
 }
 
-// Runs `check` in each form of vectors this processor has, each failure
-// naming its form.
-template <typename Check>
-void InEveryVectorForm(Check check) {
-  testing_support::InEveryVectorForm([&](mw::VectorForm form) {
-    SCOPED_TRACE(std::string("vector form ") + testing_support::NameOf(form));
-    check();
-  });
-}
-
 TEST(CopyTextLines, AgreesWithThePlainRulesOnManyTexts) {
   CurrentTempFolder folder;
   auto in = std::make_unique<mw::TextFile>();
@@ -88,30 +77,28 @@ TEST(CopyTextLines, AgreesWithThePlainRulesOnManyTexts) {
   for (std::size_t size : sizes) {
     for (std::size_t skip : {std::size_t{0}, std::size_t{5}}) {
       std::string text = MakeText(random, size);
-      InEveryVectorForm([&] {
-        WriteFile(folder / "in", text);
-        std::string expected_whole;
-        std::string expected = ModelCopy(text, skip, skip ? &expected_whole : nullptr);
-        ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
-        ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
-        ASSERT_TRUE(mw::CreateTextForWriting(*whole, folder / "whole"));
-        EXPECT_TRUE(mw::CopyTextLines(*in, *out, skip, skip ? whole.get() : nullptr));
-        EXPECT_TRUE(mw::CloseTextFile(*in));
-        EXPECT_TRUE(mw::CloseTextFile(*out));
-        EXPECT_TRUE(mw::CloseTextFile(*whole));
-        EXPECT_EQ(ReadFile(folder / "out"), expected) << "size " << size << " skip " << skip;
-        if (skip) {
-          EXPECT_EQ(ReadFile(folder / "whole"), expected_whole) << "size " << size;
-        }
-      });
+      WriteFile(folder / "in", text);
+      std::string expected_whole;
+      std::string expected = ModelCopy(text, skip, skip ? &expected_whole : nullptr);
+      ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
+      ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
+      ASSERT_TRUE(mw::CreateTextForWriting(*whole, folder / "whole"));
+      EXPECT_TRUE(mw::CopyTextLines(*in, *out, skip, skip ? whole.get() : nullptr));
+      EXPECT_TRUE(mw::CloseTextFile(*in));
+      EXPECT_TRUE(mw::CloseTextFile(*out));
+      EXPECT_TRUE(mw::CloseTextFile(*whole));
+      EXPECT_EQ(ReadFile(folder / "out"), expected) << "size " << size << " skip " << skip;
+      if (skip) {
+        EXPECT_EQ(ReadFile(folder / "whole"), expected_whole) << "size " << size;
+      }
     }
   }
 }
 
 // A quoted reply: lines of every short length behind a prefix, ended by
 // CR LF, with now and then another line end, a Ctrl-Z or a long line, so
-// that runs of CR LF lines long enough to be cut a block at a time start
-// and stop at every offset, buffer edges too.
+// that runs of CR LF lines, which go to the whole copy a run at a time,
+// start and stop at every offset, buffer edges too.
 std::string MakeQuotedReply(std::mt19937& random, std::size_t size, int odd_one_in) {
   static const char* const kOdd[] = {"\r", "\n", "\n\r", "\r\r\n"};
   std::string text;
@@ -130,7 +117,7 @@ std::string MakeQuotedReply(std::mt19937& random, std::size_t size, int odd_one_
   return text;
 }
 
-TEST(CopyTextLines, QuotedRepliesInEveryForm) {
+TEST(CopyTextLines, QuotedReplies) {
   CurrentTempFolder folder;
   auto in = std::make_unique<mw::TextFile>();
   auto out = std::make_unique<mw::TextFile>();
@@ -142,17 +129,15 @@ TEST(CopyTextLines, QuotedRepliesInEveryForm) {
       WriteFile(folder / "in", text);
       std::string expected_whole;
       std::string expected = ModelCopy(text, 5, &expected_whole);
-      InEveryVectorForm([&] {
-        ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
-        ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
-        ASSERT_TRUE(mw::CreateTextForWriting(*whole, folder / "whole"));
-        EXPECT_TRUE(mw::CopyTextLines(*in, *out, 5, whole.get()));
-        EXPECT_TRUE(mw::CloseTextFile(*in));
-        EXPECT_TRUE(mw::CloseTextFile(*out));
-        EXPECT_TRUE(mw::CloseTextFile(*whole));
-        EXPECT_EQ(ReadFile(folder / "out"), expected) << "size " << size << " odd " << odd_one_in;
-        EXPECT_EQ(ReadFile(folder / "whole"), expected_whole) << "size " << size;
-      });
+      ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
+      ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
+      ASSERT_TRUE(mw::CreateTextForWriting(*whole, folder / "whole"));
+      EXPECT_TRUE(mw::CopyTextLines(*in, *out, 5, whole.get()));
+      EXPECT_TRUE(mw::CloseTextFile(*in));
+      EXPECT_TRUE(mw::CloseTextFile(*out));
+      EXPECT_TRUE(mw::CloseTextFile(*whole));
+      EXPECT_EQ(ReadFile(folder / "out"), expected) << "size " << size << " odd " << odd_one_in;
+      EXPECT_EQ(ReadFile(folder / "whole"), expected_whole) << "size " << size;
     }
   }
 }
@@ -166,15 +151,13 @@ TEST(CopyTextLines, CrLfSplitAtEveryWordOffset) {
     for (const char* odd : {"\r", "\n", "\x1a", "\n\r"}) {
       std::string text =
           std::string(length, 'a') + "\r\n" + std::string(length, 'b') + odd + "c\r\n";
-      InEveryVectorForm([&] {
-        WriteFile(folder / "in", text);
-        ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
-        ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
-        EXPECT_TRUE(mw::CopyTextLines(*in, *out, 0));
-        EXPECT_TRUE(mw::CloseTextFile(*in));
-        EXPECT_TRUE(mw::CloseTextFile(*out));
-        EXPECT_EQ(ReadFile(folder / "out"), ModelCopy(text, 0, nullptr)) << length;
-      });
+      WriteFile(folder / "in", text);
+      ASSERT_TRUE(mw::OpenTextForReading(*in, folder / "in"));
+      ASSERT_TRUE(mw::CreateTextForWriting(*out, folder / "out"));
+      EXPECT_TRUE(mw::CopyTextLines(*in, *out, 0));
+      EXPECT_TRUE(mw::CloseTextFile(*in));
+      EXPECT_TRUE(mw::CloseTextFile(*out));
+      EXPECT_EQ(ReadFile(folder / "out"), ModelCopy(text, 0, nullptr)) << length;
     }
   }
 }
