@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (fuzz_support::FolderPath() / kReplyFolder / kMessageFile).string();
   Expect(mw::Assign(state.message_file_path, message_path), "the message path fits");
   mw::FileMode mode;
-  mw::ReadFileMode(message_path, mode);
+  Expect(mw::ReadFileMode(message_path, mode), "the message's mode is read");
   Expect(mw::AssembleReply(state, kArmoredFile, mode) == mw::Assembly::kDone,
          "the reply is assembled");
 

@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          "the staging leaves the message");
 
   mw::FileMode mode;
-  mw::ReadFileMode(message_path.string(), mode);
+  Expect(mw::ReadFileMode(message_path.string(), mode), "the message's mode is read");
   const mw::Assembly assembled = mw::AssembleReply(state, "ABCD.asc", mode);
   fuzz_support::ReturnToFolder();
 

@@ -59,7 +59,7 @@ void CheckTextLines(const std::vector<std::string>& lines) {
   Expect(index == lines.size(), "every line is read");
   mw::ReadTextLine(g_in, line);
   Expect(line.length == 0, "past the end, lines are empty");
-  mw::CloseTextFile(g_in);
+  Expect(mw::CloseTextFile(g_in), "the input closes");
 }
 
 void CheckPieces(const std::vector<std::string>& lines) {
@@ -75,7 +75,7 @@ void CheckPieces(const std::vector<std::string>& lines) {
     ++index;
   }
   Expect(index == lines.size(), "every line is pieced");
-  mw::CloseTextFile(g_in);
+  Expect(mw::CloseTextFile(g_in), "the input closes");
 }
 
 void CheckCharacters(const std::string& text) {
@@ -91,7 +91,7 @@ void CheckCharacters(const std::string& text) {
   }
   Expect(count == expected.size(), "every byte up to a Ctrl-Z is read");
   Expect(mw::ReadCharacter(g_in) == mw::kCtrlZ, "the end stays the end");
-  mw::CloseTextFile(g_in);
+  Expect(mw::CloseTextFile(g_in), "the input closes");
 }
 
 }  // namespace
