@@ -10,6 +10,14 @@ bool EndsDirectory(char c) {
   return c == '\\' || c == '/' || c == ':';
 }
 
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool StartsWithDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z');
+}
+
 }  // namespace
 
 void SplitPath(std::string_view path, SplitPathParts& parts) {
@@ -24,6 +32,20 @@ void SplitPath(std::string_view path, SplitPathParts& parts) {
   Assign(parts.directory, Slice(path, 0, name_start));
   Assign(parts.name, Slice(rest, 0, dot));
   Assign(parts.extension, Slice(rest, dot));
+}
+
+bool MakePathWhole(std::string_view path, Text<kTextMax>& whole) {
+  Clear(whole);
+  std::string_view rest = StartsWithDrive(path) ? Slice(path, 2) : path;
+  if (path.empty() || (!rest.empty() && IsSeparator(rest.front()))) return Assign(whole, path);
+  Text<kTextMax> here;
+  if (!FindCurrentFolder(here)) return false;
+  // "X:NAME" names X's own current folder: only the current drive's is known.
+  if (rest.size() < path.size() && StartsWithDrive(View(here)) &&
+      (here.bytes[0] | 0x20) != (path[0] | 0x20)) {
+    return false;
+  }
+  return Assign(whole, View(here)) && Append(whole, rest);
 }
 
 }  // namespace mw

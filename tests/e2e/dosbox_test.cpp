@@ -147,37 +147,46 @@ TEST(DosCtrlBreak, WhileTheEditorRunsBelongsToTheEditor) {
 }
 
 // The words the editor is given: the message path as mailwax was started
-// with it. A DOS command line ends a word at a blank, so no path holds one;
-// the tail EXEC hands over is the path alone, with no blank before it.
+// with it, a relative one made whole from the start folder. A DOS command
+// line ends a word at a blank, so no path holds one; the tail EXEC hands
+// over is the path alone, with no blank before it.
 TEST(DosRunEditor, HandsTheEditorTheMessagePathAsItsWords) {
   SKIP_WITHOUT_DOSBOX();
-  const char* const arguments[] = {
-      "C:\\BW\\REPLY\\ABCD.001",
-      "BW\\REPLY\\ABCD.001",
-      "c:\\bw\\reply\\abcd.001",
-      "D:\\ELSE\\X.001",
+  struct Case {
+    const char* given;
+    const char* handed;
+  };
+  const Case cases[] = {
+      {"C:\\BW\\REPLY\\ABCD.001", "C:\\BW\\REPLY\\ABCD.001"},
+      {"BW\\REPLY\\ABCD.001", "C:\\BW\\REPLY\\ABCD.001"},
+      {"c:bw\\reply\\abcd.001", "C:\\bw\\reply\\abcd.001"},
+      {"c:\\bw\\reply\\abcd.001", "c:\\bw\\reply\\abcd.001"},
+      {"D:\\ELSE\\X.001", "D:\\ELSE\\X.001"},
   };
   DosSession session;
   session.Set("FAKE_LOG", "C:\\FAKE.LOG");
   std::vector<int> runs;
   bool upper = false;
-  for (const char* argument : arguments) {
+  for (const Case& c : cases) {
     session.Type(upper ? "R" : "r");
     upper = !upper;
     session.Type("q");
-    runs.push_back(session.RunMailwax(argument));
+    runs.push_back(session.RunMailwax(c.given));
   }
+  // Relative to another drive's current folder: refused at once.
+  int other_drive = session.RunMailwax("d:bw\\reply\\abcd.001");
   ASSERT_TRUE(session.Run());
   EXPECT_FALSE(session.KeysRanOut());
   std::vector<FakeRun> logged = ReadFakeLog(session.file("fake.log"));
-  ASSERT_EQ(logged.size(), std::size(arguments));
-  for (size_t i = 0; i < std::size(arguments); ++i) {
-    SCOPED_TRACE(arguments[i]);
+  ASSERT_EQ(logged.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].given);
     EXPECT_EQ(session.ExitCode(runs[i]), 0);
-    EXPECT_EQ(Words(logged[i]), std::vector<std::string>{arguments[i]});
-    EXPECT_EQ(logged[i].facts["tail"], arguments[i]);
+    EXPECT_EQ(Words(logged[i]), std::vector<std::string>{cases[i].handed});
+    EXPECT_EQ(logged[i].facts["tail"], cases[i].handed);
     EXPECT_EQ(logged[i].cwd, "C:\\");
   }
+  EXPECT_EQ(session.ExitCode(other_drive), 1);
   EXPECT_EQ(ReadFile(session.message()), ShellFolder::kMessageText);
 }
 

@@ -201,39 +201,50 @@ TEST(PgpTails, ATailLongerThan255RunsNothingAndSaysSo) {
   }
 }
 
-TEST(PgpTails, ARelativeMessagePathNamesTheStartFolderFirstThenTheReplyFolder) {
+// A relative message path is made whole at the start, so the commands find
+// the message wherever the one before left the current folder.
+TEST(PgpTails, ARelativeMessagePathIsMadeWholeAtTheStart) {
   PgpFolder folder;
-  const std::string start_copy = "the start folder's file\r\n";
-  WriteFile(folder.path() + "/ABCD.001", start_copy);
+  const std::string decoy = "the start folder's file of the same name\r\n";
+  WriteFile(folder.path() + "/ABCD.001", decoy);
   RunOptions options = folder.Options();
-  options.args = {"ABCD.001"};
+  options.args = {"bw/reply/ABCD.001"};
   const std::string armored = "-----BEGIN PGP SIGNED MESSAGE-----\r\nsigned\r\n";
   folder.GiveOutput(options, armored);
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
-  // The first Sign runs PGP in the start folder, so its output lies there and
-  // not in the reply folder: the message stays as it was.
-  terminal.Send("s");
-  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1));
-  ExpectLineThenWait(terminal, "PGP left no ABCD.asc: the message is unchanged. Press any key.",
-                     folder.config.user_id);
-  // The second finds the reply folder current and names the file there.
+  // Verify enters the reply folder; Sign then still names the message.
+  RunCommand(terminal, folder, 'v');
   RunCommand(terminal, folder, 's');
+  RunCommand(terminal, folder, 'r');
   QuitShell(terminal);
   std::vector<FakeRun> runs = PgpRuns(folder.log());
   ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].cwd, folder.path());
   EXPECT_EQ(runs[1].cwd, folder.reply_dir());
-  for (const FakeRun& run : runs) {
-    EXPECT_EQ(Words(run), (std::vector<std::string>{"-sta", "ABCD.001", "-u", "Test", "User"}));
-  }
+  EXPECT_EQ(Words(runs[1]),
+            (std::vector<std::string>{"-sta", folder.message(), "-u", "Test", "User"}));
+  std::vector<FakeRun> editor = EditorRuns(folder.log());
+  ASSERT_EQ(editor.size(), 1u);
+  EXPECT_EQ(Words(editor[0]), std::vector<std::string>{folder.message()});
   EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(armored));
-  EXPECT_FALSE(Exists(folder.armored()));
-  // The shell never writes the start folder's file; the fake's output of the
-  // first run is still there beside it.
-  EXPECT_EQ(ReadFile(folder.path() + "/ABCD.001"), start_copy);
-  EXPECT_EQ(ReadFile(folder.path() + "/ABCD.asc"), armored);
+  EXPECT_EQ(ReadFile(folder.path() + "/ABCD.001"), decoy);
+  ExpectNoWorkingFiles(folder.path());
+}
+
+// One that would be over 255 bytes once whole is refused before any screen.
+TEST(PgpTails, ARelativeMessagePathTooLongOnceWholeIsRefusedAtOnce) {
+  PgpFolder folder;
+  RunOptions options = folder.Options();
+  options.args = {std::string(255 - 1, 'x')};
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ExitCode(), 1);
+  EXPECT_EQ(terminal.Output(),
+            "mailwax: the message file's path cannot be made whole from the current folder: "
+            "give its whole path\r\n");
+  EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
 }
 
 // Encrypt's PGP wipes the message it was given; when its output is not in
