@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/host_words.h"
 #include "platform/text_file.h"
 
 namespace mw {
@@ -46,7 +47,10 @@ void ReportMissingConfig() {
   WriteText("  ERROR: MAILWAX.CFG Not Found.  Program Aborted.");
   EndLine();
   EndLine();
-  WriteText("  Run INSTALL.EXE.");
+  // The installer as this host's user runs it: INSTALL.EXE, mailwax-install.
+  WriteText("  Run ");
+  WriteText(kHostWords.installer);
+  WriteText(".");
   EndLine();
   EndLine();
   WriteText("  If it still doesn't work, consult the documentation ");

@@ -6,6 +6,7 @@
 #include "build_info.h"
 #include "config/shell_config.h"
 #include "platform/file_system.h"
+#include "platform/host_words.h"
 #include "platform/process.h"
 #include "platform/program_info.h"
 #include "platform/text_file.h"
@@ -49,17 +50,28 @@ void WriteHint(std::initializer_list<std::string_view> pieces) {
 void WriteHintCommand(std::string_view command, std::string_view word) {
   WriteOutput(kIndent);
   WriteOutput(command);
-  // One word for the shell whatever it holds: quoted, a quote closed,
-  // escaped and opened again.
-  WriteOutput("'");
-  for (std::size_t at = 0; at < word.size();) {
-    std::size_t quote = word.find('\'', at);
-    WriteOutput(Slice(word, at, quote == std::string_view::npos ? word.size() - at : quote - at));
-    if (quote == std::string_view::npos) break;
-    WriteOutput("'\\''");
-    at = quote + 1;
+  const char quote = kHostWords.quote;
+  if (quote == 0) {
+    WriteOutput(word);
+    WriteOutput("\n");
+    return;
   }
-  WriteOutput("'\n");
+  // One word for the shell whatever it holds: quoted, and on a POSIX shell a
+  // quote in it closed, escaped and opened again (Windows names hold none).
+  WriteOutput(std::string_view(&quote, 1));
+  for (std::size_t at = 0; at < word.size();) {
+    std::size_t found = quote == '\'' ? word.find('\'', at) : std::string_view::npos;
+    WriteOutput(Slice(word, at, found == std::string_view::npos ? word.size() - at : found - at));
+    if (found == std::string_view::npos) break;
+    WriteOutput("'\\''");
+    at = found + 1;
+  }
+  WriteOutput(std::string_view(&quote, 1));
+  WriteOutput("\n");
+}
+
+void WriteHintLines(const HintLines& hint) {
+  for (std::size_t i = 0; i < hint.count; ++i) WriteHint({hint.lines[i]});
 }
 
 namespace {
@@ -70,24 +82,19 @@ void HintNewBlueWaveConfig() {
   constexpr std::size_t kFieldTextMax = kBlueWaveFieldBytes - 1;
   Text<kTextMax> here;
   if (FindCurrentFolder(here) && here.length <= kFieldTextMax) {
-    WriteHint({"The mail reader keeps it where it starts mailwax. To make one here that"});
-    WriteHint({"names this folder as the Blue Wave folder, with its reply folder, run:"});
-    WriteHint({"  printf '%s\\0' \"$PWD/\" > bwave200.cfg && mkdir -p reply"});
-    WriteHint({"(another folder F: printf '%s\\0' F/ > bwave200.cfg && mkdir -p F/reply)"});
+    WriteHintLines(kHostWords.new_blue_wave_here);
     return;
   }
   WriteHint({"The mail reader keeps it where it starts mailwax."});
   char digits[kDecimalMax];
   if (here.length > 0) {
-    WriteHint({"It cannot name this folder: its path, with the closing /, is ",
+    WriteHint({"It cannot name this folder: its path with a closing / or \\ is ",
                FormatDecimal(here.length, digits), " bytes,"});
     WriteHint({"and the file holds at most 30."});
   } else {
     WriteHint({"This folder's path cannot be measured, and the file holds at most 30 bytes."});
   }
-  WriteHint({"For a folder F whose path with its closing / fits (a link to this one"});
-  WriteHint({"will do:  ln -s \"$PWD\" F), run here:"});
-  WriteHint({"  printf '%s\\0' F/ > bwave200.cfg && mkdir -p F/reply"});
+  WriteHintLines(kHostWords.new_blue_wave_elsewhere);
 }
 
 void CheckBlueWaveConfig(Check& check) {
@@ -100,8 +107,7 @@ void CheckBlueWaveConfig(Check& check) {
     case BlueWaveRead::kNoField:
       WriteItem(check, Verdict::kWrong,
                 {"bwave200.cfg names no Blue Wave folder: no zero byte in its first 31 bytes"});
-      WriteHint({"The folder's path holds at most 30 bytes; for a shorter folder F, write"});
-      WriteHint({"the file anew:  printf '%s\\0' F/ > bwave200.cfg"});
+      WriteHintLines(kHostWords.rewrite_blue_wave);
       return;
     case BlueWaveRead::kRead:
       break;
@@ -127,14 +133,14 @@ void CheckReplyFolder(Check& check) {
     WriteItem(check, Verdict::kWrong,
               {"reply folder \"", View(host), "\": not there, or cannot be entered"});
     WriteHint({"It is the Blue Wave folder followed by \"reply\"; make it:"});
-    WriteHintCommand("  mkdir -p ", View(host));
+    WriteHintCommand(kHostWords.make_folder, View(host));
     return;
   }
   if (IsReadOnly(View(folder))) {
     WriteItem(check, Verdict::kWrong,
               {"reply folder \"", View(host), "\": cannot be written, and mailwax works there"});
     WriteHint({"Give yourself write permission:"});
-    WriteHintCommand("  chmod u+w ", View(host));
+    WriteHintCommand(kHostWords.allow_writing, View(host));
     return;
   }
   WriteItem(check, Verdict::kOk, {"reply folder \"", View(host), "\": there, and can be written"});
@@ -183,7 +189,7 @@ void WriteValue(std::string_view name, const Text<kTextMax>& value) {
 void CheckShellConfig(Check& check) {
   if (!ReadShellConfig(check.shell.config)) {
     WriteItem(check, Verdict::kWrong, {"mailwax.cfg is not here: mailwax would stop at once"});
-    WriteHint({"Run mailwax-install here: it asks four questions and writes it."});
+    WriteHint({"Run ", kHostWords.installer, " here: it asks four questions and writes it."});
     return;
   }
   check.has_config = true;
@@ -194,7 +200,7 @@ void CheckShellConfig(Check& check) {
     char digits[kDecimalMax];
     WriteItem(check, Verdict::kWrong,
               {"mailwax.cfg holds ", FormatDecimal(lines, digits), " of its four lines"});
-    WriteHint({"Run mailwax-install here to write it whole."});
+    WriteHint({"Run ", kHostWords.installer, " here to write it whole."});
   } else if (ends.lone == 0) {
     WriteItem(check, Verdict::kOk, {"mailwax.cfg: found, its lines end in CR LF"});
   } else {
@@ -232,7 +238,8 @@ void CheckEditor(Check& check) {
     WriteItem(check, Verdict::kWrong,
               {"editor \"", editor, "\" is a path from the current folder"});
     WriteHint({"mailwax runs the editor from this folder or from the reply folder, as the"});
-    WriteHint({"command before left it: give its whole path (run mailwax-install again)."});
+    WriteHint(
+        {"command before left it: give its whole path (run ", kHostWords.installer, " again)."});
     return;
   }
   Text<kTextMax> found;
@@ -252,12 +259,14 @@ void CheckEditor(Check& check) {
   } else {
     WriteHint({"No program that can be run is there; give the editor's whole path."});
   }
-  WriteHint({"Run mailwax-install again, e.g. with /usr/bin/nano."});
+  WriteHint({"Run ", kHostWords.installer, " again, e.g. with ", kHostWords.editor_example, "."});
 }
 
 void CheckFront(Check& check) {
   if (!check.has_config) {
-    WriteItem(check, Verdict::kNotChecked, {"PGP front: no mailwax.cfg names its folder"});
+    WriteItem(check, Verdict::kNotChecked,
+              {kHostWords.has_front ? "PGP front: no mailwax.cfg names its folder"
+                                    : "PGP: no mailwax.cfg names its folder"});
     return;
   }
   Text<kTextMax> program;
@@ -267,17 +276,26 @@ void CheckFront(Check& check) {
     Assign(check.front, View(found));
     IdentifyFront(check);
     WriteItem(check, Verdict::kOk,
-              {"PGP front \"pgp.exe\" in \"", folder, "\" is ", View(found),
-               check.front_is_ours ? "" : " (not mailwax's front)"});
+              {kHostWords.has_front ? "PGP front \"pgp.exe\"" : "PGP \"pgp.exe\"", " in \"", folder,
+               "\" is ", View(found),
+               check.front_is_ours || !kHostWords.has_front ? "" : " (not mailwax's front)"});
     return;
   }
+  const std::string_view as = kHostWords.pgp_found_as;
   WriteItem(check, Verdict::kWrong,
-            {"PGP front \"pgp.exe\" (on this host pgp) is not in \"", folder, "\""});
+            {kHostWords.has_front ? "PGP front \"pgp.exe\"" : "PGP \"pgp.exe\"",
+             as.empty() ? "" : " (on this host ", as, as.empty() ? "" : ")", " is not in \"",
+             folder, "\""});
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
     WriteHint({"The folder must end in / or \\: mailwax puts pgp.exe right after it."});
   }
-  WriteHint({"The install puts the front in ", kFrontDirectory,
-             "; run mailwax-install again with that folder."});
+  if (kHostWords.has_front) {
+    WriteHint({"The install puts the front in ", kFrontDirectory, "; run ", kHostWords.installer,
+               " again with that folder."});
+  } else {
+    WriteHint(
+        {"Name the folder that holds PGP 2.x's PGP.EXE: run ", kHostWords.installer, " again."});
+  }
 }
 
 }  // namespace

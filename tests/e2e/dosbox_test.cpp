@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -733,8 +734,9 @@ TEST(DosStartUp, WithoutMailwaxCfgReportsInLightRed) {
   EXPECT_EQ(session.ExitCode(0), 0);
   DosScreen screen = session.Screen(0);
   ASSERT_TRUE(screen.present);
+  const std::vector<std::string> rows = MissingConfigRows("INSTALL.EXE");
   for (int row = 1; row <= 25; ++row) {
-    std::string want = row <= 8 ? kMissingConfigRows[static_cast<size_t>(row - 1)] : "";
+    std::string want = row <= 8 ? rows[static_cast<size_t>(row - 1)] : "";
     EXPECT_EQ(screen.RowText(row), want + std::string(80 - want.size(), ' ')) << row;
     for (int column = 1; column <= static_cast<int>(want.size()); ++column) {
       if (screen.At(column, row).ch == ' ') continue;
@@ -895,6 +897,65 @@ TEST(DosStartUp, VersionHelpAndCheckGoToStandardOutput) {
   EXPECT_EQ(usage.rfind("Usage: ", 0), 0u) << usage;
   // DOS text: every line ends in CR LF.
   EXPECT_EQ(Count(usage, "\n"), Count(usage, "\r\n"));
+}
+
+// --check on DOS names DOS's own commands and programs in its hints, never a
+// POSIX shell's.
+TEST(DosStartUp, CheckHintsSpeakDos) {
+  SKIP_WITHOUT_DOSBOX();
+  struct Case {
+    const char* name;
+    std::function<void(DosSession&)> spoil;
+    std::vector<std::string> hints;
+  };
+  const Case cases[] = {
+      {"no bwave200.cfg",
+       [](DosSession& s) { std::filesystem::remove(s.path() + "/bwave200.cfg"); },
+       {"FIX   bwave200.cfg is not here", "  COPY F\\BWAVE200.CFG"}},
+      {"bwave200.cfg without its field",
+       [](DosSession& s) { WriteFile(s.path() + "/bwave200.cfg", std::string(40, 'Z')); },
+       {"FIX   bwave200.cfg names no Blue Wave folder", "folder F:  COPY F\\BWAVE200.CFG"}},
+      {"no reply folder",
+       [](DosSession& s) { std::filesystem::remove_all(s.reply_dir()); },
+       {"FIX   reply folder \"C:\\BW\\reply\"", "        MD C:\\BW\\reply\r\n"}},
+      {"no mailwax.cfg",
+       [](DosSession& s) { std::filesystem::remove(s.path() + "/mailwax.cfg"); },
+       {"FIX   mailwax.cfg is not here", "Run INSTALL.EXE here"}},
+      {"no editor",
+       [](DosSession& s) {
+         s.config.editor = "D:\\NONE.EXE";
+         s.WriteConfig();
+       },
+       {"FIX   editor \"D:\\NONE.EXE\" is not found",
+        "Run INSTALL.EXE again, e.g. with C:\\DOS\\EDIT.COM."}},
+      {"no PGP",
+       [](DosSession& s) {
+         s.config.pgp_dir = "D:\\";
+         s.WriteConfig();
+       },
+       {"FIX   PGP \"pgp.exe\" is not in \"D:\\\"",
+        "Name the folder that holds PGP 2.x's PGP.EXE: run INSTALL.EXE again."}},
+  };
+  std::vector<DosSession> sessions(std::size(cases));
+  std::vector<DosSession*> all;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    cases[i].spoil(sessions[i]);
+    sessions[i].Command("d:\\mailwax.exe --check > c:\\check.txt");
+    all.push_back(&sessions[i]);
+  }
+  ASSERT_TRUE(RunSessions(all));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(sessions[i].ExitCode(0), 1);
+    std::string checked = ReadFile(sessions[i].file("check.txt"));
+    for (const std::string& hint : cases[i].hints) {
+      EXPECT_NE(checked.find(hint), std::string::npos) << hint << "\n" << checked;
+    }
+    for (const char* posix :
+         {"printf", "mkdir", "chmod", "ln -s", "mailwax-install", "/usr/", "front"}) {
+      EXPECT_EQ(checked.find(posix), std::string::npos) << posix << "\n" << checked;
+    }
+  }
 }
 
 // DOS opens a character device under its name in any folder and with any

@@ -67,7 +67,7 @@ const BrokenSetup kBrokenSetups[] = {
      "FIX   bwave200.cfg is not here: mailwax would end at once, without a word", 1},
     // "$PWD/" would not fit the file, so it is not hinted.
     {"no_bwave200_cfg_in_a_folder_of_33_bytes", StartInALongFolder,
-     "      It cannot name this folder: its path, with the closing /, is 33 bytes,", 1},
+     "      It cannot name this folder: its path with a closing / or \\ is 33 bytes,", 1},
     {"base_folder_of_31_bytes",
      [](CheckFolder& f) { WriteBlueWaveField(f, "/tmp/" + std::string(25, 'b') + "/"); },
      "FIX   bwave200.cfg names no Blue Wave folder: no zero byte in its first 31 bytes", 1},

@@ -13,17 +13,21 @@ inline std::string Padded(const std::string& text) {
   return text + std::string(80 - text.size(), ' ');
 }
 
-// mailwax without mailwax.cfg: rows 1 to 8, in light red.
-inline const std::vector<std::string> kMissingConfigRows = {
-    "",
-    "",
-    "  ERROR: MAILWAX.CFG Not Found.  Program Aborted.",
-    "",
-    "  Run INSTALL.EXE.",
-    "",
-    "  If it still doesn't work, consult the documentation ",
-    "  for correct procedures.",
-};
+// mailwax without mailwax.cfg: rows 1 to 8, in light red. The installer is
+// named as the host's user runs it: INSTALL.EXE on DOS and Windows.
+inline std::vector<std::string> MissingConfigRows(const std::string& installer) {
+  return {
+      "",
+      "",
+      "  ERROR: MAILWAX.CFG Not Found.  Program Aborted.",
+      "",
+      "  Run " + installer + ".",
+      "",
+      "  If it still doesn't work, consult the documentation ",
+      "  for correct procedures.",
+  };
+}
+inline const std::vector<std::string> kMissingConfigRows = MissingConfigRows("mailwax-install");
 
 inline const std::string kInstallTitle = " Mailwax 1.1 Installation";
 inline const std::string kInstallPrompts[] = {

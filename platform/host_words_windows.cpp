@@ -1,0 +1,36 @@
+#include <iterator>
+
+#include "platform/host_words.h"
+
+namespace mw {
+namespace {
+
+// The mail reader writes the file; cmd has no command that writes its zero
+// byte, so a copy of the reader's own is the way.
+constexpr std::string_view kCopyReaders[] = {
+    "The mail reader keeps it in the folder it starts mailwax in. Start mailwax",
+    "there, or copy the reader's own here from its folder F:",
+    "  copy F\\bwave200.cfg",
+};
+constexpr std::string_view kRewrite[] = {
+    "Its first field is the Blue Wave folder, at most 30 bytes ended by a zero",
+    "byte, as the mail reader writes it: copy the reader's own here from its",
+    "folder F:  copy F\\bwave200.cfg",
+};
+
+}  // namespace
+
+const HostWords kHostWords = {
+    .installer = "INSTALL.EXE",
+    .make_folder = "  mkdir ",
+    .allow_writing = "  attrib -r ",
+    .editor_example = "C:\\Windows\\notepad.exe",
+    .quote = '"',
+    .has_front = true,
+    .pgp_found_as = "",
+    .new_blue_wave_here = {kCopyReaders, std::size(kCopyReaders)},
+    .new_blue_wave_elsewhere = {kCopyReaders + 1, std::size(kCopyReaders) - 1},
+    .rewrite_blue_wave = {kRewrite, std::size(kRewrite)},
+};
+
+}  // namespace mw
