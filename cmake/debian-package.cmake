@@ -1,8 +1,9 @@
 # The Debian package, built by scripts/build-deb.sh with CPack's DEB
 # generator: mailwax, mailwax-install, mailwax-mm, the front in
-# /usr/libexec/mailwax/, the manual pages, the copyright file and the
-# changelog.
+# /usr/libexec/mailwax/, the manual pages, the copyright file, the
+# changelog, and the README, whose "Setting up on Linux" is the setup guide.
 install(FILES docs/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES docs/debian/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian)
 
 set(CPACK_GENERATOR DEB)
@@ -31,7 +32,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS gnupg)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # MultiMail is the reader mailwax-mm serves; a Blue Wave reader needs none.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "nano | editor, multimail")
-# Programs stripped, manual pages and the changelog compressed, as Debian's
+# Programs stripped, manual pages, the changelog and the README compressed, as Debian's
 # policy wants them.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb-staging.cmake)
 set(CPACK_MAILWAX_STRIP ${CMAKE_STRIP})

@@ -22,6 +22,13 @@ check_page() {
   local text
   text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | col -b)
   grep -q -- "$front_folder" <<<"$text" || fail "$page: does not name $front_folder"
+  grep -q '^EXAMPLES$' <<<"$text" || fail "$page: no EXAMPLES section"
+  # Every exit code stands under EXIT STATUS: an entry that is a bare number
+  # elsewhere is one misplaced.
+  local strays
+  strays=$(awk '/^[A-Z][A-Z ]*$/ { section = $0 } /^       (0|1|2|255)([ \t]|$)/ && section != "EXIT STATUS"' \
+    <<<"$text")
+  [ -z "$strays" ] || fail "$page: exit codes outside EXIT STATUS: $strays"
   local option
   for option in $("$program" --help | grep -o -- '--[a-z]*' | sort -u); do
     grep -q -- "$option" <<<"$text" || fail "$page: no $option, which --help lists"

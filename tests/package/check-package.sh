@@ -35,9 +35,14 @@ for path in usr/bin/mailwax usr/bin/mailwax-install usr/bin/mailwax-mm usr/libex
   usr/share/man/man1/mailwax.1.gz usr/share/man/man1/mailwax-install.1.gz \
   usr/share/man/man1/mailwax-mm.1.gz usr/share/man/man1/mailwax-pgp.1.gz \
   usr/share/doc/mailwax/copyright \
-  usr/share/doc/mailwax/changelog.Debian.gz; do
+  usr/share/doc/mailwax/changelog.Debian.gz usr/share/doc/mailwax/README.md.gz; do
   [ -e "$root/$path" ] || fail "the package has no /$path"
 done
+# The README, whose "Setting up on Linux" is the setup guide.
+zcat "$root/usr/share/doc/mailwax/README.md.gz" | grep -qxF "## Setting up on Linux" ||
+  fail "the packaged README has no setup guide"
+[ "$(zcat "$root/usr/share/doc/mailwax/README.md.gz")" = "$(cat "$repo/README.md")" ] ||
+  fail "the packaged README is not this one"
 zcat "$root/usr/share/man/man1/mailwax.1.gz" | grep -q '^\.I /usr/libexec/mailwax/pgp$' ||
   fail "mailwax.1 does not name /usr/libexec/mailwax/pgp"
 
