@@ -1,7 +1,6 @@
 // mailwax: the mail reader runs it as the editor of a reply.
 #include "build_info.h"
 #include "platform/console.h"
-#include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/program_info.h"
 #include "shell/reply_assembler.h"
@@ -36,17 +35,9 @@ int main(int argc, char** argv) {
   mw::InfoRequest request = mw::TakeInfoRequest(argc, argv);
   if (request != mw::InfoRequest::kNone) return mw::AnswerInfoRequest(request, "mailwax", kUsage);
   if (mw::IsOnlyArgument(argc, argv, "--check")) return mw::CheckSetup();
-  mw::Text<mw::kTextMax> argument;
-  if (!mw::TakeProgramArgument(argc, argv, argument)) {
-    mw::WriteError("mailwax: the message file's path is longer than 255 characters\n");
-    return 1;
-  }
-  // Made whole before anything runs: the commands change the current folder.
   mw::Text<mw::kTextMax> message_file_path;
-  if (!mw::MakePathWhole(mw::View(argument), message_file_path)) {
-    mw::WriteError(
-        "mailwax: the message file's path cannot be made whole from the current folder: give "
-        "its whole path\n");
+  if (!mw::TakeProgramArgument(argc, argv, message_file_path)) {
+    mw::WriteError("mailwax: the message file's path is longer than 255 characters\n");
     return 1;
   }
   if (mw::InitConsole() != mw::ConsoleStart::kReady) return 1;

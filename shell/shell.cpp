@@ -77,6 +77,25 @@ char LowerCase(unsigned char key) {
   return key >= 'A' && key <= 'Z' ? static_cast<char>(key - 'A' + 'a') : static_cast<char>(key);
 }
 
+// The commands run in the start folder or the reply folder, wherever the one
+// before left the current folder. A relative message path that names the
+// same file from the reply folder as from here (mailwax-mm's
+// "../reply/NAME") serves them all as given, and keeps the folders' own
+// paths, blanks and all, off PGP's command line; any other relative path is
+// made whole. False when it cannot be.
+bool SettleMessagePath(ShellState& state) {
+  Text<kTextMax> from_reply;
+  std::string_view path = View(state.message_file_path);
+  if (BuildReplyDirectory(state, from_reply) && AppendChar(from_reply, '\\') &&
+      Append(from_reply, path) && IsSameFile(path, View(from_reply))) {
+    return true;
+  }
+  Text<kTextMax> whole;
+  if (!MakePathWhole(path, whole)) return false;
+  state.message_file_path = whole;
+  return true;
+}
+
 }  // namespace
 
 Next AbortRun(ShellState& state) {
@@ -133,6 +152,12 @@ int RunShell(std::string_view message_file_path) {
           "mailwax: bwave200.cfg names no Blue Wave directory (no zero byte in its first 31 "
           "bytes).\n");
       return 1;
+  }
+  if (!SettleMessagePath(state)) {
+    WriteError(
+        "mailwax: the message file's path cannot be made whole from the current folder: give "
+        "its whole path\n");
+    return 1;
   }
   ClearScreen();
   if (!ReadShellConfig(state.config)) {

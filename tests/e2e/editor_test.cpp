@@ -24,12 +24,13 @@ TEST(RunEditor, HandsTheEditorTheMessagePathAsItsWords) {
   const std::string long_name = std::string(180, 'n') + ".001";
   const Case cases[] = {
       {"absolute", "@/bw/reply/ABCD.001", {"@/bw/reply/ABCD.001"}},
-      {"relative", "bw/reply/ABCD.001", {"bw/reply/ABCD.001"}},
+      // A relative path is made whole from the start folder first.
+      {"relative", "bw/reply/ABCD.001", {"@/bw/reply/ABCD.001"}},
       {"DOS style", "D:\\BW\\REPLY\\ABCD.001", {"D:\\BW\\REPLY\\ABCD.001"}},
       {"a blank splits", "@/bw/reply/my msg.001", {"@/bw/reply/my", "msg.001"}},
-      {"blanks and tabs", "one  two\tthree", {"one", "two", "three"}},
-      {"leading blank", " lead", {"lead"}},
-      {"no quoting", "\"a b\" c*", {"\"a", "b\"", "c*"}},
+      {"blanks and tabs", "@/one  two\tthree", {"@/one", "two", "three"}},
+      {"leading blank", " lead", {"@/", "lead"}},
+      {"no quoting", "@/\"a b\" c*", {"@/\"a", "b\"", "c*"}},
       {"longer than 126", "@/" + long_name, {"@/" + long_name}},
   };
   auto expand = [](std::string s, const std::string& folder) {
