@@ -245,25 +245,15 @@ void SetForegroundColour(int colour) {
 // As the PC's text output (console_rules.h); past column 80 at once to
 // column 1 of the next row, past row 25 the screen scrolls.
 void WriteText(std::string_view text) {
-  while (!text.empty()) {
-    TextPiece piece = TakeTextPiece(text);
-    switch (piece.step) {
-      case TextStep::kGlyphs:
-        for (char c : piece.glyphs) PutGlyph(static_cast<std::uint8_t>(c));
-        break;
-      case TextStep::kNothing:
-        break;
-      case TextStep::kStepBack:
+  WalkText(
+      text,
+      [](std::string_view run) {
+        for (char c : run) PutGlyph(static_cast<std::uint8_t>(c));
+      },
+      [] {
         if (g_console.column > 1) --g_console.column;
-        break;
-      case TextStep::kLineFeed:
-        NextRow();
-        break;
-      case TextStep::kCarriageReturn:
-        g_console.column = 1;
-        break;
-    }
-  }
+      },
+      [] { NextRow(); }, [] { g_console.column = 1; });
   ShowCursor();
 }
 

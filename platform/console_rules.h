@@ -28,6 +28,33 @@ struct TextPiece {
 // glyphs up to the next byte the PC acts on, or that one byte.
 TextPiece TakeTextPiece(std::string_view& text);
 
+// Walks written text as the PC's text output does, each host with its own
+// screen: every run of glyphs goes to `glyphs`, every byte the PC acts on to
+// its step (BEL does nothing).
+template <typename Glyphs, typename StepBack, typename LineFeed, typename CarriageReturn>
+void WalkText(std::string_view text, Glyphs glyphs, StepBack step_back, LineFeed line_feed,
+              CarriageReturn carriage_return) {
+  while (!text.empty()) {
+    TextPiece piece = TakeTextPiece(text);
+    switch (piece.step) {
+      case TextStep::kGlyphs:
+        glyphs(piece.glyphs);
+        break;
+      case TextStep::kNothing:
+        break;
+      case TextStep::kStepBack:
+        step_back();
+        break;
+      case TextStep::kLineFeed:
+        line_feed();
+        break;
+      case TextStep::kCarriageReturn:
+        carriage_return();
+        break;
+    }
+  }
+}
+
 // What a read line shows for one key: first `erase` echoed characters taken
 // back (the cursor steps back over each and blanks it), then `echo` written
 // when not zero; `ended` when Enter has finished the line.

@@ -445,25 +445,7 @@ void SetForegroundColour(int colour) {
 // Every byte but the four the PC's text output acts on is a glyph, control
 // bytes included.
 void WriteText(std::string_view text) {
-  while (!text.empty()) {
-    TextPiece piece = TakeTextPiece(text);
-    switch (piece.step) {
-      case TextStep::kGlyphs:
-        WriteGlyphRun(piece.glyphs);
-        break;
-      case TextStep::kNothing:
-        break;
-      case TextStep::kStepBack:
-        StepLeft();
-        break;
-      case TextStep::kLineFeed:
-        StepDown();
-        break;
-      case TextStep::kCarriageReturn:
-        CarriageReturn();
-        break;
-    }
-  }
+  WalkText(text, WriteGlyphRun, StepLeft, StepDown, CarriageReturn);
 }
 
 void EndLine() {

@@ -333,25 +333,15 @@ void SetScreenForeground(Screen& screen, int colour) {
 }
 
 void WriteScreenText(Screen& screen, std::string_view text) {
-  while (!text.empty()) {
-    TextPiece piece = TakeTextPiece(text);
-    switch (piece.step) {
-      case TextStep::kGlyphs:
-        for (char glyph : piece.glyphs) PutGlyph(screen, static_cast<unsigned char>(glyph));
-        break;
-      case TextStep::kNothing:
-        break;
-      case TextStep::kStepBack:
+  WalkText(
+      text,
+      [&](std::string_view run) {
+        for (char glyph : run) PutGlyph(screen, static_cast<unsigned char>(glyph));
+      },
+      [&] {
         if (screen.column > 1) --screen.column;
-        break;
-      case TextStep::kLineFeed:
-        NextRow(screen);
-        break;
-      case TextStep::kCarriageReturn:
-        screen.column = 1;
-        break;
-    }
-  }
+      },
+      [&] { NextRow(screen); }, [&] { screen.column = 1; });
 }
 
 void EndScreenLine(Screen& screen) {
