@@ -23,6 +23,8 @@ int AnswerInfoRequest(InfoRequest request, std::string_view program, std::string
     if (program != "mailwax") WriteOutput(" (mailwax)");
     WriteOutput(" ");
     WriteOutputLine(kProgramVersion);
+    WriteOutputLine(kCopyright);
+    WriteOutputLine("mailwax is free software under the MIT License, with NO WARRANTY.");
   }
   // A full disk or a closed pipe is a failure the caller should see.
   return FinishStandardOutput() ? 0 : 1;

@@ -24,7 +24,8 @@ void WriteOutputLine(std::string_view text);
 // Writes out what is buffered; false when any of it could not be written.
 bool FinishStandardOutput();
 
-// Writes the usage text or "NAME (mailwax) VERSION"; gives the exit code.
+// Writes the usage text, or "NAME (mailwax) VERSION" followed by the copyright
+// and the licence; gives the exit code.
 int AnswerInfoRequest(InfoRequest request, std::string_view program, std::string_view usage);
 
 }  // namespace mw

@@ -892,7 +892,10 @@ TEST(DosStartUp, VersionHelpAndCheckGoToStandardOutput) {
   std::string checked = ReadFile(session.file("check.txt"));
   EXPECT_NE(checked.find("Everything is ok."), std::string::npos) << checked;
   EXPECT_NE(checked.find("is D:\\EDITOR.EXE"), std::string::npos) << checked;
-  EXPECT_EQ(ReadFile(session.file("version.txt")), "mailwax 1.2\r\n");
+  EXPECT_EQ(ReadFile(session.file("version.txt")),
+            "mailwax 1.2\r\n"
+            "Copyright (c) 2026-2027 The mailwax developers\r\n"
+            "mailwax is free software under the MIT License, with NO WARRANTY.\r\n");
   std::string usage = ReadFile(session.file("help.txt"));
   EXPECT_EQ(usage.rfind("Usage: ", 0), 0u) << usage;
   // DOS text: every line ends in CR LF.

@@ -1,6 +1,6 @@
 // --help and --version of every program: answered on standard output with
 // exit 0 before anything else (no terminal is needed, no file is read), and
-// only when the option is the one argument.
+// only when the option is the one argument. --version names the licence.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +24,11 @@ const Program kPrograms[] = {
     {"pgp_front", PGP_BIN, "pgp"},
 };
 
+// What follows the version line: LICENSE's copyright line and the licence.
+constexpr const char* kNotice =
+    "Copyright (c) 2026-2027 The mailwax developers\n"
+    "mailwax is free software under the MIT License, with NO WARRANTY.\n";
+
 void PrintTo(const Program& program, std::ostream* out) {
   *out << program.what;
 }
@@ -44,13 +49,13 @@ TEST_P(ProgramInfo, HelpIsTheUsageOnStandardOutput) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST_P(ProgramInfo, VersionIsOneLineOnStandardOutput) {
+TEST_P(ProgramInfo, VersionNamesTheCopyrightAndTheLicenceOnStandardOutput) {
   const Program& program = GetParam();
   Result result = RunProgram({program.path, {"--version"}, "", {}, ""});
   EXPECT_EQ(result.exit_code, 0);
   std::string name = program.name;
   if (name != "mailwax") name += " (mailwax)";
-  EXPECT_EQ(result.out, name + " 1.2\n");
+  EXPECT_EQ(result.out, name + " 1.2\n" + kNotice);
   EXPECT_EQ(result.err, "");
 }
 

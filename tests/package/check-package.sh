@@ -31,6 +31,9 @@ grep -qw multimail <<<"$suggests" || fail "MultiMail, which mailwax-mm serves, i
 
 root=$work/root
 dpkg -x "$deb" "$root"
+# The licence as LICENSE gives it: in the copyright file and in --version.
+copyright=$(grep -m1 '^Copyright ' "$repo/LICENSE")
+notice="$copyright"$'\n'"mailwax is free software under the MIT License, with NO WARRANTY."
 for path in usr/bin/mailwax usr/bin/mailwax-install usr/bin/mailwax-mm usr/libexec/mailwax/pgp \
   usr/share/man/man1/mailwax.1.gz usr/share/man/man1/mailwax-install.1.gz \
   usr/share/man/man1/mailwax-mm.1.gz usr/share/man/man1/mailwax-pgp.1.gz \
@@ -43,13 +46,17 @@ zcat "$root/usr/share/doc/mailwax/README.md.gz" | grep -qxF "## Setting up on Li
   fail "the packaged README has no setup guide"
 [ "$(zcat "$root/usr/share/doc/mailwax/README.md.gz")" = "$(cat "$repo/README.md")" ] ||
   fail "the packaged README is not this one"
+grep -qx "Copyright: ${copyright#Copyright (c) }" "$root/usr/share/doc/mailwax/copyright" ||
+  fail "the package's copyright file names another copyright than LICENSE"
+grep -qx "License: Expat" "$root/usr/share/doc/mailwax/copyright" ||
+  fail "the package's copyright file does not name the MIT (Expat) licence"
 zcat "$root/usr/share/man/man1/mailwax.1.gz" | grep -q '^\.I /usr/libexec/mailwax/pgp$' ||
   fail "mailwax.1 does not name /usr/libexec/mailwax/pgp"
 
 expect_version() {
   local got
   got=$("$root/$1" --version) || fail "$1 --version failed"
-  [ "$got" = "$2" ] || fail "$1 --version gave '$got', not '$2'"
+  [ "$got" = "$2"$'\n'"$notice" ] || fail "$1 --version gave '$got', not '$2' and the notice"
 }
 expect_version usr/bin/mailwax "mailwax 1.2"
 expect_version usr/bin/mailwax-install "mailwax-install (mailwax) 1.2"
