@@ -44,6 +44,12 @@ extern std::uint16_t dos_psp_segment;
 
 namespace mw {
 
+// The current drive and its folder as the program was started with them,
+// noted before main and put back after it, with each drive's folder that
+// ChangeDirectory changed meanwhile (platform/file_system_dos.cpp).
+void KeepStartPlace();
+void RestoreStartPlace();
+
 inline std::uint16_t DataSegment() {
   std::uint16_t segment;
   asm volatile("movw %%ds, %0" : "=r"(segment));

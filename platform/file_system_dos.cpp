@@ -154,6 +154,83 @@ bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
   return Assign(host, path);
 }
 
+namespace {
+
+// DOS shares the current drive, and each drive's current folder, with the
+// program that started this one: what a run changes is put back at its end,
+// or the next program of a batch file (or the next mailwax) starts in the
+// reply folder. Only the start drive and the one a reply folder lies on
+// are ever entered.
+constexpr std::size_t kKeptFoldersMax = 3;
+// INT 21h 47h's folder below the root, up to 64 bytes with its zero.
+constexpr std::size_t kBelowRootBytes = 64;
+
+struct KeptFolder {
+  std::uint8_t drive;
+  char below_root[kBelowRootBytes];
+};
+
+struct StartPlace {
+  std::uint8_t drive = 0;
+  std::size_t count = 0;
+  KeptFolder folders[kKeptFoldersMax];
+};
+
+StartPlace g_start;
+
+std::uint8_t CurrentDrive() {
+  DosRegisters registers;
+  registers.ax = 0x1900;
+  dos_int21(&registers);
+  return static_cast<std::uint8_t>(registers.ax & 0xFF);
+}
+
+bool ReadBelowRoot(std::uint8_t drive, char (&below_root)[kBelowRootBytes]) {
+  below_root[0] = '\0';
+  DosRegisters registers;
+  registers.ax = 0x4700;
+  registers.dx = static_cast<std::uint16_t>(drive + 1);
+  registers.si = DataOffset(below_root);
+  return Call(registers);
+}
+
+// Notes the drive's folder before this run first changes it; false when it
+// cannot be noted, so that nothing is changed that could not be put back.
+bool KeepFolderOf(std::uint8_t drive) {
+  for (std::size_t i = 0; i < g_start.count; ++i) {
+    if (g_start.folders[i].drive == drive) return true;
+  }
+  if (g_start.count == kKeptFoldersMax) return false;
+  KeptFolder& kept = g_start.folders[g_start.count];
+  kept.drive = drive;
+  if (!ReadBelowRoot(drive, kept.below_root)) return false;
+  ++g_start.count;
+  return true;
+}
+
+}  // namespace
+
+void KeepStartPlace() {
+  g_start.drive = CurrentDrive();
+  (void)KeepFolderOf(g_start.drive);
+}
+
+void RestoreStartPlace() {
+  for (std::size_t i = 0; i < g_start.count; ++i) {
+    const KeptFolder& kept = g_start.folders[i];
+    Text<kTextMax> path;
+    AppendChar(path, static_cast<char>('A' + kept.drive));
+    Append(path, ":\\");
+    Append(path, kept.below_root);
+    DosRegisters registers;
+    registers.ax = 0x3B00;
+    registers.dx = DataOffset(path.bytes);
+    // Nothing is left to tell of a folder that has gone meanwhile.
+    (void)Call(registers);
+  }
+  (void)SelectDrive(g_start.drive);
+}
+
 // The drive, then INT 21h 47h's folder of up to 64 bytes without its root.
 bool FindCurrentFolder(Text<kTextMax>& folder) {
   Clear(folder);
@@ -176,6 +253,7 @@ bool FindCurrentFolder(Text<kTextMax>& folder) {
 bool ChangeDirectory(std::string_view path) {
   if (path.empty()) return true;
   if (path.size() > kDirectoryMax) return false;
+  if (!KeepFolderOf(HasDrive(path) ? DriveNumber(path[0]) : CurrentDrive())) return false;
   if (HasDrive(path)) {
     if (!SelectDrive(DriveNumber(path[0]))) return false;
     if (path.size() == 2) return true;

@@ -9,8 +9,6 @@
 
 extern "C" {
 std::uint16_t dos_psp_segment = 0;
-int dos_argument_count();
-extern char* dos_arguments[];
 }
 
 int main(int argc, char** argv);
@@ -49,10 +47,7 @@ _start:
   int $0x21
   movw %ds, %ax
   movw %ax, %es
-  calll dos_argument_count
-  pushl $dos_arguments
-  pushl %eax
-  calll main
+  calll dos_run_main
   movb $0x4C, %ah
   int $0x21
 
@@ -196,6 +191,7 @@ bool IsSeparator(std::uint8_t c) {
 
 extern "C" {
 char* dos_arguments[kArgumentsMax + 2];
+int dos_run_main();
 
 // The command tail split into words at blanks and control characters, as a
 // DOS program's C start-up would hand them to main.
@@ -222,5 +218,15 @@ int dos_argument_count() {
   }
   dos_arguments[count] = nullptr;
   return count;
+}
+
+// main between the start drive and folder noted and put back: every end of
+// the program returns through here, Ctrl-Break included.
+int dos_run_main() {
+  int count = dos_argument_count();
+  mw::KeepStartPlace();
+  int code = main(count, dos_arguments);
+  mw::RestoreStartPlace();
+  return code;
 }
 }

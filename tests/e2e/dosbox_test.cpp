@@ -147,6 +147,75 @@ TEST(DosCtrlBreak, WhileTheEditorRunsBelongsToTheEditor) {
   EXPECT_TRUE(DosScreenMatches(session.Screen(menu), MenuScreen(session.config.user_id)));
 }
 
+// DOS shares the current drive and folders with the batch file that ran
+// mailwax: whatever ends the run, its next line is where it was before, on
+// the start drive and on the reply folder's drive alike.
+TEST(DosStartPlace, EveryEndLeavesTheCallerWhereItWas) {
+  SKIP_WITHOUT_DOSBOX();
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> keys;
+    int exit_code;
+    bool start_on_e = false;  // started in E:\START, the reply folder on C:
+    bool without_config = false;
+    bool work_tmp_folder = false;  // the staging cannot make work.tmp
+  };
+  auto typed = [](const std::string& text) {
+    std::vector<std::uint16_t> keys;
+    for (char c : text) keys.push_back(static_cast<unsigned char>(c));
+    return keys;
+  };
+  std::vector<std::uint16_t> verify_then_break = typed("v ");
+  verify_then_break.push_back(kDosCtrlBreak);
+  const Case cases[] = {
+      {"Quit after Verify", typed("v q"), 0},
+      {"Abort after Decrypt", typed("d a"), 0},
+      {"Quit after Sign", typed("s q"), 0},
+      {"Ctrl-Break after Verify", verify_then_break, 255},
+      {"no mailwax.cfg", {}, 0, false, true},
+      {"Verify cannot make its working files", typed("v "), 1, false, false, true},
+      {"from another drive, Quit after Verify", typed("v q"), 0, true},
+  };
+  std::vector<DosSession> sessions(std::size(cases));
+  std::vector<DosSession*> all;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    DosSession& session = sessions[i];
+    const std::string start = session.path() + (c.start_on_e ? "/e/start" : "/start");
+    std::filesystem::create_directories(start);
+    std::filesystem::copy(session.path() + "/bwave200.cfg", start);
+    if (!c.without_config) std::filesystem::copy(session.path() + "/mailwax.cfg", start);
+    if (c.work_tmp_folder) std::filesystem::create_directories(session.reply_dir() + "/WORK.TMP");
+    session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+    if (c.start_on_e) {
+      session.Line("mount e \"" + session.path() + "/e\" > nul");
+      session.Line("e:");
+    }
+    session.Line("cd \\start");
+    for (std::uint16_t key : c.keys) session.Key(key);
+    session.RunMailwax();
+    session.Line("cd > c:\\here.txt");
+    // DOSBox's CD names no other drive's folder: C: is entered for it.
+    session.Line("c:");
+    session.Line("cd > c:\\c.txt");
+    all.push_back(&session);
+  }
+  ASSERT_TRUE(RunSessions(all));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const DosSession& session = sessions[i];
+    EXPECT_FALSE(session.KeysRanOut());
+    EXPECT_EQ(session.ExitCode(0), c.exit_code);
+    EXPECT_EQ(ReadFile(session.file("here.txt")), c.start_on_e ? "E:\\START\r\n" : "C:\\START\r\n");
+    EXPECT_EQ(ReadFile(session.file("c.txt")), c.start_on_e ? "C:\\\r\n" : "C:\\START\r\n");
+  }
+  // The commands did run in the reply folder, and the run that could not
+  // stage said so.
+  EXPECT_EQ(ReadFakeLog(sessions[0].file("fake.log")).at(0).cwd, "C:\\BW\\REPLY");
+  EXPECT_TRUE(ReadFakeLog(sessions[5].file("fake.log")).empty());
+}
+
 // The words the editor is given: the message path as mailwax was started
 // with it, a relative one made whole from the start folder. A DOS command
 // line ends a word at a blank, so no path holds one; the tail EXEC hands
