@@ -15,6 +15,9 @@ namespace {
 constexpr std::size_t kProgramPathMax = 79;
 constexpr std::size_t kTailMax = 126;
 constexpr std::uint8_t kCr = 13;
+// The PSP's word that names the segment of the program's environment.
+constexpr std::uint16_t kEnvironmentSegment = 0x2C;
+constexpr std::uint16_t kEnvironmentMax = 0x8000;
 
 struct ExecBlock {
   std::uint16_t environment;  // 0: the parent's
@@ -52,6 +55,59 @@ ChildEnd TakeChildEnd() {
   return {true, normal, normal ? (registers.ax & 0xFF) : -1};
 }
 
+bool FindAsGiven(std::string_view path, Text<kTextMax>& found) {
+  if (IsProgramFile(path)) return Assign(found, path);
+  if (HasExtension(path)) return false;
+  for (std::string_view extension : {std::string_view(".COM"), std::string_view(".EXE")}) {
+    Assign(found, path);
+    if (Append(found, extension) && IsProgramFile(View(found))) return true;
+  }
+  Clear(found);
+  return false;
+}
+
+// Where PATH's value starts in the environment DOS gave the program; false
+// when it has none. The environment is NAME=VALUE texts, each ended by a
+// zero, the last by a second one, in at most 32 KiB.
+bool FindSearchPath(std::uint16_t environment, std::uint16_t& at) {
+  constexpr std::string_view kName = "PATH=";
+  at = 0;
+  while (at < kEnvironmentMax && PeekFarByte(environment, at) != 0) {
+    std::uint16_t matched = 0;
+    while (matched < kName.size() &&
+           PeekFarByte(environment, static_cast<std::uint16_t>(at + matched)) == kName[matched]) {
+      ++matched;
+    }
+    at = static_cast<std::uint16_t>(at + matched);
+    if (matched == kName.size()) return true;
+    while (at < kEnvironmentMax && PeekFarByte(environment, at) != 0) ++at;
+    ++at;
+  }
+  return false;
+}
+
+bool FindOnSearchPath(std::string_view name, Text<kTextMax>& found) {
+  std::uint16_t environment = PeekFarWord(dos_psp_segment, kEnvironmentSegment);
+  std::uint16_t at = 0;
+  if (environment == 0 || !FindSearchPath(environment, at)) return false;
+  for (;;) {
+    Text<kTextMax> candidate;
+    std::uint8_t c = 0;
+    bool fits = true;
+    while (at < kEnvironmentMax && (c = PeekFarByte(environment, at)) != 0 && c != ';') {
+      fits = AppendChar(candidate, static_cast<char>(c)) && fits;
+      ++at;
+    }
+    if (fits && candidate.length > 0) {
+      char last = candidate.bytes[candidate.length - 1];
+      if (last != '\\' && last != '/' && last != ':') fits = AppendChar(candidate, '\\');
+      if (fits && Append(candidate, name) && FindAsGiven(View(candidate), found)) return true;
+    }
+    if (c != ';') return false;
+    ++at;
+  }
+}
+
 void MakeTail(std::string_view tail) {
   g_tail[0] = static_cast<unsigned char>(tail.size());
   for (std::size_t i = 0; i < tail.size(); ++i) g_tail[1 + i] = static_cast<unsigned char>(tail[i]);
@@ -65,17 +121,12 @@ bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
   return argc < 2 || argv[1] == nullptr || Assign(argument, argv[1]);
 }
 
-// As COMMAND.COM finds a program named without its extension: .COM, then .EXE.
-// DOS's EXEC looks only where the path points, so no search path is taken.
+// As COMMAND.COM finds a program: the path as given, or, named without its
+// extension, with .COM, then .EXE; a name without a folder then in each
+// folder of PATH in turn.
 bool FindProgram(std::string_view path, Text<kTextMax>& found) {
-  if (IsProgramFile(path)) return Assign(found, path);
-  if (HasExtension(path)) return false;
-  for (std::string_view extension : {std::string_view(".COM"), std::string_view(".EXE")}) {
-    Assign(found, path);
-    if (Append(found, extension) && IsProgramFile(View(found))) return true;
-  }
-  Clear(found);
-  return false;
+  if (FindAsGiven(path, found)) return true;
+  return path.find_first_of("\\/:") == std::string_view::npos && FindOnSearchPath(path, found);
 }
 
 ChildEnd RunProgram(std::string_view path, std::string_view tail) {

@@ -216,6 +216,44 @@ TEST(DosStartPlace, EveryEndLeavesTheCallerWhereItWas) {
   EXPECT_TRUE(ReadFakeLog(sessions[5].file("fake.log")).empty());
 }
 
+// Programs named without a folder are found as COMMAND.COM finds them: in
+// the current folder, then in each folder of PATH, with .COM or .EXE added.
+TEST(DosPath, TheEditorAndPgpNamedWithoutAFolderAreFoundOnPath) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  session.config.editor = "editor";
+  session.config.pgp_dir = "";
+  session.WriteConfig();
+  WriteFile(session.path() + "/armored",
+            "-----BEGIN PGP MESSAGE-----\r\nAAAA\r\n-----END PGP MESSAGE-----\r\n");
+  session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+  session.Set("FAKE_PGP_OUTPUT", "C:\\ARMORED");
+  session.Set("PATH", "Z:\\;D:\\NONE;D:\\PGP;D:\\");
+  session.Type("rsq");
+  int found = session.RunMailwax();
+  int check = session.Command("d:\\mailwax.exe --check > c:\\check.txt");
+  // Off PATH, the editor is named as not found and nothing runs.
+  session.Set("PATH", "Z:\\");
+  session.Type("r q");
+  int missing = session.RunMailwax();
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  EXPECT_EQ(session.ExitCode(found), 0);
+  EXPECT_EQ(session.ExitCode(missing), 0);
+  std::vector<FakeRun> runs = ReadFakeLog(session.file("fake.log"));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(EditorRuns(session.file("fake.log")).size(), 1u);
+  std::vector<FakeRun> pgp = PgpRuns(session.file("fake.log"));
+  ASSERT_EQ(pgp.size(), 1u);
+  EXPECT_EQ(Words(pgp[0]),
+            (std::vector<std::string>{"-sta", "C:\\BW\\REPLY\\ABCD.001", "-u", "Test", "User"}));
+  std::string checked = ReadFile(session.file("check.txt"));
+  EXPECT_EQ(session.ExitCode(check), 0) << checked;
+  EXPECT_NE(checked.find("editor \"editor\" is D:\\editor.EXE"), std::string::npos) << checked;
+  EXPECT_NE(checked.find("PGP \"pgp.exe\" in \"\" is D:\\PGP\\pgp.exe"), std::string::npos)
+      << checked;
+}
+
 // The words the editor is given: the message path as mailwax was started
 // with it, a relative one made whole from the start folder. A DOS command
 // line ends a word at a blank, so no path holds one; the tail EXEC hands
