@@ -196,6 +196,8 @@ std::string_view ChooseCopyName(std::string_view name) {
 
 int RunMailwaxMm(std::string_view own_path, std::string_view letter) {
   HoldEndingSignals();
+  // Past ulimit -f a copy fails, and the private folder is wiped as ever.
+  FailWritesPastSizeLimit();
   if (letter.empty()) {
     Report("no letter was named: MultiMail names the letter's file");
     return 1;

@@ -76,16 +76,20 @@ bool PutOutput(void* context, const char* bytes, std::size_t size) {
   return true;
 }
 
-void TakeOutput(void* context, const char* bytes, std::size_t size) {
+// Past the allowance gpg is stopped: a small compressed message would keep
+// it inflating long after nothing more is written.
+bool TakeOutput(void* context, const char* bytes, std::size_t size) {
   auto& output = *static_cast<OutputFile*>(context);
-  if (output.too_large) return;
+  if (output.too_large) return false;
   // PutOutput takes every piece; what fails is kept in `output`.
   (void)PassInCrLf(output.line_ends, bytes, size, {&output, PutOutput});
   output.bytes += size;
+  return !output.too_large;
 }
 
-void TakeKeyList(void* context, const char* bytes, std::size_t size) {
+bool TakeKeyList(void* context, const char* bytes, std::size_t size) {
   FeedKeyList(*static_cast<KeyListReader*>(context), bytes, size);
+  return true;
 }
 
 struct StatusSink {
@@ -93,9 +97,10 @@ struct StatusSink {
   GpgStatus* status = nullptr;
 };
 
-void TakeStatus(void* context, const char* bytes, std::size_t size) {
+bool TakeStatus(void* context, const char* bytes, std::size_t size) {
   auto& sink = *static_cast<StatusSink*>(context);
   FeedStatus(sink.reader, bytes, size, *sink.status);
+  return true;
 }
 
 // Runs gpg with its stdout through the CR LF conversion into `file`, which

@@ -244,7 +244,9 @@ constexpr OutcomeEntry kOutcomeTexts[] = {
     {Outcome::kNoKeysFound, {false, "no keys were added from ", Subject::kFile}},
     {Outcome::kInterrupted, {false, "gpg was interrupted; nothing was written", Subject::kNone}},
     {Outcome::kTooLarge,
-     {false, "the decrypted text is larger than 16 MiB, more than any mail: nothing was written",
+     {false,
+      "the decrypted text is larger than 16 MiB, more than any mail: gpg was stopped and "
+      "nothing was written",
       Subject::kNone}},
     {Outcome::kGpgFailed, {false, "gpg failed (see its message above) on ", Subject::kFile}},
 };

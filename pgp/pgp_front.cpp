@@ -26,6 +26,8 @@ int RunCommand(const PgpCommand& command) {
   // A hangup or a kill while gpg asks for the pass phrase must not leave
   // the plain-text copy behind, nor gpg reading the terminal.
   CatchEndingSignals();
+  // Past ulimit -f a write fails, and the plain text written so far is wiped.
+  FailWritesPastSizeLimit();
   for (const FormRunner& runner : kRunners) {
     if (runner.form != command.form) continue;
     const int result = runner.run(command);

@@ -35,10 +35,12 @@ ChildEnd RunProgram(std::string_view path, std::string_view tail);
 // Writes to standard error, where a program tells why it cannot start.
 void WriteError(std::string_view text);
 
-// Receives a child's output chunk by chunk as it comes.
+// Receives a child's output chunk by chunk as it comes. A take that gives
+// false wants no more: the child is told to end (SIGTERM on POSIX) and that
+// pipe is closed, so that a child that would go on writing stops at once.
 struct ByteSink {
   void* context = nullptr;
-  void (*take)(void* context, const char* bytes, std::size_t size) = nullptr;
+  bool (*take)(void* context, const char* bytes, std::size_t size) = nullptr;
 };
 
 // The most arguments a piped child takes, its own name included.
@@ -61,6 +63,12 @@ struct PipedChild {
 // both pipes until the child has closed them, and waits for it; Ctrl-C and
 // Ctrl-\ are the child's meanwhile.
 ChildEnd RunPipedChild(const PipedChild& child);
+
+// From now on a write past the file-size limit (ulimit -f) fails as a write,
+// with the error it gives, rather than end this process before it can remove
+// the plain text it made; children get the system's default back. Nothing
+// where the host has no such limit.
+void FailWritesPastSizeLimit();
 
 // From now on the signals that would end this process at once (hangup,
 // termination, Ctrl-C and Ctrl-\ while no child runs, a broken pipe, alarms)

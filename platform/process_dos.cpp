@@ -149,4 +149,7 @@ void WriteError(std::string_view text) {
   dos_int21(&registers);
 }
 
+// DOS has no file-size limit: a full disk fails a write already.
+void FailWritesPastSizeLimit() {}
+
 }  // namespace mw

@@ -84,11 +84,15 @@ void EmptyWake() {
   }
 }
 
+// Tells the running child to end, once.
+void EndChild(pid_t child, bool& ended) {
+  if (!ended) kill(child, kEndChildSignal);
+  ended = true;
+}
+
 // Ends the running child once an ending signal has been caught.
 void EndChildIfCaught(pid_t child, bool& ended) {
-  if (ended || g_caught == 0) return;
-  kill(child, kEndChildSignal);
-  ended = true;
+  if (g_caught != 0) EndChild(child, ended);
 }
 
 bool IsBlank(char c) {
@@ -237,6 +241,7 @@ bool FillSpawnSetting(const ChildPipes& pipes, SpawnSetting& setting) {
   sigset_t defaults;
   sigemptyset(&defaults);
   for (int signal_number : kCaughtSignals) sigaddset(&defaults, signal_number);
+  sigaddset(&defaults, SIGXFSZ);
   sigset_t none;
   sigemptyset(&none);
   const short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
@@ -365,7 +370,13 @@ void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
       }
       const auto size = static_cast<std::size_t>(got);
       Drain& drain = *polled[p];
-      drain.sink.take(drain.sink.context, buffer, size);
+      if (!drain.sink.take(drain.sink.context, buffer, size)) {
+        // What it would write next is not wanted: it ends now, not at its
+        // output's end, which a small input may put far off.
+        EndChild(child, ended);
+        CloseEnd(drain.fd);
+        continue;
+      }
       drain.taken += size;
       if (!drain.large) continue;
       if (drain.capacity == 0 && drain.taken >= kGrowPipeAfter) drain.capacity = GrowPipe(drain.fd);
@@ -468,6 +479,10 @@ ChildEnd RunPipedChild(const PipedChild& child) {
     return {};
   }
   return RunChild(child.program, arguments.list, pipes, child.output, child.status);
+}
+
+void FailWritesPastSizeLimit() {
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void CatchEndingSignals() {

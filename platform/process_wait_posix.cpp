@@ -44,6 +44,7 @@ bool MakeAbsolute(Text<kTextMax>& path) {
   system_default.sa_handler = SIG_DFL;
   sigemptyset(&system_default.sa_mask);
   for (int signal_number : kHeldSignals) sigaction(signal_number, &system_default, nullptr);
+  sigaction(SIGXFSZ, &system_default, nullptr);
   char* arguments[] = {g_program.bytes, g_argument.bytes, nullptr};
   execv(g_program.bytes, arguments);
   _exit(kCannotStart);

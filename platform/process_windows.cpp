@@ -135,8 +135,12 @@ struct Drain {
   ByteSink sink;
 };
 
-// Takes what waits in the pipe; closes it once its writer has gone.
-void DrainSome(Drain& drain) {
+// Exit code of a child ended because its output was no longer wanted.
+constexpr UINT kNotWantedExit = 1;
+
+// Takes what waits in the pipe; closes it once its writer has gone, or once
+// no more is wanted, when the child is ended too.
+void DrainSome(Drain& drain, HANDLE process) {
   static char buffer[kReadChunk];
   for (;;) {
     DWORD waiting = 0;
@@ -150,7 +154,11 @@ void DrainSome(Drain& drain) {
       CloseEnd(drain.pipe);
       return;
     }
-    drain.sink.take(drain.sink.context, buffer, got);
+    if (!drain.sink.take(drain.sink.context, buffer, got)) {
+      TerminateProcess(process, kNotWantedExit);
+      CloseEnd(drain.pipe);
+      return;
+    }
   }
 }
 
@@ -161,7 +169,7 @@ void DrainPipes(Drain (&drains)[2], HANDLE process) {
     bool open = false;
     for (Drain& drain : drains) {
       if (drain.pipe == nullptr) continue;
-      DrainSome(drain);
+      DrainSome(drain, process);
       open = open || drain.pipe != nullptr;
     }
     if (!open) return;
@@ -275,6 +283,8 @@ ChildEnd RunPipedChild(const PipedChild& child) {
 
 // The console's close and Ctrl-Break events end a Windows process as before;
 // only the POSIX host catches its ending signals.
+void FailWritesPastSizeLimit() {}
+
 void CatchEndingSignals() {}
 
 int CaughtSignal() {

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
   mw::InfoRequest request = mw::TakeInfoRequest(argc, argv);
   if (request != mw::InfoRequest::kNone) return mw::AnswerInfoRequest(request, "mailwax", kUsage);
   if (mw::IsOnlyArgument(argc, argv, "--check")) return mw::CheckSetup();
+  // A working file cut short by ulimit -f is removed like any that fails.
+  mw::FailWritesPastSizeLimit();
   mw::Text<mw::kTextMax> message_file_path;
   if (!mw::TakeProgramArgument(argc, argv, message_file_path)) {
     mw::WriteError("mailwax: the message file's path is longer than 255 characters\n");

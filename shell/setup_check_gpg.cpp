@@ -29,7 +29,7 @@ void FlushLine(LineSplitter& splitter) {
   splitter.length = 0;
 }
 
-void TakeChunk(void* context, const char* bytes, std::size_t size) {
+bool TakeChunk(void* context, const char* bytes, std::size_t size) {
   auto& splitter = *static_cast<LineSplitter*>(context);
   for (std::size_t i = 0; i < size; ++i) {
     if (bytes[i] == '\n') {
@@ -38,9 +38,12 @@ void TakeChunk(void* context, const char* bytes, std::size_t size) {
       splitter.line[splitter.length++] = bytes[i];
     }
   }
+  return true;
 }
 
-void DropChunk(void*, const char*, std::size_t) {}
+bool DropChunk(void*, const char*, std::size_t) {
+  return true;
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

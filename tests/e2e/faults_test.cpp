@@ -446,6 +446,59 @@ TEST(FaultDuringPgp, TheReplyFolderIsFullWhenTheRewriteStarts) {
   }
 }
 
+// Under ulimit -f a write past the limit fails as a write: the staging of a
+// large reply, or a new reply a few bytes over, is said as any failed
+// write, and no working file or new reply is left; the terminal is given
+// back.
+TEST(FaultDuringPgp, AFileSizeLimitFailsTheWriteAndLeavesNoFile) {
+  const std::string armored = ArmoredOf(300000);
+  std::string large;
+  while (large.size() < (1u << 20)) large += " JD> a line of the quoted reply\r\n";
+  struct Case {
+    const char* what;
+    char key;
+    std::string message;
+    std::size_t limit;
+    std::string line;
+    int exit_code;  // after the line's key; -1: the menu comes back
+  };
+  const Case cases[] = {
+      {"Decrypt's staging", 'd', large, 256 * 1024,
+       "Cannot make the working files in the reply folder: mailwax ends. Press any key.", 1},
+      {"Sign's new reply, just over", 's', ShellFolder::kMessageText, armored.size() + 5,
+       kNotWrittenLine, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PgpFolder folder;
+    WriteFile(folder.message(), c.message);
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, armored);
+    options.args.insert(options.args.begin(),
+                        {"--fsize=" + std::to_string(c.limit), options.program});
+    options.program = "/usr/bin/prlimit";
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send(std::string(1, c.key));
+    ASSERT_TRUE(terminal.WaitFor([&] {
+      return FlatScreen(terminal).find(c.line) != std::string::npos;
+    })) << terminal.ScreenText();
+    terminal.Send(" ");
+    if (c.exit_code < 0) {
+      ExpectMenu(terminal, folder.config.user_id);
+      QuitShell(terminal);
+    } else {
+      ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+      EXPECT_EQ(terminal.ExitCode(), c.exit_code);
+    }
+    EXPECT_EQ(ReadFile(folder.message()), c.message);
+    std::set<std::string> left = {"ABCD.001"};
+    if (c.key == 's') left.insert("ABCD.asc");  // PGP's output stays for the user
+    EXPECT_EQ(Entries(folder.reply_dir()), left);
+  }
+}
+
 TEST(FaultDuringPgp, AMessageThatVanishesIsMadeAgainFromPgpsOutput) {
   for (char key : {'s', 'p'}) {
     SCOPED_TRACE(std::string(1, key));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ using testing_support::Entries;
 using testing_support::PermissionsOf;
 
 constexpr const char* kMessage = "Hello Bob,\r\nsee you at noon.\r\n";
+constexpr const char* kTooLargeLine =
+    "pgp: the decrypted text is larger than 16 MiB, more than any mail: gpg was stopped and "
+    "nothing was written";
 
 class PgpFrontFolderTest : public testing::Test {
  protected:
@@ -266,20 +270,33 @@ TEST_F(PgpFrontFolderTest, AnOutputThatCannotBePutInPlaceIsOneLine) {
   EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work", "work.tmp"}));
 }
 
-// A small message that inflates past any mail: the front stops writing at
-// its limit, says so, and leaves no part of the text.
-TEST_F(PgpFrontFolderTest, ADecryptionThatInflatesPastTheLimitWritesNothing) {
+// A small message that inflates past any mail: the front stops gpg at its
+// limit, says so, and leaves no part of the text. The 6.8 KB fixture is
+// 4 GiB of zeros, bzip2-compressed and stored: gpg left to run on it would
+// take many seconds more after the limit.
+TEST_F(PgpFrontFolderTest, ADecryptionThatInflatesPastTheLimitStopsGpgAndWritesNothing) {
   WriteFile(root_ / "big.txt", std::string(17u << 20, 'a'));
-  WriteFile(reply_ / "work.tmp", ring_.Output({"--armor", "--encrypt", "--recipient",
-                                               "alice@example.org", (root_ / "big.txt").string()}));
-  ASSERT_LT(fs::file_size(reply_ / "work.tmp"), 100000u);
-  const Result run = Pgp({"work.tmp"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(FrontLines(run.err),
-            std::vector<std::string>{"pgp: the decrypted text is larger than 16 MiB, more than "
-                                     "any mail: nothing was written"})
-      << run.err;
-  EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work.tmp"}));
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"17 MiB encrypted", ring_.Output({"--armor", "--encrypt", "--recipient", "alice@example.org",
+                                         (root_ / "big.txt").string()})},
+      {"4 GiB stored, compressed", ReadFile(fs::path(FIXTURES_DIR) / "inflates-to-4-gib.asc")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.file.size(), 100000u);
+    WriteFile(reply_ / "work.tmp", c.file);
+    const auto start = std::chrono::steady_clock::now();
+    const Result run = Pgp({"work.tmp"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(FrontLines(run.err), std::vector<std::string>{kTooLargeLine}) << run.err;
+    EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work.tmp"}));
+    EXPECT_LT(took, std::chrono::seconds(5)) << "gpg went on after the limit";
+  }
 }
 
 // The limit is of what is written, for the whole reply: the line ends gpg
@@ -304,8 +321,7 @@ TEST_F(PgpFrontFolderTest, TheLimitHoldsForTheWrittenTextOfAllBlocks) {
       {"9 MiB of line ends, 18 MiB as CR LF", line_ends, true},
       {"two small blocks", encrypt("first\n") + encrypt("second\n"), false},
   };
-  const std::string line =
-      "pgp: the decrypted text is larger than 16 MiB, more than any mail: nothing was written";
+  const std::string line = kTooLargeLine;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_LT(c.file.size(), 100000u);
@@ -324,6 +340,46 @@ TEST_F(PgpFrontFolderTest, TheLimitHoldsForTheWrittenTextOfAllBlocks) {
       EXPECT_NE(work.find("second\r\n"), std::string::npos) << work;
     }
     fs::remove(reply_ / "work");
+  }
+}
+
+// Under ulimit -f, a write past the limit fails as a write: the front says
+// it cannot write, wipes what it wrote, and ends with 1 rather than being
+// killed with its temporary left, the decrypted text at its start.
+TEST_F(PgpFrontFolderTest, AFileSizeLimitLeavesNoTemporary) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += "a line of plain text\r\n";
+  WriteFile(root_ / "text.txt", text);
+  const std::string encrypted = ring_.Output(
+      {"--armor", "--encrypt", "--recipient", "alice@example.org", (root_ / "text.txt").string()});
+  struct Case {
+    const char* what;
+    std::string file;  // in the reply folder
+    bool encrypted;    // the text encrypted, or as it is
+    std::vector<std::string> args;
+    const char* line;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"Decrypt", "m.tmp", true, {"m.tmp"}, "pgp: cannot write m", {"ABCD.001", "m.tmp"}},
+      {"Sign",
+       "BIG.001",
+       false,
+       {"-sta", "BIG.001", "-u", "Alice"},
+       "pgp: cannot write BIG.asc",
+       {"ABCD.001", "BIG.001"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(reply_ / c.file, c.encrypted ? encrypted : text);
+    std::vector<std::string> args = {"--fsize=262144", PGP_BIN};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result run = ring_.RunFront("/usr/bin/prlimit", args, reply_);
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    const std::vector<std::string> lines = FrontLines(run.err);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << run.err;
+    EXPECT_EQ(Entries(reply_), c.left);
+    fs::remove(reply_ / c.file);
   }
 }
 

@@ -296,8 +296,9 @@ class RunPipedChildTest : public ::testing::Test {
 
   static std::string FakeGpg() { return testing_support::FakePath("fake_gpg"); }
 
-  static void Take(void* context, const char* bytes, std::size_t size) {
+  static bool Take(void* context, const char* bytes, std::size_t size) {
     static_cast<std::string*>(context)->append(bytes, size);
+    return true;
   }
 
   ChildEnd Run(const std::vector<std::string>& words, bool with_output, bool with_status) {
