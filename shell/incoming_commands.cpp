@@ -16,10 +16,12 @@ constexpr std::string_view kUnquotedBlockLine =
     "with a five-character prefix such as \" AB> \".";
 
 // work.tmp holds only quoted lines, which the next staging makes afresh;
-// PGP's output may hold decrypted text, which must not stay unsaid.
+// PGP's output may hold decrypted text, which must not stay unsaid: it is
+// overwritten and synced before it goes, since a removed file's blocks keep
+// what it held.
 bool RemoveWorkingFiles(bool with_output) {
   (void)DeleteFile(kStagedName);
-  return !with_output || DeleteFile(kPgpOutputName) || !EntryExists(kPgpOutputName);
+  return !with_output || !EntryExists(kPgpOutputName) || WipeFile(kPgpOutputName);
 }
 
 // Says that PGP's output stays, before `next`; a run that ends waits for no key.

@@ -525,8 +525,9 @@ TEST(FaultDuringPgp, AMessageThatVanishesIsMadeAgainFromPgpsOutput) {
 
 // mailwax under strace, whose fault injection makes the calls `inject`
 // names fail: mailwax's own calls only, never PGP's or the editor's.
-RunOptions UnderStrace(RunOptions options, const std::vector<std::string>& inject) {
-  std::vector<std::string> args = {"-qq", "-e", "signal=none", "-o", "/dev/null"};
+RunOptions UnderStrace(RunOptions options, const std::vector<std::string>& inject,
+                       const std::string& trace = "/dev/null") {
+  std::vector<std::string> args = {"-qq", "-y", "-e", "signal=none", "-o", trace};
   args.insert(args.end(), inject.begin(), inject.end());
   args.push_back(options.program);
   args.insert(args.end(), options.args.begin(), options.args.end());
@@ -591,6 +592,59 @@ TEST(FailedCall, IsSaidAndTheReplyIsWhereTheLineSays) {
     QuitShell(terminal);
     EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
     EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", c.left}));
+  }
+}
+
+// Each step is on the disk before the next one relies on it, in the order
+// strace sees mailwax's own calls: the new reply synced, renamed over the
+// message, its folder synced, and only then PGP's armored file removed; the
+// decrypted work overwritten and synced before it is removed.
+TEST(Durability, EachStepIsOnTheDiskBeforeTheNextReliesOnIt) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to see the order of mailwax's calls";
+  struct Case {
+    const char* what;
+    char key;
+    // Each call in turn: the parts its line holds, @ for the reply folder.
+    std::vector<std::vector<std::string>> steps;
+  };
+  const Case cases[] = {
+      {"Sign's rewrite",
+       's',
+       {{"fsync(", "@/ABCD.001-"},
+        {"rename", "@/ABCD.001\")"},
+        {"fsync(", "<@>"},
+        {"unlink", "\"ABCD.asc\""}}},
+      {"Decrypt's work",
+       'd',
+       {{"write(", "<@/work>"}, {"fsync(", "<@/work>"}, {"unlink", "\"work\""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PgpFolder folder;
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, ArmoredOf(500));
+    const std::string trace = folder.path() + "/trace";
+    const std::vector<std::string> calls = {"-e",
+                                            "trace=write,fsync,rename,renameat,renameat2,unlink,"
+                                            "unlinkat"};
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(UnderStrace(options, calls, trace)));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send(std::string(1, c.key));
+    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, c.key));
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+    const std::vector<std::string> lines = LinesOf(ReadFile(trace));
+    std::size_t at = 0;
+    for (std::vector<std::string> parts : c.steps) {
+      for (std::string& part : parts) {
+        const std::size_t mark = part.find('@');
+        if (mark != std::string::npos) part.replace(mark, 1, folder.reply_dir());
+      }
+      at = FindLine(lines, at, parts);
+      ASSERT_LT(at, lines.size()) << "not in order: " << parts.back() << "\n" << ReadFile(trace);
+    }
   }
 }
 

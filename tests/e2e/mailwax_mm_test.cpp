@@ -258,7 +258,8 @@ TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndWaitForAKey) {
   struct Case {
     const char* what;
     std::function<void(MultiMailSide&)> arrange;
-    std::string line;
+    std::string line;            // its start: the private folder's name ends it
+    std::size_t size_limit = 0;  // ulimit -f, in bytes, where not 0
   };
   const Case cases[] = {
       {"no mailwax.cfg",
@@ -278,6 +279,10 @@ TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndWaitForAKey) {
       {"the letter's folder is gone",
        [](MultiMailSide& side) { std::filesystem::remove_all(side.work()); },
        "mailwax-mm: cannot make a private folder in @/mmail/work1234/"},
+      // The copy past the limit fails as a write, and the folder is wiped as ever.
+      {"a letter larger than ulimit -f allows",
+       [](MultiMailSide& side) { side.WriteLetter(std::string(200000, 'x') + "\n"); },
+       "mailwax-mm: could not copy the letter into @/mmail/work1234/mailwax-mm.", 65536},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,6 +292,11 @@ TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndWaitForAKey) {
     line.replace(line.find('@'), 1, side.path());
     RunOptions options = side.Options();
     options.cwd = side.path();
+    if (c.size_limit > 0) {
+      options.args.insert(options.args.begin(),
+                          {"--fsize=" + std::to_string(c.size_limit), options.program});
+      options.program = "/usr/bin/prlimit";
+    }
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(options));
     ASSERT_TRUE(terminal.WaitForText(kBackToMultiMail)) << terminal.ScreenText();
@@ -340,6 +350,41 @@ TEST(MailwaxMm, AReplyThatCannotGoBackIsKeptAndItsPlaceNamed) {
   EXPECT_EQ(reply.rfind(kReshaped, 0), 0u) << reply;
   EXPECT_NE(reply.find("Added in the editor"), std::string::npos) << reply;
   EXPECT_EQ(PermissionsOf(kept[0]), 0700u);
+}
+
+// The letter that goes back is on the disk before it takes the old one's
+// place, and its new name before the old bytes are overwritten: in the order
+// strace sees mailwax-mm's own calls, the new letter synced, renamed over
+// the old, the folder synced, the old bytes overwritten and synced.
+TEST(MailwaxMm, ThePutBackIsDurableBeforeTheOldLetterIsWiped) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is needed to see the order";
+  MultiMailSide side;
+  side.WriteLetter(kLetter);
+  RunOptions options = side.Options();
+  options.env.push_back({"FAKE_EDITOR_APPEND", "Added in the editor"});
+  const std::string trace = side.path() + "/trace";
+  options.args.insert(options.args.begin(), {"-qq", "-y", "-e", "signal=none", "-e",
+                                             "trace=write,fsync,rename,renameat,renameat2", "-o",
+                                             trace, options.program});
+  options.program = "/usr/bin/strace";
+  Terminal terminal;
+  StartAtMenu(terminal, side, options);
+  RunFake(terminal, side, "r");
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+  EXPECT_NE(ReadFile(side.letter()).find("Added in the editor"), std::string::npos);
+  const std::vector<std::string> lines = LinesOf(ReadFile(trace));
+  const std::vector<std::vector<std::string>> steps = {
+      {"fsync(", "/back>"},
+      {"rename", "/back\"", "\"" + side.letter() + "\""},
+      {"fsync(", "<" + side.work() + ">"},
+      {"write(", "tmp00001.txt>(deleted)"},
+      {"fsync(", "tmp00001.txt>(deleted)"}};
+  std::size_t at = 0;
+  for (const std::vector<std::string>& parts : steps) {
+    at = FindLine(lines, at, parts);
+    ASSERT_LT(at, lines.size()) << "not in order: " << parts.back() << "\n" << ReadFile(trace);
+  }
 }
 
 TEST(MailwaxMm, EveryWayOutRemovesThePrivateFolder) {

@@ -27,6 +27,8 @@ using e2e::RunProgram;
 using e2e::TracedEnv;
 using e2e::WriteFile;
 using testing_support::Entries;
+using testing_support::FindLine;
+using testing_support::LinesOf;
 using testing_support::PermissionsOf;
 
 constexpr const char* kMessage = "Hello Bob,\r\nsee you at noon.\r\n";
@@ -140,18 +142,6 @@ TEST_F(PgpFrontFolderTest, NeitherGpgNorTheRingIsTakenFromTheFolder) {
   EXPECT_EQ(ReadFile(reply_ / "ABCD.001"), kMessage);
 }
 
-// The index of the first of `lines` from `from` on that holds every one of
-// `parts`; lines.size() when none does.
-std::size_t FindLine(const std::vector<std::string>& lines, std::size_t from,
-                     const std::vector<std::string>& parts) {
-  for (std::size_t i = from; i < lines.size(); ++i) {
-    bool all = true;
-    for (const std::string& part : parts) all = all && lines[i].find(part) != std::string::npos;
-    if (all) return i;
-  }
-  return lines.size();
-}
-
 // -seaw: the ciphertext is on the disk under its name before the plain text
 // is wiped. A power loss in between must not lose both.
 TEST_F(PgpFrontFolderTest, TheCiphertextIsDurableBeforeThePlainTextIsWiped) {
@@ -165,13 +155,8 @@ TEST_F(PgpFrontFolderTest, TheCiphertextIsDurableBeforeThePlainTextIsWiped) {
        TracedEnv(ring_),
        ""});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  std::vector<std::string> lines;
   const std::string trace = ReadFile(root_ / "trace");
-  for (std::size_t at = 0; at < trace.size();) {
-    const std::size_t end = trace.find('\n', at);
-    lines.push_back(trace.substr(at, end - at));
-    at = end == std::string::npos ? trace.size() : end + 1;
-  }
+  const std::vector<std::string> lines = LinesOf(trace);
   const std::string folder = reply_.string();
   const std::size_t output_synced = FindLine(lines, 0, {"fsync(", "<" + folder + "/ABCD.asc-"});
   const std::size_t renamed = FindLine(lines, output_synced, {"rename", "\"ABCD.asc\""});
