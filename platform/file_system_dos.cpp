@@ -451,6 +451,43 @@ long long OwnFileSize(std::string_view name) {
   return known ? size : -1;
 }
 
+// Moves the file's position; gives the new one, from the start.
+bool SeekFile(FileHandle& file, std::uint8_t from, long long& position) {
+  DosRegisters registers;
+  registers.ax = static_cast<std::uint16_t>(0x4200 | from);
+  registers.bx = HandleOf(file);
+  registers.cx = static_cast<std::uint16_t>(position >> 16);
+  registers.dx = static_cast<std::uint16_t>(position & 0xFFFF);
+  if (!Call(registers)) return false;
+  position = (static_cast<long long>(registers.dx) << 16) | registers.ax;
+  return true;
+}
+
+// DOS has no links and no second names: the file's own bytes are zeroed,
+// committed, and the name then goes.
+bool WipeFile(std::string_view name) {
+  static const char zeros[512] = {};
+  Text<kTextMax> dos;
+  if (!IsPlainFile(name) || !DosName(name, kNameMax, dos)) return false;
+  DosRegisters registers;
+  registers.ax = 0x3D02;
+  registers.dx = DataOffset(dos.bytes);
+  FileHandle file;
+  bool overwritten = KeepFile(registers, file);
+  long long size = 0;
+  long long start = 0;
+  overwritten = overwritten && SeekFile(file, 2, size) && SeekFile(file, 0, start);
+  for (long long left = size; overwritten && left > 0;
+       left -= static_cast<long long>(sizeof zeros)) {
+    const std::size_t chunk =
+        left < static_cast<long long>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
+    overwritten = WriteBytes(file, zeros, chunk);
+  }
+  overwritten = overwritten && SyncFile(file);
+  if (file.native >= 0) overwritten = CloseFile(file) && overwritten;
+  return DeleteFile(name) && overwritten;
+}
+
 // Names are found without regard to case already: one name, one file.
 bool CreateAfresh(std::string_view name, FileCreate mode, FileHandle& file) {
   // Whatever stays is found just below.
