@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/gpg_rings.h"
 #include "tests/support/pgp_folder.h"
 #include "tests/support/shell_folder.h"
 
@@ -527,21 +528,13 @@ TEST(FaultDuringPgp, AMessageThatVanishesIsMadeAgainFromPgpsOutput) {
 // names fail: mailwax's own calls only, never PGP's or the editor's.
 RunOptions UnderStrace(RunOptions options, const std::vector<std::string>& inject,
                        const std::string& trace = "/dev/null") {
-  std::vector<std::string> args = {"-qq", "-y", "-e", "signal=none", "-o", trace};
-  args.insert(args.end(), inject.begin(), inject.end());
+  std::vector<std::string> args = InjectingStrace(inject, trace);
   args.push_back(options.program);
   args.insert(args.end(), options.args.begin(), options.args.end());
   options.program = "/usr/bin/strace";
   options.args = args;
-  // LeakSanitizer, in the sanitized build, cannot work under ptrace.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.env.push_back(
-      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"});
+  options.env.push_back(TracedSanitizer());
   return options;
-}
-
-bool HaveStrace() {
-  return access("/usr/bin/strace", X_OK) == 0;
 }
 
 // A call that fails where nothing else is wrong: each is said, and the

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::HaveStrace;
+using e2e::InjectingStrace;
 using e2e::KeyRing;
 using e2e::ReadFile;
 using e2e::Result;
@@ -218,8 +219,7 @@ TEST_F(PgpFrontFolderTest, AWipeThatFailsIsSaid) {
     SCOPED_TRACE(c.what);
     for (const std::string& name : Entries(reply_)) fs::remove(reply_ / name);
     WriteFile(reply_ / "ABCD.001", c.message);
-    std::vector<std::string> args = {"-qq", "-e", "signal=none", "-o", "/dev/null"};
-    args.insert(args.end(), c.inject.begin(), c.inject.end());
+    std::vector<std::string> args = InjectingStrace(c.inject);
     args.push_back(PGP_BIN);
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result run = RunProgram({"strace", args, reply_.string(), TracedEnv(ring_), ""});

@@ -238,13 +238,28 @@ inline bool HaveStrace() {
   return RunProgram({"strace", {"-V"}, "", {}, ""}).exit_code == 0;
 }
 
-// The ring's environment for a front run under strace: LeakSanitizer, in the
-// sanitized build, cannot work under ptrace.
+// What a program run under strace needs in its environment: LeakSanitizer,
+// in the sanitized build, cannot work under ptrace.
+inline std::pair<std::string, std::string> TracedSanitizer() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"};
+}
+
+// The ring's environment for a front run under strace.
 inline std::vector<std::pair<std::string, std::string>> TracedEnv(const KeyRing& ring) {
   std::vector<std::pair<std::string, std::string>> env = ring.Env();
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+  env.push_back(TracedSanitizer());
   return env;
+}
+
+// strace's words before a program whose calls that `inject` names are made
+// to fail (or are traced, with their descriptors' paths, into `trace`): the
+// program's own calls only, never its children's.
+inline std::vector<std::string> InjectingStrace(const std::vector<std::string>& inject,
+                                                const std::string& trace = "/dev/null") {
+  std::vector<std::string> words = {"-qq", "-y", "-e", "signal=none", "-o", trace};
+  words.insert(words.end(), inject.begin(), inject.end());
+  return words;
 }
 
 }  // namespace e2e
