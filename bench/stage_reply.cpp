@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "assemble") == 0 && argc == 5) {
     mw::FileMode mode;
-    mw::ReadFileMode(argv[3], mode);
+    // As the outgoing commands: a message not there has no mode to keep.
+    (void)mw::ReadFileMode(argv[3], mode);
     return mw::AssembleReply(state, argv[4], mode) == mw::Assembly::kDone ? 0 : 1;
   }
   return 2;
