@@ -1,12 +1,15 @@
 /* A small-model DOS .EXE: a 32-byte MZ header with no relocations, the code
-   in one segment from offset 0, then data, bss and a 32 KiB stack in a second
+   in one segment from offset 0, then data, bss and a 6 KiB stack in a second
    segment that DS, ES and SS all name. The header puts SS:SP at the stack's
    top, and the start-up code takes its data segment from SS. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-__stack_bytes = 32768;
+/* The deepest use of the stack measured with every command run once (the
+   DOSBox test DosFigures), doubled and rounded up to a whole KiB: every
+   byte of it is memory a child does not get. */
+__stack_bytes = 6144;
 
 SECTIONS
 {
@@ -43,22 +46,33 @@ SECTIONS
   __data_bytes = SIZEOF(.data);
   .bss __data_bytes (NOLOAD) : {
     __bss_start = .;
-    *(.bss .bss.*)
+    EXCLUDE_FILE(*text_file.cpp.obj) *(.bss .bss.*)
     *(COMMON)
     . = ALIGN(16);
     __bss_end = .;
   }
   __stack_bottom = __bss_end;
   __stack_top = __stack_bottom + __stack_bytes - 2;
-  __segment_paragraphs = (__stack_top + 2) / 16;
+  /* Room that holds nothing while a child runs, the text files' buffers and
+     their line scan (all of platform/text_file.cpp's zeroed data), above the
+     stack: the memory block leaves it out for the child's run
+     (platform/process_dos.cpp). */
+  .scratch __stack_top + 2 (NOLOAD) : {
+    *(.bss .bss.*)
+    . = ALIGN(16);
+  }
+  __scratch_end = __stack_top + 2 + SIZEOF(.scratch);
+  /* The block while a child runs, and all of it otherwise. */
+  __resident_paragraphs = (__stack_top + 2) / 16;
+  __segment_paragraphs = __scratch_end / 16;
   __file_bytes = 32 + __text_bytes + __data_bytes;
-  __extra_paragraphs = (__stack_top + 2 - __data_bytes + 15) / 16;
+  __extra_paragraphs = (__scratch_end - __data_bytes + 15) / 16;
 
   /* Static constructors would need start-up code that runs them. */
   .ctors_check 0 (NOLOAD) : { *(.init_array*) *(.ctors*) *(.fini_array*) *(.dtors*) }
   ASSERT(SIZEOF(.ctors_check) == 0, "static objects with constructors: none can run on DOS")
   ASSERT(SIZEOF(.text) <= 0x10000, "the code is over 64 KiB")
-  ASSERT(__stack_top + 2 <= 0x10000, "data, bss and stack are over 64 KiB")
+  ASSERT(__scratch_end <= 0x10000, "data, bss, stack and scratch are over 64 KiB")
 
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.group) }
 }

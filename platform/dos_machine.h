@@ -26,20 +26,27 @@ inline constexpr std::uint16_t kZeroFlag = 0x0040;
 }  // namespace mw
 
 extern "C" {
+// The machine-code pieces take their arguments on the stack, whatever the
+// compiler passes in registers elsewhere (cmake/dos-i386.cmake).
+#define MW_STACK_ARGUMENTS __attribute__((regparm(0)))
 // INT 21h, 10h and 16h with the registers given; the results come back in them.
-void dos_int21(mw::DosRegisters* registers);
-void dos_int10(mw::DosRegisters* registers);
-void dos_int16(mw::DosRegisters* registers);
+MW_STACK_ARGUMENTS void dos_int21(mw::DosRegisters* registers);
+MW_STACK_ARGUMENTS void dos_int10(mw::DosRegisters* registers);
+MW_STACK_ARGUMENTS void dos_int16(mw::DosRegisters* registers);
 // INT 21h 4B00h: runs the program, DS:DX its path, ES:BX the parameter
 // block; the stack is kept in the code segment across it, as DOS 2 loses it.
 // 0, or DOS's error code.
-std::uint16_t dos_exec(const char* path, const void* parameter_block);
+MW_STACK_ARGUMENTS std::uint16_t dos_exec(const char* path, const void* parameter_block);
 // Set by the Ctrl-Break handler (INT 1Bh); kept in the code segment, since a
 // handler cannot know the data segment.
 void dos_break_handler();
 void dos_ctrl_c_handler();
 void dos_critical_handler();
 extern std::uint16_t dos_psp_segment;
+// From platform/dos.ld, as paragraphs from the data segment: the end of the
+// stack, which a child's run keeps, and of the scratch room above it.
+extern const char __resident_paragraphs[];
+extern const char __segment_paragraphs[];
 }
 
 namespace mw {

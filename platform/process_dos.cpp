@@ -108,6 +108,33 @@ bool FindOnSearchPath(std::string_view name, Text<kTextMax>& found) {
   }
 }
 
+// The program's memory block, from the PSP, up to the end of the linker
+// symbol `end` (a count of paragraphs from the data segment).
+bool ResizeBlock(const char (&end)[]) {
+  DosRegisters registers;
+  registers.ax = 0x4A00;
+  registers.es = dos_psp_segment;
+  registers.bx = static_cast<std::uint16_t>(DataSegment() - dos_psp_segment +
+                                            reinterpret_cast<std::uintptr_t>(end));
+  dos_int21(&registers);
+  return (registers.flags & kCarryFlag) == 0;
+}
+
+// A child left a resident program where the scratch room was: the room is
+// no longer this program's, and nothing may touch it. Nothing of the reply
+// has been rewritten yet.
+[[noreturn]] void EndWithoutRoom() {
+  WriteError(
+      "mailwax: a program that PGP or the editor left resident holds mailwax's memory: mailwax "
+      "ends.\r\n");
+  RestoreStartPlace();
+  for (;;) {
+    DosRegisters registers;
+    registers.ax = 0x4C01;
+    dos_int21(&registers);
+  }
+}
+
 void MakeTail(std::string_view tail) {
   g_tail[0] = static_cast<unsigned char>(tail.size());
   for (std::size_t i = 0; i < tail.size(); ++i) g_tail[1 + i] = static_cast<unsigned char>(tail[i]);
@@ -136,7 +163,11 @@ ChildEnd RunProgram(std::string_view path, std::string_view tail) {
   std::uint16_t data = DataSegment();
   ExecBlock block = {0,    DataOffset(g_tail),      data, DataOffset(g_blank_fcb),
                      data, DataOffset(g_blank_fcb), data};
-  if (dos_exec(CString(g_found_program), &block) != 0) return {};
+  // The scratch room above the stack holds nothing now: the child gets it.
+  (void)ResizeBlock(__resident_paragraphs);
+  const bool started = dos_exec(CString(g_found_program), &block) == 0;
+  if (!ResizeBlock(__segment_paragraphs)) EndWithoutRoom();
+  if (!started) return {};
   return TakeChildEnd();
 }
 

@@ -27,7 +27,7 @@ _start:
   xorl %ebp, %ebp
   cld
   movw $__bss_start, %di
-  movw $__bss_end, %cx
+  movw $__scratch_end, %cx
   subw %di, %cx
   xorb %al, %al
   rep stosb
@@ -37,7 +37,7 @@ _start:
   movw $0x5AA5, %ax
   rep stosw
   movw %bx, dos_psp_segment
-  # The program's memory block: the PSP up to the top of the stack.
+  # The program's memory block: the PSP up to the end of the scratch room.
   movw %ds, %ax
   subw %bx, %ax
   addw $__segment_paragraphs, %ax

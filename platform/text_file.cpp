@@ -7,6 +7,9 @@
 namespace mw {
 namespace {
 
+// On DOS all zeroed data of this file lies above the stack, in room a child
+// program gets while it runs (platform/dos.ld): only what holds nothing
+// across a child belongs here.
 TextFile g_shared_files[3];
 
 constexpr std::size_t kPage = 4096;

@@ -11,7 +11,7 @@
 
 namespace mw {
 
-// Each text file's buffer. On DOS all static data and the 32 KiB stack share
+// Each text file's buffer. On DOS all static data and the stack share
 // one 64 KiB segment with the program's three text files.
 #ifdef MAILWAX_DOS
 inline constexpr std::size_t kTextFileBuffer = 4 * 1024;

@@ -617,6 +617,22 @@ TEST(DosInstaller, WritesTheAnswersWithTheTrailingBackslashRule) {
 
 // The figures the README gives: how deep the stack went after every command
 // had run once, and how much memory DOS gave the editor and PGP.
+// A symbol's value in the linked mailwax, as nm gives it; 0 when missing.
+size_t DosSymbol(const std::string& name) {
+  std::string command = "nm -P " + kDosBuildDir + "/mailwax.elf";
+  FILE* listing = popen(command.c_str(), "r");
+  if (listing == nullptr) return 0;
+  char line[256];
+  size_t value = 0;
+  while (std::fgets(line, sizeof line, listing) != nullptr) {
+    std::istringstream fields(line);
+    std::string symbol, kind, hex;
+    if (fields >> symbol >> kind >> hex && symbol == name) value = std::stoul(hex, nullptr, 16);
+  }
+  pclose(listing);
+  return value;
+}
+
 TEST(DosFigures, StackAndMemoryLeftForChildren) {
   SKIP_WITHOUT_DOSBOX();
   DosSession session;
@@ -643,18 +659,19 @@ TEST(DosFigures, StackAndMemoryLeftForChildren) {
   std::string segment = session.Stack(stack);
   ASSERT_EQ(segment.size(), 65536u);
   // The start-up code filled the stack with A5 5A from its bottom; the
-  // header gives its top.
-  std::string exe = ReadFile(kDosBuildDir + "/MAILWAX.EXE");
-  ASSERT_GE(exe.size(), 32u);
-  size_t top = static_cast<unsigned char>(exe[16]) | static_cast<unsigned char>(exe[17]) << 8;
-  size_t bottom = top + 2 - 32768;
+  // linker's symbols give its place and size.
+  const size_t stack_bytes = DosSymbol("__stack_bytes");
+  const size_t bottom = DosSymbol("__stack_bottom");
+  const size_t top = DosSymbol("__stack_top");
+  ASSERT_EQ(top + 2, bottom + stack_bytes);
   size_t untouched = 0;
   while (bottom + untouched + 1 < top && segment[bottom + untouched] == '\xA5' &&
          segment[bottom + untouched + 1] == '\x5A')
     untouched += 2;
-  size_t used = 32768 - untouched;
-  std::cout << "stack used: " << used << " of 32768 bytes\n";
-  EXPECT_LT(used, 32768u / 2);
+  size_t used = stack_bytes - untouched;
+  std::cout << "stack used: " << used << " of " << stack_bytes << " bytes\n";
+  // The stack is sized from this need with a margin as large again.
+  EXPECT_LE(2 * used, stack_bytes);
   std::vector<FakeRun> runs = ReadFakeLog(session.file("fake.log"));
   ASSERT_GE(runs.size(), 2u);
   auto given = [](const FakeRun& run) {
@@ -667,8 +684,36 @@ TEST(DosFigures, StackAndMemoryLeftForChildren) {
             << "\n";
   // Every child of the run found the same room.
   for (size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(given(runs[i]), under_mailwax) << i;
-  // What PGP and the editor get: at least 500 KB of the 640 KB.
-  EXPECT_GE(under_mailwax, 500ul * 1024);
+  // PGP wants as much of the 640 KB as it can get: mailwax holds at most
+  // 80,000 bytes while it runs.
+  EXPECT_LE(from_prompt - under_mailwax, 80000ul);
+  EXPECT_GE(under_mailwax, 560000ul);
+}
+
+// While a child runs, the text files' room above the stack is the child's;
+// a child that stays resident keeps mailwax from taking it back, and the run
+// ends there with one line, the reply not yet rewritten, the caller where it
+// was.
+TEST(DosFigures, AChildThatStaysResidentEndsTheRunWithOneLine) {
+  SKIP_WITHOUT_DOSBOX();
+  DosSession session;
+  session.Set("FAKE_LOG", "C:\\FAKE.LOG");
+  session.Set("FAKE_PGP_MODE", "resident");
+  session.Type("s");
+  int run = session.RunMailwax();
+  int after = session.DumpScreenAfter();
+  session.Line("cd > c:\\here.txt");
+  ASSERT_TRUE(session.Run());
+  EXPECT_FALSE(session.KeysRanOut());
+  EXPECT_EQ(session.ExitCode(run), 1);
+  EXPECT_EQ(PgpRuns(session.file("fake.log")).size(), 1u);
+  DosScreen screen = session.Screen(after);
+  EXPECT_NE(screen.Flat().find("mailwax: a program that PGP or the editor left resident holds "
+                               "mailwax's memory: mailwax ends."),
+            std::string::npos)
+      << screen.Text();
+  EXPECT_EQ(ReadFile(session.message()), ShellFolder::kMessageText);
+  EXPECT_EQ(ReadFile(session.file("here.txt")), "C:\\\r\n");
 }
 
 // A disk that fills up: a 160 KB floppy image of DOSBox's own FAT drive,

@@ -3,7 +3,8 @@
 //
 // FAKE_LOG            file that gets one record per run
 // FAKE_PGP_MODE       normal (default) | none: writes no file | exit: ends at
-//                     once with exit code 2, writing nothing
+//                     once with exit code 2, writing nothing | resident: as
+//                     normal, then ends staying resident, as a TSR does
 // FAKE_PGP_SAY        a text written on the screen, as PGP talks to the user
 // FAKE_ASK            a prompt; a line is then read from the keyboard and logged
 // FAKE_PGP_INPUT_COPY file that receives the input file's bytes as PGP found them
@@ -12,6 +13,7 @@
 //
 // Forms: -sta FILE -u ID...; -seaw FILE RCPT... -u ID...; -kxa ID... FILE;
 // -ka FILE; FILE (decrypt or verify).
+#include "platform/dos_machine.h"
 #include "platform/file_system.h"
 #include "tests/dos/fakes/fake_dos.h"
 
@@ -147,5 +149,13 @@ int main(int argc, char** argv) {
   // -w: PGP wipes the plain text once the armored output is written.
   if (form == "encrypt" && mw::View(mode_text) == "normal" && found) (void)mw::DeleteFile(input);
   fake::WriteRecord(g_record);
+  if (mw::View(mode_text) == "resident") {
+    // INT 21h 31h keeps the PSP's paragraphs, and the environment's block,
+    // which DOS put first in the free memory, right after the parent.
+    mw::DosRegisters registers;
+    registers.ax = 0x3100;
+    registers.dx = 16;
+    dos_int21(&registers);
+  }
   return 0;
 }
