@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "mm/quote_reshaper.h"
+#include "platform/byte_file.h"
 #include "platform/file_system.h"
 
 namespace mw::mm {
@@ -10,20 +11,18 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// A file written through a buffer; a failure is kept until the close.
+// A file written through a buffer.
 struct ByteOut {
-  FileHandle file;
-  bool failed = false;
+  ByteFile io;
   std::size_t used = 0;
   char bytes[kChunk];
 };
 
 struct ByteIn {
-  FileHandle file;
+  ByteFile io;
   std::size_t used = 0;
   std::size_t at = 0;
   long long taken = 0;  // bytes given out since the file was attached
-  bool failed = false;
   char bytes[kChunk];
 };
 
@@ -36,14 +35,15 @@ ByteOut g_given;
 bool g_ahead_failed = false;
 
 bool Flush(ByteOut& out) {
-  if (out.used > 0 && !out.failed) out.failed = !WriteBytes(out.file, out.bytes, out.used);
+  bool written = WriteFrom(out.io, out.bytes, out.used);
   out.used = 0;
-  return !out.failed;
+  return written;
 }
 
 void Put(ByteOut& out, std::string_view bytes) {
   while (!bytes.empty()) {
-    if (out.used == kChunk) Flush(out);
+    // A failed write stays in `io`, which Finish gives.
+    if (out.used == kChunk) (void)Flush(out);
     std::size_t room = kChunk - out.used;
     std::size_t count = bytes.size() < room ? bytes.size() : room;
     std::memcpy(out.bytes + out.used, bytes.data(), count);
@@ -53,34 +53,43 @@ void Put(ByteOut& out, std::string_view bytes) {
 }
 
 bool Create(ByteOut& out, std::string_view name, FileCreate mode) {
-  out.failed = false;
+  FileHandle file;
+  bool made = CreateNewFile(name, mode, file);
+  TakeByteFile(out.io, file);
   out.used = 0;
-  return CreateNewFile(name, mode, out.file);
+  return made;
 }
 
 // Writes out and closes, making it durable first where asked; true when all
 // of it got there. The private folder's copies live only for the run, so only
 // what goes back into MultiMail's folder is synced.
 bool Finish(ByteOut& out, bool durable = false) {
-  bool written = Flush(out) && (!durable || SyncFile(out.file));
-  return CloseFile(out.file) && written;
+  bool written = Flush(out) && (!durable || SyncByteFile(out.io));
+  return CloseByteFile(out.io) && written;
 }
 
-void Attach(ByteIn& in) {
+// Takes a file just opened, or none.
+void Attach(ByteIn& in, FileHandle file) {
+  TakeByteFile(in.io, file);
   in.used = 0;
   in.at = 0;
   in.taken = 0;
-  in.failed = false;
+}
+
+// Opens a plain file, never through a link, and takes it.
+PlainOpen OpenIn(ByteIn& in, std::string_view name) {
+  FileHandle file;
+  PlainOpen opened = OpenPlainFile(name, file);
+  Attach(in, file);
+  return opened;
 }
 
 // The next byte, or false at the end or on a failed read.
 bool Take(ByteIn& in, char& c) {
   if (in.at == in.used) {
-    long long got = ReadBytes(in.file, in.bytes, kChunk);
-    in.failed = got < 0;
-    if (got <= 0) return false;
-    in.used = static_cast<std::size_t>(got);
+    in.used = ReadInto(in.io, in.bytes, kChunk);
     in.at = 0;
+    if (in.used == 0) return false;
   }
   c = in.bytes[in.at++];
   ++in.taken;
@@ -141,8 +150,7 @@ void PassRest(ByteIn& in, bool copy) {
 // its lines, and the user's own after them, stay as they are.
 bool ClosesAhead(std::string_view letter, long long from, bool rest_of_line, QuoteShape& probe) {
   static LineHead ahead;
-  Attach(g_other);
-  if (OpenPlainFile(letter, g_other.file) != PlainOpen::kOpened) {
+  if (OpenIn(g_other, letter) != PlainOpen::kOpened) {
     g_ahead_failed = true;
     return false;
   }
@@ -155,8 +163,8 @@ bool ClosesAhead(std::string_view letter, long long from, bool rest_of_line, Quo
     closes = ClosesBlock(probe, TextOf(ahead));
     if (ahead.cut) PassRest(g_other, false);
   }
-  g_ahead_failed = g_ahead_failed || g_other.failed || g_other.taken < from;
-  CloseAfterReading(g_other.file);
+  g_ahead_failed = g_ahead_failed || g_other.io.failed || g_other.taken < from;
+  CloseAfterReading(g_other.io.handle);
   return closes;
 }
 
@@ -201,18 +209,17 @@ void CopyShaped(ByteIn& in, std::string_view letter) {
 }  // namespace
 
 LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::string_view given) {
-  Attach(g_in);
-  PlainOpen opened = OpenPlainFile(letter, g_in.file);
+  PlainOpen opened = OpenIn(g_in, letter);
   if (opened == PlainOpen::kNotPlain) return LetterCopy::kNotPlain;
   if (opened == PlainOpen::kFailed) return LetterCopy::kFailed;
   bool made = Create(g_copy, copy, FileCreate::kPrivate);
   made = made && Create(g_given, given, FileCreate::kPrivate);
   g_ahead_failed = false;
   if (made && opened == PlainOpen::kOpened) CopyShaped(g_in, letter);
-  bool read_whole = !g_in.failed && !g_ahead_failed;
-  if (opened == PlainOpen::kOpened) CloseAfterReading(g_in.file);
+  bool read_whole = !g_in.io.failed && !g_ahead_failed;
+  if (opened == PlainOpen::kOpened) CloseAfterReading(g_in.io.handle);
   if (!made) {
-    if (g_copy.file.native >= 0) CloseDiscarded(g_copy.file);
+    if (g_copy.io.handle.native >= 0) CloseDiscarded(g_copy.io.handle);
     return LetterCopy::kFailed;
   }
   bool written = Finish(g_copy);
@@ -221,11 +228,9 @@ LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::str
 }
 
 bool HoldSameBytes(std::string_view first, std::string_view second) {
-  Attach(g_in);
-  Attach(g_other);
-  if (OpenPlainFile(first, g_in.file) != PlainOpen::kOpened) return false;
-  if (OpenPlainFile(second, g_other.file) != PlainOpen::kOpened) {
-    CloseAfterReading(g_in.file);
+  if (OpenIn(g_in, first) != PlainOpen::kOpened) return false;
+  if (OpenIn(g_other, second) != PlainOpen::kOpened) {
+    CloseAfterReading(g_in.io.handle);
     return false;
   }
   bool same = true;
@@ -237,21 +242,20 @@ bool HoldSameBytes(std::string_view first, std::string_view second) {
     if (more_a != more_b || a != b) same = false;
     if (!same || !more_a) break;
   }
-  same = same && !g_in.failed && !g_other.failed;
-  CloseAfterReading(g_in.file);
-  CloseAfterReading(g_other.file);
+  same = same && !g_in.io.failed && !g_other.io.failed;
+  CloseAfterReading(g_in.io.handle);
+  CloseAfterReading(g_other.io.handle);
   return same;
 }
 
 bool WriteWithLfEnds(std::string_view from, std::string_view to, std::string_view mode_of) {
-  Attach(g_in);
-  if (OpenPlainFile(from, g_in.file) != PlainOpen::kOpened) return false;
+  if (OpenIn(g_in, from) != PlainOpen::kOpened) return false;
   if (!Create(g_copy, to, FileCreate::kPrivate)) {
-    CloseAfterReading(g_in.file);
+    CloseAfterReading(g_in.io.handle);
     return false;
   }
   // A mode that cannot be given leaves the letter the owner's alone: narrower.
-  if (FileExists(mode_of)) (void)CopyFileMode(mode_of, g_copy.file);
+  if (FileExists(mode_of)) (void)CopyFileMode(mode_of, g_copy.io.handle);
   bool after_cr = false;
   char c = 0;
   while (Take(g_in, c)) {
@@ -262,23 +266,25 @@ bool WriteWithLfEnds(std::string_view from, std::string_view to, std::string_vie
     after_cr = c == '\r';
     Put(g_copy, after_cr ? std::string_view("\n") : std::string_view(&c, 1));
   }
-  bool read_whole = !g_in.failed;
-  CloseAfterReading(g_in.file);
+  bool read_whole = !g_in.io.failed;
+  CloseAfterReading(g_in.io.handle);
   return Finish(g_copy, true) && read_whole;
 }
 
 bool CopyFileBytes(std::string_view from, std::string_view to) {
-  Attach(g_in);
   // The user's own settings: a link to them is the user's choice.
-  if (!OpenFileForReading(from, g_in.file)) return false;
+  FileHandle file;
+  bool opened = OpenFileForReading(from, file);
+  Attach(g_in, file);
+  if (!opened) return false;
   if (!Create(g_copy, to, FileCreate::kPrivate)) {
-    CloseAfterReading(g_in.file);
+    CloseAfterReading(g_in.io.handle);
     return false;
   }
   char c = 0;
   while (Take(g_in, c)) Put(g_copy, std::string_view(&c, 1));
-  bool read_whole = !g_in.failed;
-  CloseAfterReading(g_in.file);
+  bool read_whole = !g_in.io.failed;
+  CloseAfterReading(g_in.io.handle);
   return Finish(g_copy) && read_whole;
 }
 

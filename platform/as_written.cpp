@@ -30,7 +30,7 @@ bool CopyRestByLines(TextFile& in, TextFile& out, std::size_t size, bool after_c
 
 bool CopyTextAsWritten(TextFile& in, TextFile& out) {
   // Only from the start of both files do the bytes out match those in.
-  if (in.start != in.end || in.ended || out.end != 0) return CopyTextLines(in, out, 0);
+  if (in.start != in.end || in.io.ended || out.end != 0) return CopyTextLines(in, out, 0);
   bool after_cr = false;
   bool open_line = false;  // the bytes so far end inside a line
   for (;;) {
@@ -38,10 +38,8 @@ bool CopyTextAsWritten(TextFile& in, TextFile& out) {
     // with what the writer adds after the text.
     if (out.end == kTextFileBuffer && !WriteOutBuffer(out)) return false;
     unsigned char* bytes = out.buffer + out.end;
-    long long got = ReadBytes(in.handle, bytes, kTextFileBuffer - out.end);
-    if (got < 0) in.failed = true;
-    if (got <= 0) break;
-    std::size_t size = static_cast<std::size_t>(got);
+    std::size_t size = ReadInto(in.io, bytes, kTextFileBuffer - out.end);
+    if (size == 0) break;
     if (!IsWrittenForm(bytes, size, after_cr)) {
       return CopyRestByLines(in, out, size, after_cr, open_line);
     }
@@ -49,8 +47,7 @@ bool CopyTextAsWritten(TextFile& in, TextFile& out) {
     after_cr = bytes[size - 1] == kCr;
     open_line = bytes[size - 1] != kLf;
   }
-  in.ended = true;
-  if (in.failed) return false;
+  if (in.io.failed) return false;
   // The last line ends as every written line does.
   if (after_cr) return WriteTextTo(out, "\n");
   return !open_line || WriteLineEnd(out);

@@ -20,31 +20,17 @@ void ResetBuffer(TextFile& file) {
   file.end = 0;
 }
 
-// How much a durable file takes before the disk is asked to start on it.
-constexpr std::size_t kWriteBackStep = 8u << 20;
-
-void NoteWritten(TextFile& file, std::size_t count) {
-  file.unsynced += count;
-  if (file.durable && file.unsynced >= kWriteBackStep) {
-    StartWriteBack(file.handle);
-    file.unsynced = 0;
-  }
-}
-
 // Makes sure unread bytes are in the buffer unless the file has ended; also
 // drops the LF that completes a CR line end.
 void Fill(TextFile& file) {
   for (;;) {
-    if (file.start == file.end && !file.ended) {
+    if (file.start == file.end && !file.io.ended) {
       ResetBuffer(file);
-      long long got = ReadBytes(file.handle, file.buffer, kTextFileBuffer);
-      if (got < 0) file.failed = true;
-      if (got <= 0) {
-        file.ended = true;
+      file.end = ReadInto(file.io, file.buffer, kTextFileBuffer);
+      if (file.end == 0) {
         file.skip_lf = false;
         return;
       }
-      file.end = static_cast<std::size_t>(got);
     }
     if (file.start == file.end) return;
     if (file.skip_lf) {
@@ -138,7 +124,8 @@ struct LineSink {
 // goes on from there. Lines already ended by CR LF go to `kept` straight from
 // the input's buffer, a run at a time; the others one at a time.
 bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::size_t skip) {
-  if ((kept_file != nullptr && kept_file->failed) || (cut_file != nullptr && cut_file->failed)) {
+  if ((kept_file != nullptr && kept_file->io.failed) ||
+      (cut_file != nullptr && cut_file->io.failed)) {
     return false;
   }
   LineSink kept = OpenSink(kept_file);
@@ -209,28 +196,17 @@ bool TopUp(TextFile& in) {
   in.end = to + left;
   std::size_t room = kTextFileBuffer - in.end;
   if (room >= kPage) room -= room % kPage;
-  long long got = ReadBytes(in.handle, in.buffer + in.end, room);
-  if (got < 0) in.failed = true;
-  if (got <= 0) {
-    in.ended = true;
-    return false;
-  }
-  in.end += static_cast<std::size_t>(got);
-  return true;
+  std::size_t got = ReadInto(in.io, in.buffer + in.end, room);
+  in.end += got;
+  return got > 0;
 }
 
 }  // namespace
 
 bool WriteOutBuffer(TextFile& file) {
-  if (file.end > 0 && !file.failed) {
-    if (WriteBytes(file.handle, file.buffer, file.end)) {
-      NoteWritten(file, file.end);
-    } else {
-      file.failed = true;
-    }
-  }
+  bool written = WriteFrom(file.io, file.buffer, file.end);
   file.end = 0;
-  return !file.failed;
+  return written;
 }
 
 TextFile& SharedTextFile(TextSlot slot) {
@@ -238,11 +214,8 @@ TextFile& SharedTextFile(TextSlot slot) {
 }
 
 void AttachTextForReading(TextFile& file, FileHandle handle) {
-  file.handle = handle;
+  TakeByteFile(file.io, handle);
   file.writing = false;
-  file.durable = false;
-  file.ended = false;
-  file.failed = false;
   file.skip_lf = false;
   ResetBuffer(file);
 }
@@ -269,12 +242,8 @@ bool CreateTextForWriting(TextFile& file, std::string_view name, FileCreate mode
 }
 
 void AttachTextForWriting(TextFile& file, FileHandle handle, bool durable) {
-  file.handle = handle;
+  TakeByteFile(file.io, handle, durable);
   file.writing = true;
-  file.durable = durable;
-  file.unsynced = 0;
-  file.ended = false;
-  file.failed = false;
   file.skip_lf = false;
   ResetBuffer(file);
 }
@@ -354,7 +323,7 @@ bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whol
   while (!AtEndOfFile(in)) {
     if (!CopyWholeLines(in, kept, cut, skip)) return false;
     if (AtEndOfFile(in)) break;
-    if (in.end - in.start < kTextFileBuffer && !in.ended && TopUp(in)) continue;
+    if (in.end - in.start < kTextFileBuffer && !in.io.ended && TopUp(in)) continue;
     // The line the buffer does not hold whole, in pieces.
     std::size_t to_skip = skip;
     bool line_ended = false;
@@ -369,16 +338,18 @@ bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whol
     if (whole != nullptr && !WriteLineEnd(*whole)) return false;
     if (!WriteLineEnd(out)) return false;
   }
-  return !in.failed;
+  return !in.io.failed;
 }
 
 // The buffer goes out only when full, so every write but the last is whole
 // buffers at whole-page offsets: a write that starts or ends inside a page
 // costs the file system far more than the bytes it carries. (Writing a long
 // run of lines from where it stands in the input's buffer, to spare the copy,
-// was measured slower than this copy.)
-bool WriteTextTo(TextFile& file, std::string_view text) {
-  if (file.failed) return false;
+// was measured slower than this copy.) Called, never copied into its callers:
+// DOS counts every byte, and the line copies call it only for a run of
+// lines or at a buffer's end.
+[[gnu::noinline]] bool WriteTextTo(TextFile& file, std::string_view text) {
+  if (file.io.failed) return false;
   while (!text.empty()) {
     std::size_t room = kTextFileBuffer - file.end;
     std::size_t count = text.size() < room ? text.size() : room;
@@ -400,17 +371,14 @@ bool WriteLineEnd(TextFile& file) {
 
 bool SyncTextFile(TextFile& file) {
   // The buffer of a file being read holds no output.
-  if (!file.writing) return !file.failed;
-  if (!WriteOutBuffer(file)) return false;
-  if (!SyncFile(file.handle)) file.failed = true;
-  return !file.failed;
+  if (!file.writing) return !file.io.failed;
+  return WriteOutBuffer(file) && SyncByteFile(file.io);
 }
 
 bool CloseTextFile(TextFile& file) {
   // A failed write stays in `failed`, which the close gives.
   if (file.writing) (void)WriteOutBuffer(file);
-  if (!CloseFile(file.handle)) file.failed = true;
-  return !file.failed;
+  return CloseByteFile(file.io);
 }
 
 }  // namespace mw

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/byte_file.h"
 #include "platform/file_system.h"
 #include "platform/line_scan.h"
 #include "platform/text.h"
@@ -39,13 +40,9 @@ inline constexpr std::size_t kTextFileAlignment = 4096;
 #endif
 
 struct TextFile {
-  FileHandle handle;
+  ByteFile io;  // the file itself: its end, its failures, its write-back
   bool writing = false;
-  bool ended = false;    // a Ctrl-Z or the physical end has been reached
-  bool failed = false;   // an I/O error happened since the open
   bool skip_lf = false;  // a CR ended the last line; a LF right after it belongs to it
-  bool durable = false;  // going to be synced: the disk may start early
-  std::size_t unsynced = 0;
   std::size_t start = 0;
   std::size_t end = 0;
   alignas(kTextFileAlignment) unsigned char buffer[kTextFileBuffer + kTextFileSlack];
