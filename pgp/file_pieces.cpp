@@ -2,6 +2,7 @@
 
 #include "pgp/pgp_job.h"
 #include "pgp/pgp_line_ends.h"
+#include "platform/byte_file.h"
 
 namespace mw::pgp {
 namespace {
@@ -51,18 +52,20 @@ bool CopyBeside(std::string_view beside, Text<kTextMax>& copy, FileReader& reade
 
 bool ReadPiece(FileReader& reader, std::uint64_t begin, std::uint64_t end, PieceSink sink) {
   static char buffer[256 * 1024];
+  // Read as every buffered file reads; a failure ends the piece.
+  ByteFile file;
+  TakeByteFile(file, reader.file);
   while (reader.at < end) {
     const std::uint64_t want = end - reader.at;
     const std::size_t size = want < sizeof buffer ? static_cast<std::size_t>(want) : sizeof buffer;
-    const long long got = ReadBytes(reader.file, buffer, size);
-    if (got < 0) return false;
-    if (got == 0) return end == kToTheEnd;
+    const std::size_t got = ReadInto(file, buffer, size);
+    if (got == 0) return !file.failed && end == kToTheEnd;
     const auto count = static_cast<std::uint64_t>(got);
     const std::uint64_t from = begin > reader.at ? begin - reader.at : 0;
     reader.at += count;
     if (from >= count) continue;
     const auto skip = static_cast<std::size_t>(from);
-    if (!sink.take(sink.context, buffer + skip, static_cast<std::size_t>(got) - skip)) return true;
+    if (!sink.take(sink.context, buffer + skip, got - skip)) return true;
   }
   return true;
 }
