@@ -114,4 +114,8 @@ void AppendBytes(JoinedFile& joined, std::string_view bytes) {
   joined.last = bytes.back();
 }
 
+void OverwriteJoined(JoinedFile& joined, std::uint64_t offset, std::string_view bytes) {
+  joined.failed = !OverwriteBytes(joined.file, offset, bytes.data(), bytes.size()) || joined.failed;
+}
+
 }  // namespace mw::pgp

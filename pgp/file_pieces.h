@@ -57,5 +57,7 @@ struct JoinedFile {
 };
 // Appends bytes of the front's own (a line end, a mark).
 void AppendBytes(JoinedFile& joined, std::string_view bytes);
+// Writes bytes of the front's own over as many it wrote before, at `offset`.
+void OverwriteJoined(JoinedFile& joined, std::uint64_t offset, std::string_view bytes);
 
 }  // namespace mw::pgp

@@ -65,7 +65,7 @@ int AddKeyBlocks(const Job& job, const ArmorSplitter& splitter) {
   }
   bool done = true;
   for (std::size_t i = 0; CaughtSignal() == 0 && i < splitter.count; ++i) {
-    if (splitter.blocks[i].kind != ArmorKind::kPublicKey) continue;
+    if (splitter.blocks[i].kind != ArmorKind::kKey) continue;
     done = ImportKeyBlock(job, splitter.blocks[i], reader) && done;
   }
   CloseAfterReading(reader.file);
@@ -75,7 +75,7 @@ int AddKeyBlocks(const Job& job, const ArmorSplitter& splitter) {
 
 bool HoldsKeyBlock(const ArmorSplitter& splitter) {
   for (std::size_t i = 0; i < splitter.count; ++i) {
-    if (splitter.blocks[i].kind == ArmorKind::kPublicKey) return true;
+    if (splitter.blocks[i].kind == ArmorKind::kKey) return true;
   }
   return false;
 }

@@ -3,94 +3,81 @@
 #include "pgp/file_pieces.h"
 #include "pgp/gpg_run.h"
 #include "pgp/pgp_forms.h"
+#include "pgp/verdicts.h"
 
 namespace mw::pgp {
 namespace {
 
+BlockVerdict g_verdicts[kMaxArmorBlocks];
+
 // PGP offered to add a key handed to it as a message; here the key is shown
-// and the user pointed to the command that adds it. A key is no failure.
-int ShowKeys(const Job& job, const char* path) {
+// and the user pointed to the command that adds it. A key is no failure, but
+// a secret one is said to be secret, whatever its armor says.
+int ShowKeys(const Job& job, const char* path, BlockVerdict& verdict) {
+  KeyListReader reader;
+  if (!ListKeysIn(job, path, reader)) return kExitFailed;
+  verdict.kind = reader.secret ? BlockKind::kSecretKey : BlockKind::kPublicKey;
   GpgCommand gpg;
   StartQuery(gpg, job);
   AddArguments(gpg, {"--show-keys", "--", path});
   if (!ReportStart(RunGpg(job, gpg, nullptr))) return kExitFailed;
-  ReportLine("pgp: this is a public key, not a message: add it with Get a Public Key");
+  if (reader.secret) {
+    ReportLine("pgp: this is a SECRET key, not a message: whoever holds it can sign and");
+    ReportLine(
+        "pgp: decrypt as its owner. Pass it on to no one; Get a Public Key will not add it.");
+  } else {
+    ReportLine("pgp: this is a public key, not a message: add it with Get a Public Key");
+  }
   return kExitDone;
 }
 
-// What each block came to, for the summary at the end.
-struct BlockVerdict {
-  bool taken = false;   // gpg ran on it
-  bool is_key = false;  // a public key, listed
-  Outcome outcome = Outcome::kGpgFailed;
-  Text<kTextMax> signer;
-};
-
-// What the blocks' outputs add up to: the output, in the order of the blocks.
+// What the blocks' outputs add up to: a head that says what each block came
+// to, then the blocks' texts in their order, each between two marks.
 struct JoinedOutput {
   JoinedFile joined;
   Text<kTextMax> temporary;
-  bool marked = false;  // each block's text is headed by a line naming it
 };
 
-BlockVerdict g_verdicts[kMaxArmorBlocks];
-
-// A verdict in a few words: the summary's lines on the terminal name the
-// signer (in gpg's UTF-8); the marks in the output, a CP437 text, do not.
-void DescribeVerdict(const BlockVerdict& verdict, bool with_signer, Text<kTextMax>& text) {
-  struct Words {
-    Outcome outcome;
-    std::string_view summary;  // the signer follows where it ends in "from "
-    std::string_view mark;
-  };
-  static constexpr Words kWords[] = {
-      {Outcome::kGoodSignature, "good signature from ", "good signature"},
-      {Outcome::kBadSignature, "BAD signature from ", "NO good signature: a BAD one"},
-      {Outcome::kUnsigned, "NO signature", "NO good signature: none"},
-      {Outcome::kUncheckedSignature, "signature NOT checked: the signer's key is not in your ring",
-       "NO good signature: not checked"},
-      {Outcome::kExpiredSignature, "good but EXPIRED signature from ",
-       "NO good signature: an expired one"},
-      {Outcome::kExpiredKeySignature, "good signature by an EXPIRED key, from ",
-       "NO good signature: by an expired key"},
-      {Outcome::kRevokedKeySignature, "signature by a REVOKED key, from ",
-       "NO good signature: by a revoked key"},
-  };
-  Clear(text);
-  if (verdict.is_key) {
-    Assign(text, "a public key (add it with Get a Public Key)");
-    return;
-  }
-  for (const Words& entry : kWords) {
-    if (entry.outcome != verdict.outcome) continue;
-    if (!with_signer) {
-      Assign(text, entry.mark);
-      return;
-    }
-    Assign(text, entry.summary);
-    if (entry.summary.ends_with("from ")) Append(text, View(verdict.signer));
-    return;
-  }
-  Assign(text, verdict.taken ? "not read: see above" : "not reached");
-}
-
-// "block 2 of 3, line 14: " and the verdict.
-void DescribeBlock(const ArmorSplitter& splitter, std::size_t index, bool with_signer,
-                   Text<kTextMax>& line) {
-  NameBlock(splitter, index, line);
+// "----- pgp: block 2 of 3, line 14: VERDICT ---": the verdict padded with
+// dashes to the longest there is, so that the line's length is known before
+// its verdict.
+void MakeHeadLine(const ArmorSplitter& splitter, std::size_t index, std::string_view verdict,
+                  Text<kTextMax>& line) {
+  Text<kTextMax> name;
+  NameBlock(splitter, index, name);
+  Assign(line, "----- pgp: ");
+  Append(line, View(name));
   Append(line, ": ");
-  Text<kTextMax> verdict;
-  DescribeVerdict(g_verdicts[index], with_signer, verdict);
-  Append(line, View(verdict));
+  Append(line, verdict);
+  AppendChar(line, ' ');
+  for (std::size_t pad = verdict.size(); pad < LongestMarkVerdict(); ++pad) AppendChar(line, '-');
+  Append(line, "--\r\n");
+}
+static_assert(sizeof("----- pgp: block 32 of 32, line 18446744073709551615: ") + 48 + 8 < kTextMax,
+              "a head line holds its block's name and the longest verdict");
+
+// The head stands above all text, so no text can put a verdict of its own
+// before it; it is written first with every block not reached, and again
+// over itself, the same size, once each block has its verdict.
+void WriteHead(JoinedOutput& joined, const ArmorSplitter& splitter, bool again) {
+  std::uint64_t offset = 0;
+  for (std::size_t i = 0; i < splitter.count; ++i) {
+    Text<kTextMax> line;
+    MakeHeadLine(splitter, i, MarkVerdict(g_verdicts[i]), line);
+    if (again) {
+      OverwriteJoined(joined.joined, offset, View(line));
+    } else {
+      AppendBytes(joined.joined, View(line));
+    }
+    offset += line.length;
+  }
 }
 
-// Where a text holds several blocks, the output says where each one's text
-// starts, and after it what its signature came to, so that an unsigned or
-// forged part cannot pass for part of a signed one.
+// Where each block's text starts, and after it what its signature came to,
+// so that an unsigned or forged part cannot pass for part of a signed one.
 void StartBlockText(JoinedOutput& joined, const ArmorSplitter& splitter, std::size_t index) {
   JoinedFile& file = joined.joined;
   if (file.last != '\n') AppendBytes(file, "\r\n");
-  if (!joined.marked) return;
   Text<kTextMax> name;
   NameBlock(splitter, index, name);
   const std::string_view pieces[] = {"----- pgp: ", View(name), " -----\r\n"};
@@ -100,28 +87,47 @@ void StartBlockText(JoinedOutput& joined, const ArmorSplitter& splitter, std::si
 void EndBlockText(JoinedOutput& joined, std::size_t index) {
   JoinedFile& file = joined.joined;
   if (file.last != '\n') AppendBytes(file, "\r\n");
-  if (!joined.marked) return;
-  Text<kTextMax> verdict;
-  DescribeVerdict(g_verdicts[index], false, verdict);
   Text<32> number;
   AppendDecimal(number, index + 1);
-  const std::string_view pieces[] = {"----- pgp: end of block ", View(number), ": ", View(verdict),
-                                     " -----\r\n"};
+  const std::string_view pieces[] = {"----- pgp: end of block ", View(number), ": ",
+                                     MarkVerdict(g_verdicts[index]), " -----\r\n"};
   for (std::string_view piece : pieces) AppendBytes(file, piece);
 }
 
-// The last lines of a Verify: one per block, and the lines no block covers,
-// so that a BAD block that scrolled away is seen, and a "P.S." after a
-// signed block is not taken as signed.
+// One block's lines in the summary.
+void ReportVerdict(std::string_view name, const BlockVerdict& verdict) {
+  SummaryText text;
+  DescribeSummary(verdict, text);
+  ReportLine("pgp:   ", name, ": ", View(text.verdict));
+  for (std::size_t i = 0; i < text.detail_count; ++i)
+    ReportLine("pgp:     ", View(text.details[i]));
+}
+
+// The note that the verdicts call for, once.
+void ReportNote(SummaryNote note) {
+  std::string_view lines[3];
+  std::size_t count = 0;
+  ListNoteLines(note, lines, count);
+  for (std::size_t i = 0; i < count; ++i) ReportLine("pgp: ", lines[i]);
+}
+
+[[nodiscard]] SummaryNote StrongerNote(SummaryNote a, SummaryNote b) {
+  return a == SummaryNote::kNone ? b : a;
+}
+
+// The last lines of a Verify or Decrypt: one per block, and the lines no
+// block covers, so that a BAD block that scrolled away is seen, and a
+// "P.S." after a signed block is not taken as signed.
 void ReportSummary(const ArmorSplitter& splitter) {
-  if (splitter.count >= 2) {
-    ReportLine("pgp: summary:");
-    for (std::size_t i = 0; i < splitter.count; ++i) {
-      Text<kTextMax> line;
-      DescribeBlock(splitter, i, true, line);
-      ReportLine("pgp:   ", View(line));
-    }
+  ReportLine("pgp: summary:");
+  SummaryNote note = SummaryNote::kNone;
+  for (std::size_t i = 0; i < splitter.count; ++i) {
+    Text<kTextMax> name;
+    NameBlock(splitter, i, name);
+    ReportVerdict(View(name), g_verdicts[i]);
+    note = StrongerNote(note, NoteFor(g_verdicts[i]));
   }
+  ReportNote(note);
   if (splitter.outside_lines == 0) return;
   Text<kTextMax> line;
   AppendDecimal(line, splitter.outside_lines);
@@ -145,6 +151,12 @@ std::uint64_t AllowBlockText(const JoinedFile& file) {
   return taken < kDecryptedMax ? kDecryptedMax - taken : 0;
 }
 
+void TakeVerdict(const GpgRun& run, BlockVerdict& verdict) {
+  verdict.taken = run.end.started;
+  verdict.outcome = run.judgement.outcome;
+  verdict.signature = run.signature;
+}
+
 // One message or signed message: gpg writes its text straight into the
 // joined output, once; a run that is not kept is cut off again (overwritten,
 // then cut), its mark with it.
@@ -158,9 +170,7 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined,
   StartBlockText(joined, splitter, index);
   GpgRun run;
   RunIntoFileWithTries(job, gpg, file.file, file.size, AllowBlockText(file), run);
-  g_verdicts[index].taken = run.end.started;
-  g_verdicts[index].outcome = run.judgement.outcome;
-  g_verdicts[index].signer = run.signer;
+  TakeVerdict(run, g_verdicts[index]);
   int result = kExitFailed;
   if (!KeepRun(job, run, result)) {
     file.failed = !CutFile(file.file, before.size) || file.failed;
@@ -175,6 +185,11 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined,
   return ReportOutcome(run.judgement.outcome, job);
 }
 
+// A block that is all of FILE is read where it stands.
+[[nodiscard]] bool IsAllOfFile(const ArmorSplitter& splitter, const ArmorBlock& block) {
+  return !splitter.overflow && block.begin == 0 && block.end == splitter.offset;
+}
+
 // False when FILE could not be read on; `done` turns false on any failure.
 // The block's copy holds nothing FILE does not hold, and FILE stays: it is
 // removed, not wiped.
@@ -182,70 +197,56 @@ bool TakeBlock(const Job& job, const ArmorSplitter& splitter, std::size_t index,
                JoinedOutput& joined, bool& done) {
   const ArmorBlock& block = splitter.blocks[index];
   Text<kTextMax> copy;
-  if (!CopyBlock(reader, block, View(job.output), copy)) {
+  const bool whole = IsAllOfFile(splitter, block);
+  if (whole) {
+    copy = job.input;
+  } else if (!CopyBlock(reader, block, View(job.output), copy)) {
     done = false;
     ReportFailure("cannot copy a block of ", View(job.input));
     return false;
   }
-  g_verdicts[index].is_key = block.kind == ArmorKind::kPublicKey;
-  const int result = block.kind == ArmorKind::kPublicKey
-                         ? ShowKeys(job, CString(copy))
+  BlockVerdict& verdict = g_verdicts[index];
+  const int result = block.kind == ArmorKind::kKey
+                         ? ShowKeys(job, CString(copy), verdict)
                          : DecryptBlock(job, CString(copy), joined, splitter, index);
-  (void)DeleteFile(View(copy));  // FILE holds it still
+  if (block.kind == ArmorKind::kKey) verdict.taken = true;
+  if (!whole) (void)DeleteFile(View(copy));  // FILE holds it still
   done = result == kExitDone && done;
   return true;
 }
 
-// gpg decrypts `path` into a temporary beside the output, which is renamed
-// into its place if kept.
-int DecryptInto(const Job& job, const char* path) {
+// Nothing armored: binary PGP data, or no PGP at all, which gpg tells. gpg
+// decrypts FILE into a temporary beside the output, which is renamed into
+// its place if kept.
+int DecryptUnarmored(const Job& job) {
   GpgCommand gpg;
   StartCommand(gpg, job);
-  AddArguments(gpg, {"--max-output", kGpgOutputLimit, "--output", "-", "--decrypt", "--", path});
-  return RunIntoOutput(job, gpg, FileCreate::kPrivate, kDecryptedMax);
-}
-
-// The one block copied out of FILE for gpg.
-int DecryptPart(const Job& job, const ArmorBlock& block) {
-  FileReader reader;
-  if (!OpenFileForReading(View(job.input), reader.file)) {
-    return ReportFailure("cannot read ", View(job.input));
+  AddArguments(gpg, {"--max-output", kGpgOutputLimit, "--output", "-", "--decrypt", "--",
+                     CString(job.input)});
+  GpgRun run;
+  const int result = RunIntoOutput(job, gpg, FileCreate::kPrivate, kDecryptedMax, &run);
+  if (CaughtSignal() != 0 || !run.end.started || run.judgement.outcome == Outcome::kNoMessage) {
+    return result;
   }
-  Text<kTextMax> copy;
-  const bool copied = CopyBlock(reader, block, View(job.output), copy);
-  CloseAfterReading(reader.file);
-  if (!copied) return ReportFailure("cannot copy a block of ", View(job.input));
-  const int result = DecryptInto(job, CString(copy));
-  (void)DeleteFile(View(copy));  // as in TakeBlock
-  return result;
-}
-
-// One message alone in FILE: its output is renamed into place rather than
-// joined. When the message is all of FILE, gpg reads FILE itself.
-bool IsSingleMessage(const ArmorSplitter& splitter) {
-  return splitter.count == 1 && !splitter.overflow &&
-         splitter.blocks[0].kind != ArmorKind::kPublicKey;
-}
-
-int DecryptSingle(const Job& job, const ArmorSplitter& splitter) {
-  const ArmorBlock& block = splitter.blocks[0];
-  if (block.begin == 0 && block.end == splitter.offset) return DecryptInto(job, CString(job.input));
-  const int result = DecryptPart(job, block);
-  if (CaughtSignal() == 0) ReportSummary(splitter);
+  BlockVerdict verdict;
+  TakeVerdict(run, verdict);
+  ReportLine("pgp: summary:");
+  ReportVerdict("the whole file, not armored", verdict);
+  ReportNote(NoteFor(verdict));
   return result;
 }
 
 // Each block on its own, as PGP took them one after the other; the output
 // gets every block output that was kept, and exists only if one was. The
 // blocks share one allowance: past it, no block is taken on and nothing is
-// written, as of a single message.
+// written.
 int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   JoinedOutput joined;
   if (!CreateTemporaryBeside(View(job.output), joined.joined.file, joined.temporary)) {
     return ReportFailure("cannot create a file beside ", View(job.output));
   }
-  joined.marked = splitter.count >= 2;
   for (BlockVerdict& verdict : g_verdicts) verdict = BlockVerdict{};
+  WriteHead(joined, splitter, false);
   FileReader reader;
   bool done = OpenFileForReading(View(job.input), reader.file);
   if (!done) ReportFailure("cannot read ", View(job.input));
@@ -264,6 +265,7 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   done = ReportOverflow(splitter) && done;
   JoinedFile& file = joined.joined;
   const bool keep = file.any && !too_large;
+  if (keep) WriteHead(joined, splitter, true);
   if (!PlaceOutput(job, file.file, View(joined.temporary), keep, file.failed)) return kExitFailed;
   return done ? kExitDone : kExitFailed;
 }
@@ -277,9 +279,7 @@ int DecryptOrVerify(const PgpCommand& command) {
   }
   static ArmorSplitter splitter;
   if (!SplitArmor(View(job.input), splitter)) return ReportFailure("cannot read ", View(job.input));
-  // Nothing armored is binary PGP data, or no PGP at all, which gpg tells.
-  if (splitter.count == 0) return DecryptInto(job, CString(job.input));
-  if (IsSingleMessage(splitter)) return DecryptSingle(job, splitter);
+  if (splitter.count == 0) return DecryptUnarmored(job);
   return DecryptBlocks(job, splitter);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pgp/mark_guard.h"
 #include "pgp/pgp_line_ends.h"
 
 namespace mw::pgp {
@@ -33,6 +34,8 @@ struct OutputFile {
   std::uint64_t added = 0;  // converted bytes handed on
   std::uint64_t unsynced = 0;
   char last = '\n';
+  bool guarded = false;  // a decrypted text, whose mark-like lines are flagged
+  MarkGuard guard;
 };
 char g_output[kOutputBuffer];
 
@@ -76,13 +79,19 @@ bool PutOutput(void* context, const char* bytes, std::size_t size) {
   return true;
 }
 
+bool PutGuarded(void* context, const char* bytes, std::size_t size) {
+  auto& output = *static_cast<OutputFile*>(context);
+  return GuardMarks(output.guard, bytes, size, {&output, PutOutput});
+}
+
 // Past the allowance gpg is stopped: a small compressed message would keep
 // it inflating long after nothing more is written.
 bool TakeOutput(void* context, const char* bytes, std::size_t size) {
   auto& output = *static_cast<OutputFile*>(context);
   if (output.too_large) return false;
   // PutOutput takes every piece; what fails is kept in `output`.
-  (void)PassInCrLf(output.line_ends, bytes, size, {&output, PutOutput});
+  (void)PassInCrLf(output.line_ends, bytes, size,
+                   {&output, output.guarded ? PutGuarded : PutOutput});
   output.bytes += size;
   return !output.too_large;
 }
@@ -110,13 +119,16 @@ GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file, std::u
   OutputFile output;
   output.file = &file;
   output.allowance = allowance;
+  output.guarded = job.command->form == PgpForm::kDecrypt;
   GpgStatus status;
   run.end = RunGpg(job, command, &status, {&output, TakeOutput});
+  // PutOutput takes every piece; what fails is kept in `output`.
+  if (output.guarded && !output.too_large) (void)FinishMarks(output.guard, {&output, PutOutput});
   Flush(output);
   run.written = !output.failed;
   run.judgement =
       JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});
-  run.signer = status.signer;
+  run.signature = SpeakingSignature(status);
   run.added = output.added;
   run.last = output.last;
   // gpg itself says DECRYPTION_OKAY of a text cut at its --max-output.
@@ -255,9 +267,11 @@ bool PlaceOutput(const Job& job, FileHandle& file, std::string_view temporary, b
   return true;
 }
 
-int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode, std::uint64_t allowance) {
+int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode, std::uint64_t allowance,
+                  GpgRun* taken) {
   TriedOutput output;
-  GpgRun run;
+  GpgRun own;
+  GpgRun& run = taken != nullptr ? *taken : own;
   if (!RunWithTries(job, command, allowance, output, run)) return kExitFailed;
   int result = kExitFailed;
   const bool keep = KeepRun(job, run, result);

@@ -67,7 +67,7 @@ struct GpgRun {
   ChildEnd end;
   Judgement judgement;
   bool written = false;     // every output byte reached the file
-  Text<kTextMax> signer;    // the user ID of the last signature verdict
+  SignatureSeen signature;  // the one that speaks for the run
   std::uint64_t added = 0;  // the bytes it wrote, its line ends turned CR LF
   char last = '\n';         // the last of them
 };
@@ -110,8 +110,8 @@ void RunIntoFileWithTries(const Job& job, GpgCommand& command, FileHandle& file,
 // output's place, durably, if the run is judged complete. A shared output
 // takes FILE's mode, never wider than rw-r--r--; a private one, or one
 // whose FILE is gone, stays the owner's alone. The output may come to
-// `allowance` bytes.
+// `allowance` bytes. `taken`, where given, gets the run.
 int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode,
-                  std::uint64_t allowance = kNoOutputLimit);
+                  std::uint64_t allowance = kNoOutputLimit, GpgRun* taken = nullptr);
 
 }  // namespace mw::pgp

@@ -39,6 +39,25 @@ constexpr WordName kWordNames[] = {
     {"IMPORT_OK", StatusWord::kImportOk},
     {"IMPORT_RES", StatusWord::kImportRes},
     {"EXPORTED", StatusWord::kExported},
+    {"VALIDSIG", StatusWord::kValidSig},
+    {"TRUST_UNDEFINED", StatusWord::kTrustUndefined},
+    {"TRUST_NEVER", StatusWord::kTrustNever},
+    {"TRUST_MARGINAL", StatusWord::kTrustMarginal},
+    {"TRUST_FULLY", StatusWord::kTrustFully},
+    {"TRUST_ULTIMATE", StatusWord::kTrustUltimate},
+};
+
+struct TrustWord {
+  StatusWord word;
+  Validity validity;
+};
+
+constexpr TrustWord kTrustWords[] = {
+    {StatusWord::kTrustUndefined, Validity::kUndefined},
+    {StatusWord::kTrustNever, Validity::kNever},
+    {StatusWord::kTrustMarginal, Validity::kMarginal},
+    {StatusWord::kTrustFully, Validity::kFull},
+    {StatusWord::kTrustUltimate, Validity::kUltimate},
 };
 
 // gpg error codes (libgpg-error) that a user can cause.
@@ -73,11 +92,78 @@ std::uint32_t ReadNumber(std::string_view field) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The lines that end in the signer's user ID.
+// The lines that end in the signer's user ID, and ERRSIG, which names none.
 bool IsSignatureVerdict(StatusWord word) {
   return word == StatusWord::kGoodSig || word == StatusWord::kBadSig ||
          word == StatusWord::kExpSig || word == StatusWord::kExpKeySig ||
-         word == StatusWord::kRevKeySig;
+         word == StatusWord::kRevKeySig || word == StatusWord::kErrSig;
+}
+
+// How bad a signature is, lowest worst: what a reader most needs to hear of
+// a message that carries several.
+int RankSignature(const SignatureSeen& signature) {
+  struct Rank {
+    StatusWord verdict;
+    int rank;
+  };
+  static constexpr Rank kRanks[] = {
+      {StatusWord::kBadSig, 0},    {StatusWord::kErrSig, 1}, {StatusWord::kRevKeySig, 2},
+      {StatusWord::kExpKeySig, 4}, {StatusWord::kExpSig, 5},
+  };
+  for (const Rank& entry : kRanks) {
+    if (entry.verdict == signature.verdict) return entry.rank;
+  }
+  if (signature.verdict != StatusWord::kGoodSig) return 100;  // none at all
+  switch (signature.validity) {
+    case Validity::kNever:
+      return 3;
+    case Validity::kNone:
+      return 6;
+    case Validity::kUndefined:
+      return 7;
+    case Validity::kMarginal:
+      return 8;
+    case Validity::kFull:
+    case Validity::kUltimate:
+      break;
+  }
+  return 9;
+}
+
+// A new verdict line begins a new signature; the one before is done.
+void StartSignature(GpgStatus& status, StatusWord verdict) {
+  if (status.latest.verdict != StatusWord::kCount &&
+      RankSignature(status.latest) < RankSignature(status.worst)) {
+    status.worst = status.latest;
+  }
+  status.latest = SignatureSeen{};
+  status.latest.verdict = verdict;
+}
+
+void TakeSignatureLine(StatusWord word, std::string_view rest, GpgStatus& status) {
+  SignatureSeen& signature = status.latest;
+  if (word == StatusWord::kErrSig) {
+    // ERRSIG <keyid> <pkalgo> <hashalgo> <class> <time> <rc> [<fingerprint>]
+    Assign(signature.fingerprint, TakeField(rest));
+    for (int skipped = 0; skipped < 4; ++skipped) TakeField(rest);
+    signature.error = ReadNumber(TakeField(rest));
+    const std::string_view fingerprint = TakeField(rest);
+    if (fingerprint.size() > 1) Assign(signature.fingerprint, fingerprint);
+    return;
+  }
+  TakeField(rest);  // the key ID
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  Assign(signature.signer, rest);  // a cut name still names the signer
+}
+
+// VALIDSIG's last field is the primary key's fingerprint, which a
+// signature by a subkey does not show first.
+void TakeValidSignature(std::string_view rest, SignatureSeen& signature) {
+  std::string_view last;
+  for (std::string_view field = TakeField(rest); !field.empty(); field = TakeField(rest)) {
+    last = field;
+  }
+  if (!Assign(signature.fingerprint, last)) Clear(signature.fingerprint);
 }
 
 void TakeArguments(StatusWord word, std::string_view rest, GpgStatus& status) {
@@ -91,9 +177,14 @@ void TakeArguments(StatusWord word, std::string_view rest, GpgStatus& status) {
   } else if (word == StatusWord::kInvRecp) {
     status.recipient_reason = ReadNumber(TakeField(rest));
   } else if (IsSignatureVerdict(word)) {
-    TakeField(rest);  // the key ID
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    Assign(status.signer, rest);  // a cut name still names the signer
+    StartSignature(status, word);
+    TakeSignatureLine(word, rest, status);
+  } else if (word == StatusWord::kValidSig) {
+    TakeValidSignature(rest, status.latest);
+  } else {
+    for (const TrustWord& entry : kTrustWords) {
+      if (entry.word == word) status.latest.validity = entry.validity;
+    }
   }
 }
 
@@ -168,6 +259,42 @@ Outcome ExplainDecryptionFailure(const GpgStatus& status) {
   return Outcome::kDecryptionFailed;
 }
 
+[[nodiscard]] Outcome JudgeGoodSignature(Validity validity) {
+  switch (validity) {
+    case Validity::kNone:
+      return Outcome::kGoodUnjudgedKey;
+    case Validity::kNever:
+      return Outcome::kNeverTrustedKey;
+    case Validity::kUndefined:
+      return Outcome::kGoodUnvalidatedKey;
+    case Validity::kMarginal:
+      return Outcome::kGoodMarginalKey;
+    case Validity::kFull:
+    case Validity::kUltimate:
+      break;
+  }
+  return Outcome::kGoodSignature;
+}
+
+[[nodiscard]] Outcome JudgeSignature(const SignatureSeen& signature) {
+  struct VerdictOutcome {
+    StatusWord verdict;
+    Outcome outcome;
+  };
+  static constexpr VerdictOutcome kOutcomes[] = {
+      {StatusWord::kBadSig, Outcome::kBadSignature},
+      {StatusWord::kErrSig, Outcome::kUncheckedSignature},
+      {StatusWord::kRevKeySig, Outcome::kRevokedKeySignature},
+      {StatusWord::kExpKeySig, Outcome::kExpiredKeySignature},
+      {StatusWord::kExpSig, Outcome::kExpiredSignature},
+  };
+  for (const VerdictOutcome& entry : kOutcomes) {
+    if (entry.verdict == signature.verdict) return entry.outcome;
+  }
+  if (signature.verdict == StatusWord::kGoodSig) return JudgeGoodSignature(signature.validity);
+  return Outcome::kUnsigned;
+}
+
 // The plain text is kept whenever gpg gave it whole, however the signature
 // came out, so that the user can read what a bad signature covers.
 Judgement JudgeDecrypt(const GpgStatus& status, const GpgEnd&) {
@@ -181,16 +308,7 @@ Judgement JudgeDecrypt(const GpgStatus& status, const GpgEnd&) {
     }
     return {Outcome::kGpgFailed, false};
   }
-  if (Saw(status, StatusWord::kBadSig)) return {Outcome::kBadSignature, true};
-  if (Saw(status, StatusWord::kErrSig) || Saw(status, StatusWord::kNoPubkey)) {
-    return {Outcome::kUncheckedSignature, true};
-  }
-  // Of several signatures, the worst speaks.
-  if (Saw(status, StatusWord::kRevKeySig)) return {Outcome::kRevokedKeySignature, true};
-  if (Saw(status, StatusWord::kExpKeySig)) return {Outcome::kExpiredKeySignature, true};
-  if (Saw(status, StatusWord::kExpSig)) return {Outcome::kExpiredSignature, true};
-  if (Saw(status, StatusWord::kGoodSig)) return {Outcome::kGoodSignature, true};
-  return {Outcome::kUnsigned, true};
+  return {JudgeSignature(SpeakingSignature(status)), true};
 }
 
 struct FormJudge {
@@ -212,6 +330,12 @@ struct OutcomeEntry {
 constexpr OutcomeEntry kOutcomeTexts[] = {
     {Outcome::kDone, {true, "", Subject::kNone}},
     {Outcome::kGoodSignature, {true, "", Subject::kNone}},
+    {Outcome::kGoodMarginalKey, {true, "", Subject::kNone}},
+    {Outcome::kGoodUnvalidatedKey, {true, "", Subject::kNone}},
+    {Outcome::kGoodUnjudgedKey, {true, "", Subject::kNone}},
+    {Outcome::kNeverTrustedKey,
+     {false, "the signer's key is marked NEVER to be trusted: take this signature for a forgery",
+      Subject::kNone}},
     {Outcome::kUnsigned, {true, "the message carries no signature", Subject::kNone}},
     {Outcome::kBadSignature,
      {false, "BAD signature: the text was changed after it was signed", Subject::kNone}},
@@ -255,6 +379,11 @@ constexpr OutcomeEntry kOutcomeTexts[] = {
 
 bool HasSeen(const GpgStatus& status, StatusWord word) {
   return (status.seen & Bit(word)) != 0;
+}
+
+const SignatureSeen& SpeakingSignature(const GpgStatus& status) {
+  if (status.latest.verdict == StatusWord::kCount) return status.worst;
+  return RankSignature(status.latest) < RankSignature(status.worst) ? status.latest : status.worst;
 }
 
 void TakeStatusLine(std::string_view line, GpgStatus& status) {

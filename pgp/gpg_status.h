@@ -37,7 +37,34 @@ enum class StatusWord : unsigned char {
   kImportOk,
   kImportRes,
   kExported,
+  kValidSig,
+  kTrustUndefined,
+  kTrustNever,
+  kTrustMarginal,
+  kTrustFully,
+  kTrustUltimate,
   kCount,
+};
+
+// What gpg's TRUST_* line after a signature said of the signer's key: how
+// sure the key ring is that the key belongs to the name it carries. kNone:
+// no such line (gpg.conf's trust-model always judges none).
+enum class Validity : unsigned char {
+  kNone,
+  kNever,
+  kUndefined,
+  kMarginal,
+  kFull,
+  kUltimate,
+};
+
+// One signature as its status lines describe it.
+struct SignatureSeen {
+  StatusWord verdict = StatusWord::kCount;  // kCount: none yet
+  Validity validity = Validity::kNone;
+  Text<kTextMax> signer;    // the user ID its verdict line names
+  Text<64> fingerprint;     // the signer's primary key, from VALIDSIG or ERRSIG
+  std::uint32_t error = 0;  // ERRSIG's reason
 };
 
 struct GpgStatus {
@@ -46,11 +73,17 @@ struct GpgStatus {
   std::uint32_t exported = 0;          // EXPORTED lines
   std::uint32_t key_count = 0;         // the keys IMPORT_RES counted
   std::uint32_t recipient_reason = 0;  // why INV_RECP refused a recipient
-  Text<kTextMax> signer;               // the user ID of the last signature verdict
+  // Of several signatures the worst speaks: `worst` holds the worst of
+  // those before `latest`, whose lines may still be coming.
+  SignatureSeen worst;
+  SignatureSeen latest;
 };
 static_assert(static_cast<unsigned>(StatusWord::kCount) <= 32, "the words fit the bit set");
 
 [[nodiscard]] bool HasSeen(const GpgStatus& status, StatusWord word);
+// The signature that speaks for the run: the worst of them, a BAD one before
+// an unchecked one before a good one by a key not validated.
+[[nodiscard]] const SignatureSeen& SpeakingSignature(const GpgStatus& status);
 
 // One line without its line end, e.g. "[GNUPG:] GOODSIG 1234 Alice".
 void TakeStatusLine(std::string_view line, GpgStatus& status);
@@ -71,7 +104,11 @@ struct GpgEnd {
 
 enum class Outcome : unsigned char {
   kDone,
-  kGoodSignature,
+  kGoodSignature,       // by a key validated fully or ultimately
+  kGoodMarginalKey,     // by a key only marginally validated
+  kGoodUnvalidatedKey,  // by a key not validated
+  kGoodUnjudgedKey,     // gpg judged no validity
+  kNeverTrustedKey,     // by a key marked never to be trusted
   kUnsigned,
   kBadSignature,
   kUncheckedSignature,

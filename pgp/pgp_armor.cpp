@@ -15,7 +15,8 @@ struct KindMarker {
 };
 
 constexpr KindMarker kKinds[] = {
-    {"-----BEGIN PGP PUBLIC KEY BLOCK-----", ArmorKind::kPublicKey},
+    {"-----BEGIN PGP PUBLIC KEY BLOCK-----", ArmorKind::kKey},
+    {"-----BEGIN PGP PRIVATE KEY BLOCK-----", ArmorKind::kKey},
     {"-----BEGIN PGP SIGNED MESSAGE-----", ArmorKind::kSigned},
 };
 constexpr std::string_view kSignature = "-----BEGIN PGP SIGNATURE-----";
@@ -23,7 +24,8 @@ constexpr std::string_view kSignature = "-----BEGIN PGP SIGNATURE-----";
 constexpr bool HeadHolds(std::string_view marker) {
   return marker.size() <= 48;
 }
-static_assert(HeadHolds(kKinds[0].line) && HeadHolds(kKinds[1].line) && HeadHolds(kSignature),
+static_assert(HeadHolds(kKinds[0].line) && HeadHolds(kKinds[1].line) && HeadHolds(kKinds[2].line) &&
+                  HeadHolds(kSignature),
               "the line head holds the longest marker judged");
 
 ArmorKind NameKind(std::string_view head) {

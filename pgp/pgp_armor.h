@@ -12,9 +12,9 @@
 namespace mw::pgp {
 
 enum class ArmorKind : unsigned char {
-  kPublicKey,  // "-----BEGIN PGP PUBLIC KEY BLOCK-----"
-  kSigned,     // "-----BEGIN PGP SIGNED MESSAGE-----", its signature included
-  kOther,      // a message, a detached signature, anything else armored
+  kKey,     // "-----BEGIN PGP PUBLIC KEY BLOCK-----", or PRIVATE: a key, whatever it holds
+  kSigned,  // "-----BEGIN PGP SIGNED MESSAGE-----", its signature included
+  kOther,   // a message, a detached signature, anything else armored
 };
 
 struct ArmorBlock {

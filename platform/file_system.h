@@ -68,6 +68,10 @@ void DeleteOldTempsBeside(std::string_view beside, std::string_view old_name);
 // Bytes read, 0 at the end, -1 on error.
 long long ReadBytes(FileHandle& file, void* buffer, std::size_t size);
 [[nodiscard]] bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size);
+// Writes over bytes the file already holds, from `offset` on; the next
+// WriteBytes still goes at the file's end.
+[[nodiscard]] bool OverwriteBytes(FileHandle& file, std::uint64_t offset, const void* buffer,
+                                  std::size_t size);
 // Makes what was written durable.
 [[nodiscard]] bool SyncFile(FileHandle& file);
 // Overwrites what the file holds from `size` on with zeros, makes that

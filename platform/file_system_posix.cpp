@@ -442,6 +442,19 @@ bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size) {
   return true;
 }
 
+bool OverwriteBytes(FileHandle& file, std::uint64_t offset, const void* buffer, std::size_t size) {
+  const char* at = static_cast<const char*>(buffer);
+  while (size > 0) {
+    ssize_t put = pwrite(Descriptor(file), at, size, static_cast<off_t>(offset));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    at += put;
+    offset += static_cast<std::uint64_t>(put);
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
 void StartWriteBack(FileHandle& file) {
   // Only a hint: the later SyncFile is what makes the data durable.
   sync_file_range(Descriptor(file), 0, 0, SYNC_FILE_RANGE_WRITE);

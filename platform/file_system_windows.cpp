@@ -181,6 +181,16 @@ bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size) {
   return true;
 }
 
+bool OverwriteBytes(FileHandle& file, std::uint64_t offset, const void* buffer, std::size_t size) {
+  HANDLE handle = HandleOf(file);
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  const LARGE_INTEGER none{};
+  if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) return false;
+  const bool written = WriteBytes(file, buffer, size);
+  return SetFilePointerEx(handle, none, nullptr, FILE_END) && written;
+}
+
 bool SyncFile(FileHandle& file) {
   HANDLE handle = HandleOf(file);
   if (FlushFileBuffers(handle)) return true;

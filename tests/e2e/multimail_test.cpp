@@ -16,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/gpg_rings.h"
 #include "tests/support/mail_packets.h"
+#include "tests/support/pgp_work.h"
 #include "tests/support/test_locale.h"
 
 namespace e2e {
@@ -347,7 +348,8 @@ TEST_P(MultiMailPacketTest, BobAnswersEveryLetterAndAliceChecksTheReplyPacket) {
   AnswerPassPhrase();
   WaitForEditor(runs);
   // The front writes text files with CR LF, as PGP did.
-  EXPECT_EQ(ReadFile(home_ + "/editor-copy"), "The secret plan: meet at noon.\r\n");
+  EXPECT_EQ(e2e::TextOfBlock(ReadFile(home_ + "/editor-copy"), 1).text,
+            "The secret plan: meet at noon.\r\n");
   WaitForMenu();
   terminal_.Send("e");
   ASSERT_TRUE(WaitForScreen("Enter the recipients ID: ")) << terminal_.ScreenText();

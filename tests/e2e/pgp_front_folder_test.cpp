@@ -239,17 +239,18 @@ TEST_F(PgpFrontFolderTest, AWipeThatFailsIsSaid) {
   }
 }
 
-// Something in the way of the output (here a folder named work): one line,
-// no output, nothing of the front's left.
+// Something in the way of the output (here a folder named work): one line
+// after the summary, no output, nothing of the front's left.
 TEST_F(PgpFrontFolderTest, AnOutputThatCannotBePutInPlaceIsOneLine) {
   WriteFile(reply_ / "work.tmp", ring_.Output({"--clearsign", (reply_ / "ABCD.001").string()}));
   fs::create_directory(reply_ / "work");
   const Result run = Pgp({"work.tmp"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(FrontLines(run.err),
-            std::vector<std::string>{
-                "pgp: cannot put the output in place (something is in its way): work"})
+  const std::vector<std::string> lines = FrontLines(run.err);
+  ASSERT_FALSE(lines.empty()) << run.err;
+  EXPECT_EQ(lines.back(), "pgp: cannot put the output in place (something is in its way): work")
       << run.err;
+  EXPECT_EQ(e2e::Count(run.err, "cannot put"), 1u) << run.err;
   EXPECT_TRUE(fs::is_directory(reply_ / "work"));
   EXPECT_TRUE(fs::is_empty(reply_ / "work"));
   EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work", "work.tmp"}));
@@ -278,7 +279,10 @@ TEST_F(PgpFrontFolderTest, ADecryptionThatInflatesPastTheLimitStopsGpgAndWritesN
     const Result run = Pgp({"work.tmp"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(FrontLines(run.err), std::vector<std::string>{kTooLargeLine}) << run.err;
+    EXPECT_EQ(FrontLines(run.err),
+              (std::vector<std::string>{kTooLargeLine, "pgp: summary:",
+                                        "pgp:   block 1 of 1, line 1: NOT decrypted: over 16 MiB"}))
+        << run.err;
     EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work.tmp"}));
     EXPECT_LT(took, std::chrono::seconds(5)) << "gpg went on after the limit";
   }
@@ -410,8 +414,8 @@ TEST_F(PgpFrontFolderTest, GetAddsPublicKeysOnlyAndRefusesSecretOnes) {
   };
   const Case cases[] = {
       {"a private key block alone", secret,
-       "pgp: work.tmp holds a secret key, which is not added: Get a Public Key adds public keys "
-       "only"},
+       "pgp: the key block at line 1 holds a secret key, which is not added: Get a Public Key "
+       "adds public keys only"},
       {"relabelled, after a public key", bob_key + relabelled,
        "pgp: the key block at line " + std::to_string(bob_lines + 1) +
            " holds a secret key, which is not added: Get a Public Key adds public keys only"},

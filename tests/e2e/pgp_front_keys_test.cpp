@@ -13,6 +13,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/support/gpg_rings.h"
+#include "tests/support/pgp_work.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(PgpFrontKeysTest, TheSenderCanReadTheirOwnEncryptedReply) {
   for (const KeyRing* reader : {&alice_, &carol}) {
     const Result run = Pgp(*reader, {"work.tmp"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(ReadFile(root_ / "work"), kMessage);
+    EXPECT_EQ(e2e::TextOfBlock(ReadFile(root_ / "work"), 1).text, kMessage);
     fs::remove(root_ / "work");
   }
   const Result other = Pgp(eve, {"work.tmp"});
@@ -209,7 +210,8 @@ TEST_F(PgpFrontKeysTest, ExpiredAndRevokedSignersGetTheirOwnLines) {
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
     EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("carries no signature"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFile(root_ / "work"), "signed long ago\r\n") << "the text is shown all the same";
+    EXPECT_EQ(e2e::TextOfBlock(ReadFile(root_ / "work"), 1).text, "signed long ago\r\n")
+        << "the text is shown all the same";
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/support/gpg_rings.h"
+#include "tests/support/pgp_work.h"
 
 namespace {
 
@@ -258,7 +259,18 @@ TEST_F(PgpFrontTest, DecryptVerifiesIntoWorkWithCrLf) {
   const Result run = Pgp(*bob_, {"work.tmp"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.err.find("Good signature from \"Alice Example"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadFile(work_ / "work"), "signed by plain gpg\r\nsecond line\r\n");
+  // One block too has its line in the summary, and its marks in work: what
+  // it came to stands above its text.
+  EXPECT_TRUE(run.err.ends_with(
+      "pgp: summary:\npgp:   block 1 of 1, line 1: good signature from Alice Example "
+      "<alice@example.org>\n"))
+      << run.err;
+  const std::string work = ReadFile(work_ / "work");
+  EXPECT_EQ(e2e::ReadWork(work).head,
+            std::vector<std::string>{"block 1 of 1, line 1: good signature"});
+  EXPECT_EQ(e2e::ReadWork(work).body,
+            "----- pgp: block 1 of 1, line 1 -----\r\nsigned by plain gpg\r\nsecond line\r\n"
+            "----- pgp: end of block 1: good signature -----\r\n");
   EXPECT_TRUE(fs::exists(work_ / "work.tmp"));
   struct stat info {};
   ASSERT_EQ(stat((work_ / "work").c_str(), &info), 0);
@@ -274,12 +286,12 @@ TEST_F(PgpFrontTest, DecryptOfAMessageForBobGivesTheText) {
   WriteFile(work_ / "work", "old output\r\n");
   const Result run = Pgp(*bob_, {ToDosPath(work_ / "work.tmp")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(ReadFile(work_ / "work"), MessageText());
+  EXPECT_EQ(e2e::TextOfBlock(ReadFile(work_ / "work"), 1).text, MessageText());
 
   // Encrypted to the sender as well, so Alice reads her own reply again.
   const Result own = Pgp(*alice_, {"work.tmp"});
   ASSERT_EQ(own.exit_code, 0) << own.err;
-  EXPECT_EQ(ReadFile(work_ / "work"), MessageText());
+  EXPECT_EQ(e2e::TextOfBlock(ReadFile(work_ / "work"), 1).text, MessageText());
 }
 
 TEST_F(PgpFrontTest, DecryptOfABadSignatureSaysSoButShowsTheText) {
@@ -294,7 +306,9 @@ TEST_F(PgpFrontTest, DecryptOfABadSignatureSaysSoButShowsTheText) {
   const Result run = Pgp(*bob_, {"work.tmp"});
   EXPECT_NE(run.exit_code, 0);
   EXPECT_NE(run.err.find("pgp: BAD signature"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadFile(work_ / "work"), "the forgery!\r\n");
+  const e2e::BlockText block = e2e::TextOfBlock(ReadFile(work_ / "work"), 1);
+  EXPECT_EQ(block.text, "the forgery!\r\n");
+  EXPECT_EQ(block.verdict, "NO good signature: a BAD one");
 }
 
 TEST_F(PgpFrontTest, DecryptOfAKeyBlockListsTheKey) {
@@ -343,26 +357,47 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
   ASSERT_FALSE(reply.signed_text.empty() || reply.encrypted.empty() || reply.key.empty() ||
                not_for_bob.empty());
 
+  // The head names each block by the line of its BEGIN (a signature's BEGIN
+  // is within its block).
+  const auto head = [](const std::string& file, const std::vector<std::string>& verdicts) {
+    std::vector<std::string> lines;
+    std::size_t line = 1;
+    for (std::size_t at = 0; at != std::string::npos && at < file.size(); ++line) {
+      if (file.compare(at, 15, "-----BEGIN PGP ") == 0 &&
+          file.compare(at, 24, "-----BEGIN PGP SIGNATURE") != 0 && lines.size() < verdicts.size()) {
+        lines.push_back("block " + std::to_string(lines.size() + 1) + " of " +
+                        std::to_string(verdicts.size()) + ", line " + std::to_string(line) + ": " +
+                        verdicts[lines.size()]);
+      }
+      at = file.find('\n', at);
+      if (at != std::string::npos) ++at;
+    }
+    return lines;
+  };
   struct Case {
     const char* what;
     std::string file;
     bool succeeds;
-    std::string work;  // what the kept outputs add up to
+    std::vector<std::string> head;  // what each block came to, above all text
+    std::string body;               // what the kept outputs add up to
     int good_signatures;
   };
+  const std::string body =
+      "----- pgp: block 1 of 3, line 3 -----\r\nsigned by Alice\r\n"
+      "----- pgp: end of block 1: good signature -----\r\n"
+      "----- pgp: block 2 of 3, line 16 -----\r\nfor Bob only\r\n"
+      "----- pgp: end of block 2: good signature -----\r\n";
+  std::string body_of_four = body;
+  for (std::size_t at; (at = body_of_four.find(" of 3,")) != std::string::npos;) {
+    body_of_four.replace(at, 6, " of 4,");
+  }
   const Case cases[] = {
       {"three blocks", reply.Join(), true,
-       "----- pgp: block 1 of 3, line 3 -----\r\nsigned by Alice\r\n"
-       "----- pgp: end of block 1: good signature -----\r\n"
-       "----- pgp: block 2 of 3, line 16 -----\r\nfor Bob only\r\n"
-       "----- pgp: end of block 2: good signature -----\r\n",
-       2},
+       head(reply.Join(), {"good signature", "good signature", "a public key"}), body, 2},
       {"a block that is not for Bob", reply.Join(not_for_bob + "\r\n"), false,
-       "----- pgp: block 1 of 4, line 3 -----\r\nsigned by Alice\r\n"
-       "----- pgp: end of block 1: good signature -----\r\n"
-       "----- pgp: block 2 of 4, line 16 -----\r\nfor Bob only\r\n"
-       "----- pgp: end of block 2: good signature -----\r\n",
-       2},
+       head(reply.Join(not_for_bob + "\r\n"), {"good signature", "good signature",
+                                               "NOT decrypted: not for your keys", "a public key"}),
+       body_of_four, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -370,7 +405,9 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
     fs::remove(work_ / "work");
     const Result run = Pgp(*bob_, {"work.tmp"});
     EXPECT_EQ(run.exit_code == 0, c.succeeds) << run.err;
-    EXPECT_EQ(ReadFile(work_ / "work"), c.work);
+    const e2e::Work work = e2e::ReadWork(ReadFile(work_ / "work"));
+    EXPECT_EQ(work.head, c.head);
+    EXPECT_EQ(work.body, c.body);
     EXPECT_EQ(e2e::Count(run.err, "Good signature from \"Alice Example"),
               static_cast<std::size_t>(c.good_signatures))
         << run.err;
@@ -387,6 +424,7 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
     ASSERT_NE(summary, std::string::npos) << run.err;
     const std::string tail = run.err.substr(summary);
     EXPECT_NE(tail.find("pgp:   block 1 of "), std::string::npos) << tail;
+    EXPECT_EQ(tail.find("NOT validated"), std::string::npos) << "Bob validated Alice's key";
     EXPECT_NE(tail.find(", line 3: good signature from Alice Example <alice@example.org>\n"),
               std::string::npos)
         << tail;
@@ -414,10 +452,11 @@ TEST_F(PgpFrontTest, TheSummaryNamesTheBadBlockAndTheUnsignedLines) {
   Result run = Pgp(*bob_, {"work.tmp"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   const std::string after_block = std::to_string(std::count(good.begin(), good.end(), '\n') + 1);
-  EXPECT_TRUE(run.err.ends_with("pgp: 1 line stands outside every PGP block (the first at line " +
-                                after_block + "): no signature covers them\n"))
+  EXPECT_TRUE(run.err.ends_with(
+      "pgp: summary:\npgp:   block 1 of 1, line 1: good signature from Alice Example "
+      "<alice@example.org>\npgp: 1 line stands outside every PGP block (the first at line " +
+      after_block + "): no signature covers them\n"))
       << run.err;
-  EXPECT_EQ(run.err.find("pgp: summary:"), std::string::npos) << "one block needs none";
 
   std::string many = bad;
   for (int i = 0; i < 6; ++i) many += good;
@@ -433,17 +472,18 @@ TEST_F(PgpFrontTest, TheSummaryNamesTheBadBlockAndTheUnsignedLines) {
   EXPECT_EQ(e2e::Count(tail, ": good signature from Alice Example"), 6u) << tail;
   EXPECT_EQ(tail.find("outside every PGP block"), std::string::npos) << tail;
   const std::string work = ReadFile(work_ / "work");
-  EXPECT_TRUE(
-      work.starts_with("----- pgp: block 1 of 7, line 1 -----\r\npay Bob 99 dollars\r\n"
-                       "----- pgp: end of block 1: NO good signature: a BAD one -----\r\n"))
+  EXPECT_EQ(e2e::ReadWork(work).head.front(), "block 1 of 7, line 1: NO good signature: a BAD one");
+  EXPECT_TRUE(e2e::ReadWork(work).body.starts_with(
+      "----- pgp: block 1 of 7, line 1 -----\r\npay Bob 99 dollars\r\n"
+      "----- pgp: end of block 1: NO good signature: a BAD one -----\r\n"))
       << work;
   EXPECT_EQ(e2e::Count(work, "\r\npay Bob 10 dollars\r\n----- pgp: end of block "), 6u) << work;
   EXPECT_EQ(e2e::Count(work, ": good signature -----\r\n"), 6u) << work;
 }
 
-// One message gives its output straight into place: read where it is when it
-// is all of FILE, through a copy of its block when text surrounds it. Either
-// way the text comes out whole and nothing is left beside it.
+// One message is read where it is when it is all of FILE, through a copy of
+// its block when text surrounds it. Either way the text comes out whole and
+// nothing is left beside it.
 TEST_F(PgpFrontTest, DecryptOfOneMessageAloneOrQuotedLeavesOnlyItsOutput) {
   WriteFile(work_ / "secret.txt", "for Bob only\n");
   const std::string encrypted = WithCrLf(alice_->Output(
@@ -456,7 +496,7 @@ TEST_F(PgpFrontTest, DecryptOfOneMessageAloneOrQuotedLeavesOnlyItsOutput) {
     WriteFile(work_ / "work", "old output\r\n");
     const Result run = Pgp(*bob_, {"work.tmp"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(ReadFile(work_ / "work"), "for Bob only\r\n");
+    EXPECT_EQ(e2e::TextOfBlock(ReadFile(work_ / "work"), 1).text, "for Bob only\r\n");
     EXPECT_EQ(ReadFile(work_ / "work.tmp"), file) << "FILE is only read";
     EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 2)
         << "no copy or temporary is left behind";
@@ -656,7 +696,7 @@ TEST_F(PgpPassPhraseTest, DecryptAsksAgainAfterAWrongPassPhrase) {
   terminal.Send(std::string(kPassPhrase) + "\r");
   ASSERT_TRUE(terminal.WaitForExit(15000)) << terminal.ScreenText();
   EXPECT_EQ(terminal.ExitCode(), 0) << terminal.ScreenText();
-  EXPECT_EQ(ReadFile(root_ / "work"), "for Dora\r\n");
+  EXPECT_EQ(e2e::TextOfBlock(ReadFile(root_ / "work"), 1).text, "for Dora\r\n");
 }
 
 // Several blocks: a wrong pass phrase's try leaves nothing in work, and each
@@ -691,7 +731,7 @@ TEST_F(PgpPassPhraseTest, DecryptOfSeveralBlocksAsksAgainAndWritesEachOnce) {
   EXPECT_EQ(terminal.ExitCode(), 0) << terminal.ScreenText();
   const std::string second_line =
       std::to_string(std::count(blocks[0].begin(), blocks[0].end(), '\n') + 1);
-  EXPECT_EQ(ReadFile(root_ / "work"),
+  EXPECT_EQ(e2e::ReadWork(ReadFile(root_ / "work")).body,
             "----- pgp: block 1 of 2, line 1 -----\r\nfirst for Dora\r\n"
             "----- pgp: end of block 1: NO good signature: none -----\r\n"
             "----- pgp: block 2 of 2, line " +

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/support/gpg_rings.h"
+#include "tests/support/pgp_work.h"
 #include "tests/support/shell_folder.h"
 
 namespace {
@@ -244,11 +245,12 @@ TEST_F(RoundTripTest, BobVerifiesAliceSignedReplyQuotedInHisOwn) {
   EXPECT_NE(screen.find(std::string("Good signature from \"") + kAliceUid), std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("BAD signature"), std::string::npos) << screen;
-  // Bob's own lines around the quoted block are lifted too, and no
-  // signature covers them; that is the front's one line.
-  const std::size_t line = screen.find("pgp: ");
+  // The front's summary: the block, by a key Bob validated, and Bob's own
+  // lines around it, lifted too, which no signature covers.
+  EXPECT_EQ(e2e::Count(screen, "pgp: "), 3u) << screen;
+  const std::size_t line =
+      screen.find(std::string("pgp:   block 1 of 1, line 5: good signature from ") + kAliceUid);
   ASSERT_NE(line, std::string::npos) << screen;
-  EXPECT_EQ(screen.find("pgp: ", line + 1), std::string::npos) << screen;
   EXPECT_NE(screen.find("stand outside every PGP block", line), std::string::npos) << screen;
   bob.terminal().Send(" ");
   bob.ExpectMenu();
@@ -261,8 +263,10 @@ TEST_F(RoundTripTest, BobDecryptsAliceEncryptedReplyIntoTheEditor) {
   const std::string bobs_reply = BobsReply(AliceSends("e", "Bob Example"));
   Session bob(*bob_, kBobId, bobs_reply);
   ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
-  EXPECT_EQ(e2e::ReadFile(bob.EditorCopy()), kSecretText)
+  const e2e::BlockText block = e2e::TextOfBlock(e2e::ReadFile(bob.EditorCopy()), 1);
+  EXPECT_EQ(block.text, kSecretText)
       << "blanks, the long line, the dash line and CP437 letters come back as they were";
+  EXPECT_EQ(block.verdict, "good signature");
   bob.ExpectMenu();
   bob.ExpectOnlyTheMessage();
   bob.Quit();
@@ -315,11 +319,15 @@ TEST_F(RoundTripTest, BobsReplyQuotingThreeBlocksVerifiesAndDecryptsEach) {
   bob.terminal().Send(" ");
   bob.ExpectMenu();
   ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
-  EXPECT_EQ(e2e::ReadFile(bob.EditorCopy()),
-            "----- pgp: block 1 of 3, line 5 -----\r\n" + WithoutTrailingBlanks(kSignedText) +
-                "----- pgp: end of block 1: good signature -----\r\n"
-                "----- pgp: block 2 of 3, line 25 -----\r\n" +
-                kSecretText + "----- pgp: end of block 2: good signature -----\r\n");
+  const e2e::Work work = e2e::ReadWork(e2e::ReadFile(bob.EditorCopy()));
+  EXPECT_EQ(work.head, (std::vector<std::string>{"block 1 of 3, line 5: good signature",
+                                                 "block 2 of 3, line 25: good signature",
+                                                 "block 3 of 3, line 43: a public key"}));
+  EXPECT_EQ(work.body, "----- pgp: block 1 of 3, line 5 -----\r\n" +
+                           WithoutTrailingBlanks(kSignedText) +
+                           "----- pgp: end of block 1: good signature -----\r\n"
+                           "----- pgp: block 2 of 3, line 25 -----\r\n" +
+                           kSecretText + "----- pgp: end of block 2: good signature -----\r\n");
   bob.ExpectMenu();
   bob.ExpectOnlyTheMessage();
   bob.Quit();
@@ -340,7 +348,8 @@ TEST_F(RoundTripTest, AMessageClearSignedByPlainGpgVerifiesThroughBobsMailwax) {
   bob.ExpectMenu();
   // Decrypt shows a signed text too, without its dash escapes.
   ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
-  EXPECT_EQ(e2e::ReadFile(bob.EditorCopy()), "Signed by gpg itself.\r\n- and a dash line\r\n");
+  EXPECT_EQ(e2e::TextOfBlock(e2e::ReadFile(bob.EditorCopy()), 1).text,
+            "Signed by gpg itself.\r\n- and a dash line\r\n");
   bob.ExpectMenu();
   bob.Quit();
 }

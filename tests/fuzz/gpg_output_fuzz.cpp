@@ -1,5 +1,6 @@
 // What the pgp front reads of gpg: its status lines, its key listing, and the
-// text it writes, which the front turns to CR LF and measures line by line.
+// text it writes, which the front turns to CR LF, measures line by line and
+// flags where a line begins like one of its own marks.
 // gpg's pipes bring bytes in chunks of any size, so each reader must come to
 // the same result however the bytes were cut; the CR LF copy, and the
 // conversion that passes CR LF lines on as they came, must give every LF a CR
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "pgp/gpg_status.h"
+#include "pgp/mark_guard.h"
 #include "pgp/pgp_line_ends.h"
 #include "tests/support/fuzz.h"
 
@@ -27,7 +29,42 @@ struct Readers {
   std::string converted;
   CrLfState passing;
   std::string passed;
+  MarkGuard guard;
+  std::string guarded;
 };
+
+// A line that begins like a mark, read as the guard's comment says, within
+// the first kMarkHeadMax bytes.
+bool ReadsLikeMark(std::string_view line) {
+  std::size_t at = 0;
+  const auto blanks = [&] {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  };
+  blanks();
+  std::size_t dashes = 0;
+  while (at < line.size() && line[at] == '-') ++dashes, ++at;
+  if (dashes < 2) return false;
+  blanks();
+  for (char letter : std::string_view("pgp")) {
+    if (at >= line.size() || (line[at] | 0x20) != letter) return false;
+    ++at;
+  }
+  return at <= kMarkHeadMax;
+}
+
+std::string FlagMarks(std::string_view text) {
+  std::string flagged;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(at, end - at);
+    if (ReadsLikeMark(line.substr(0, line.find('\r')))) flagged += kMarkFlag;
+    flagged += line;
+    at = end;
+  }
+  return flagged;
+}
 
 bool TakePassed(void* context, const char* bytes, std::size_t size) {
   Expect(size > 0, "no empty piece is handed on");
@@ -44,6 +81,12 @@ void Feed(Readers& readers, std::string_view bytes) {
   readers.converted.append(out.data(), written);
   Expect(PassInCrLf(readers.passing, bytes.data(), bytes.size(), {&readers.passed, TakePassed}),
          "the conversion runs to the end");
+  Expect(GuardMarks(readers.guard, bytes.data(), bytes.size(), {&readers.guarded, TakePassed}),
+         "the guard runs to the end");
+}
+
+void Finish(Readers& readers) {
+  Expect(FinishMarks(readers.guard, {&readers.guarded, TakePassed}), "the guard finishes");
 }
 
 }  // namespace
@@ -56,8 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Readers whole;
   Feed(whole, text);
+  Finish(whole);
   Readers pieces;
   for (std::size_t at = 0; at < text.size(); at += step) Feed(pieces, text.substr(at, step));
+  Finish(pieces);
 
   Expect(whole.status.seen == pieces.status.seen && whole.status.error == pieces.status.error &&
              whole.status.exported == pieces.status.exported &&
@@ -76,5 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(whole.converted == expected, "the CR LF copy is the text with a CR before each bare LF");
   Expect(whole.passed == expected && pieces.passed == expected,
          "the passing conversion gives the same text, however it was cut");
+  const std::string flagged = FlagMarks(text);
+  Expect(whole.guarded == flagged && pieces.guarded == flagged,
+         "the guard flags exactly the lines that read like marks, however the text was cut");
   return 0;
 }

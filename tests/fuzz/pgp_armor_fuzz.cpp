@@ -52,10 +52,12 @@ void CheckBlocks(const ArmorSplitter& splitter, std::string_view text) {
     Expect(begin == 0 || text[begin - 1] == '\n', "a block begins at a line's start");
     const std::string_view first = text.substr(begin);
     Expect(first.starts_with("-----BEGIN PGP "), "a block begins at a BEGIN line");
-    const ArmorKind kind =
-        first.starts_with("-----BEGIN PGP PUBLIC KEY BLOCK-----") ? ArmorKind::kPublicKey
-        : first.starts_with("-----BEGIN PGP SIGNED MESSAGE-----") ? ArmorKind::kSigned
-                                                                  : ArmorKind::kOther;
+    const ArmorKind kind = first.starts_with("-----BEGIN PGP PUBLIC KEY BLOCK-----") ||
+                                   first.starts_with("-----BEGIN PGP PRIVATE KEY BLOCK-----")
+                               ? ArmorKind::kKey
+                           : first.starts_with("-----BEGIN PGP SIGNED MESSAGE-----")
+                               ? ArmorKind::kSigned
+                               : ArmorKind::kOther;
     Expect(block.kind == kind, "a block's kind is its BEGIN line's");
     Expect(block.line == LineNumberAt(text, begin), "a block's line number is its line's");
     Expect(end == text.size() || text[end - 1] == '\n', "a block ends at a line's end");

@@ -139,12 +139,21 @@ struct KeyRing {
     all.insert(all.end(), env.begin(), env.end());
     return RunProgram({front, std::move(args), cwd.string(), all, ""});
   }
-  // The test's rings trust every key, so that gpg asks nothing about them.
-  void Make(const fs::path& where) {
+  // A ring that trusts every key, so that gpg asks nothing about them, or
+  // one with gpg's own trust model, where a key counts as its owner's only
+  // once it is validated (Validate).
+  void Make(const fs::path& where, bool trust_all = true) {
     home = where;
     fs::create_directories(home);
     fs::permissions(home, fs::perms::owner_all);
-    WriteFile(home / "gpg.conf", "trust-model always\n");
+    WriteFile(home / "gpg.conf", trust_all ? "trust-model always\n" : "");
+  }
+  // Validates another's key as the README tells the user to, with a local
+  // signature by this ring's own key.
+  void Validate(const std::string& user_id) const {
+    const std::string fingerprint = Fingerprint(user_id);
+    ASSERT_FALSE(fingerprint.empty()) << user_id;
+    ASSERT_EQ(Gpg({"--quick-lsign-key", fingerprint}).exit_code, 0) << user_id;
   }
   // A signing key and an encryption subkey; with a pass phrase, the agent
   // is stopped afterwards so that it has to ask for it.
@@ -207,7 +216,7 @@ struct KeyRing {
 };
 
 // Alice's and Bob's rings in a folder of their own, each ring holding the
-// other's public key; all gone at the end.
+// other's public key, validated; all gone at the end.
 struct TwoRings {
   fs::path root;
   KeyRing alice;
@@ -216,12 +225,14 @@ struct TwoRings {
   TwoRings(std::string pattern, const std::string& alice_uid, const std::string& bob_uid) {
     EXPECT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
-    alice.Make(root / "alice");
-    bob.Make(root / "bob");
+    alice.Make(root / "alice", false);
+    bob.Make(root / "bob", false);
     alice.AddKey(alice_uid);
     bob.AddKey(bob_uid);
     alice.Import(bob.ExportKey("bob@example.org"));
     bob.Import(alice.ExportKey("alice@example.org"));
+    alice.Validate("bob@example.org");
+    bob.Validate("alice@example.org");
   }
   ~TwoRings() {
     alice.StopAgent();

@@ -511,6 +511,20 @@ TEST(FileSystem, CutKeepsWhatIsBeforeItAndWritesOnFromThere) {
   EXPECT_EQ(ReadFile(folder / "joined"), kept + "block three\r\n");
 }
 
+// A head reserved at the start of an output is written over once known; what
+// follows is neither moved nor cut, and writing goes on at the end.
+TEST(FileSystem, OverwriteBytesLeavesTheRestAndTheEnd) {
+  TempFolder folder;
+  FileHandle file;
+  ASSERT_TRUE(CreateFileForWriting(folder / "joined", FileCreate::kPrivate, file));
+  const std::string first = "head ------\r\ntext\r\n";
+  ASSERT_TRUE(WriteBytes(file, first.data(), first.size()));
+  EXPECT_TRUE(OverwriteBytes(file, 0, "good", 4));
+  ASSERT_TRUE(WriteBytes(file, "more\r\n", 6));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(ReadFile(folder / "joined"), "good ------\r\ntext\r\nmore\r\n");
+}
+
 // A wipe overwrites only the one file its name alone stands for: through a
 // link, or into a file that has other names, the zeros would land on a file
 // elsewhere; a FIFO would hold the open.

@@ -95,11 +95,44 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"unknown ID exits 0 with nothing", PgpForm::kExtractKey,
                   "[GNUPG:] EXPORT_RES 0 0 0\n", GpgEnd{true, 0, 0}, Outcome::kNothingExported,
                   false},
-        JudgeCase{"good clear signature", PgpForm::kDecrypt,
+        JudgeCase{"good clear signature by a validated key", PgpForm::kDecrypt,
                   "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] NEWSIG alice@example.org\n"
                   "[GNUPG:] GOODSIG CCF5 Alice Example <alice@example.org>\n"
-                  "[GNUPG:] VALIDSIG 2F0E 2026-12-22\n",
+                  "[GNUPG:] VALIDSIG 2F0E 2026-12-22\n[GNUPG:] TRUST_FULLY 0 pgp\n",
                   kExit0, Outcome::kGoodSignature, true},
+        JudgeCase{"good signature by one's own key", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] GOODSIG CCF5 Alice\n"
+                  "[GNUPG:] TRUST_ULTIMATE 0 pgp\n",
+                  kExit0, Outcome::kGoodSignature, true},
+        JudgeCase{"good signature by a key not validated", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] NEWSIG\n"
+                  "[GNUPG:] GOODSIG 7933 Bob Friend <bob@example.org>\n"
+                  "[GNUPG:] VALIDSIG 4327 2027-01-04 1799053833 0 4 0 22 8 01 4327\n"
+                  "[GNUPG:] KEY_CONSIDERED 4327 0\n[GNUPG:] TRUST_UNDEFINED 0 pgp\n",
+                  kExit0, Outcome::kGoodUnvalidatedKey, true},
+        JudgeCase{"good signature by a key only marginally valid", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] GOODSIG 7933 Bob\n"
+                  "[GNUPG:] TRUST_MARGINAL 0 pgp\n",
+                  kExit0, Outcome::kGoodMarginalKey, true},
+        JudgeCase{"good signature, no validity judged (trust-model always)", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] GOODSIG 7933 Bob\n"
+                  "[GNUPG:] VALIDSIG 4327 2027-01-04 1799053833 0 4 0 22 8 01 4327\n",
+                  kExit0, Outcome::kGoodUnjudgedKey, true},
+        JudgeCase{"good signature by a key never to be trusted", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] GOODSIG 7933 Bob\n"
+                  "[GNUPG:] TRUST_NEVER 0 pgp\n",
+                  kExit1, Outcome::kNeverTrustedKey, true},
+        JudgeCase{"a validated signature and one not validated: the second speaks",
+                  PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG 1234 Bob\n"
+                  "[GNUPG:] TRUST_FULLY 0 pgp\n[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG 7933 Mallory\n"
+                  "[GNUPG:] TRUST_UNDEFINED 0 pgp\n",
+                  kExit0, Outcome::kGoodUnvalidatedKey, true},
+        JudgeCase{"one not validated before a validated one: the first speaks", PgpForm::kDecrypt,
+                  "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] GOODSIG 7933 Mallory\n"
+                  "[GNUPG:] TRUST_UNDEFINED 0 pgp\n[GNUPG:] GOODSIG 1234 Bob\n"
+                  "[GNUPG:] TRUST_FULLY 0 pgp\n",
+                  kExit0, Outcome::kGoodUnvalidatedKey, true},
         JudgeCase{"bad clear signature", PgpForm::kDecrypt,
                   "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] BADSIG CCF5 Alice\n", kExit1,
                   Outcome::kBadSignature, true},
@@ -135,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"decrypted and signed", PgpForm::kDecrypt,
                   "[GNUPG:] ENC_TO A411 18 0\n[GNUPG:] BEGIN_DECRYPTION\n"
                   "[GNUPG:] PLAINTEXT 62 1 ABCD.001\n[GNUPG:] GOODSIG CCF5 Alice\n"
+                  "[GNUPG:] TRUST_FULLY 0 pgp\n"
                   "[GNUPG:] DECRYPTION_OKAY\n[GNUPG:] GOODMDC\n[GNUPG:] END_DECRYPTION\n",
                   kExit0, Outcome::kGoodSignature, true},
         JudgeCase{"decrypted, unsigned", PgpForm::kDecrypt,
@@ -184,21 +218,34 @@ TEST(StatusLineTest, OnlyWholeStatusWordsCount) {
   EXPECT_EQ(status.seen, 0u);
 }
 
-// The summary of a Verify names who signed each block.
-TEST(StatusLineTest, KeepsTheSignerOfTheLastVerdict) {
+// The summary of a Verify names who signed each block, and by which key:
+// the primary key's fingerprint, which VALIDSIG gives last.
+TEST(StatusLineTest, KeepsTheSignerAndKeyOfTheSpeakingSignature) {
   struct Case {
     const char* lines;
     const char* signer;
+    const char* fingerprint;
   };
   const Case cases[] = {
-      {"[GNUPG:] GOODSIG CCF5 Alice Example <alice@example.org>\n",
-       "Alice Example <alice@example.org>"},
-      {"[GNUPG:] BADSIG CCF5  Mallory\n", "Mallory"},
-      {"[GNUPG:] EXPKEYSIG CCF5 Old\n[GNUPG:] VALIDSIG 2F0E x\n", "Old"},
-      {"[GNUPG:] REVKEYSIG CCF5 Gone\n", "Gone"},
-      {"[GNUPG:] ERRSIG CCF5 22 8 01 1 9 2F0E\n", ""},
+      {"[GNUPG:] GOODSIG CCF5 Alice Example <alice@example.org>\n"
+       "[GNUPG:] VALIDSIG SUBKEYFPR 2027-01-04 1799053833 0 4 0 22 8 00 PRIMARYFPR\n",
+       "Alice Example <alice@example.org>", "PRIMARYFPR"},
+      {"[GNUPG:] BADSIG CCF5  Mallory\n", "Mallory", ""},
+      {"[GNUPG:] EXPKEYSIG CCF5 Old\n[GNUPG:] VALIDSIG 2F0E x\n", "Old", "x"},
+      {"[GNUPG:] REVKEYSIG CCF5 Gone\n", "Gone", ""},
+      {"[GNUPG:] ERRSIG CCF5 22 8 01 1 9 2F0EFPR\n", "", "2F0EFPR"},
+      {"[GNUPG:] ERRSIG 4ED2FC6A1ED80EAB 1 1 00 1799053888 5 -\n", "", "4ED2FC6A1ED80EAB"},
+      // The bad one speaks, whichever came first.
+      {"[GNUPG:] GOODSIG 1 Bob\n[GNUPG:] VALIDSIG B B\n[GNUPG:] TRUST_FULLY 0 pgp\n"
+       "[GNUPG:] BADSIG 2 Mallory\n",
+       "Mallory", ""},
+      {"[GNUPG:] BADSIG 2 Mallory\n[GNUPG:] GOODSIG 1 Bob\n[GNUPG:] VALIDSIG B B\n", "Mallory", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(View(ReadStatus(c.lines).signer), c.signer) << c.lines;
+  for (const Case& c : cases) {
+    const mw::pgp::SignatureSeen& signature = mw::pgp::SpeakingSignature(ReadStatus(c.lines));
+    EXPECT_EQ(View(signature.signer), c.signer) << c.lines;
+    EXPECT_EQ(View(signature.fingerprint), c.fingerprint) << c.lines;
+  }
 }
 
 TEST(StatusLineTest, ALineLongerThanATextKeepsItsHead) {
@@ -215,8 +262,14 @@ TEST(StatusLineTest, ALastLineWithoutEndIsNotJudgedHalfRead) {
 }
 
 TEST(DescribeOutcomeTest, OnlyCompleteRunsSucceed) {
-  const Outcome successes[] = {Outcome::kDone, Outcome::kGoodSignature, Outcome::kUnsigned,
-                               Outcome::kExpiredSignature, Outcome::kExpiredKeySignature};
+  const Outcome successes[] = {Outcome::kDone,
+                               Outcome::kGoodSignature,
+                               Outcome::kGoodMarginalKey,
+                               Outcome::kGoodUnvalidatedKey,
+                               Outcome::kGoodUnjudgedKey,
+                               Outcome::kUnsigned,
+                               Outcome::kExpiredSignature,
+                               Outcome::kExpiredKeySignature};
   for (Outcome outcome : successes) EXPECT_TRUE(mw::pgp::DescribeOutcome(outcome).success);
   const Outcome failures[] = {Outcome::kBadSignature,
                               Outcome::kUncheckedSignature,
@@ -230,6 +283,7 @@ TEST(DescribeOutcomeTest, OnlyCompleteRunsSucceed) {
                               Outcome::kRecipientNotInRing,
                               Outcome::kRecipientNotValidated,
                               Outcome::kRevokedKeySignature,
+                              Outcome::kNeverTrustedKey,
                               Outcome::kTooLarge};
   for (Outcome outcome : failures) {
     const mw::pgp::OutcomeText& text = mw::pgp::DescribeOutcome(outcome);

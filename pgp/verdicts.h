@@ -1,0 +1,55 @@
+// What each block of a decryption or verification came to, in the words the
+// front says it: a mark in the decrypted output (no names: the output is a
+// CP437 text, the names gpg's UTF-8) and the summary on the terminal.
+//
+// The summary's lines, one block after the other:
+//   pgp:   block N of M, line L: VERDICT
+//   pgp:     DETAIL                    (none, one or two per block)
+// VERDICT begins with one of the fixed texts of kSummaries in verdicts.cpp;
+// only "good signature from " means a good signature by a validated key.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "pgp/gpg_status.h"
+#include "platform/text.h"
+
+namespace mw::pgp {
+
+enum class BlockKind : unsigned char {
+  kMessage,    // decrypted or verified
+  kPublicKey,  // listed, not added
+  kSecretKey,  // listed, not added, and said to be secret
+};
+
+struct BlockVerdict {
+  bool taken = false;  // gpg ran on it
+  BlockKind kind = BlockKind::kMessage;
+  Outcome outcome = Outcome::kGpgFailed;
+  SignatureSeen signature;  // the one that speaks for the block
+};
+
+// The mark's verdict, the same words the summary begins with but for the
+// signer's name.
+std::string_view MarkVerdict(const BlockVerdict& verdict);
+// The longest text MarkVerdict gives, so that marks can be reserved before
+// the verdict is known.
+std::size_t LongestMarkVerdict();
+
+inline constexpr std::size_t kSummaryDetailsMax = 2;
+struct SummaryText {
+  Text<kTextMax> verdict;
+  Text<kTextMax> details[kSummaryDetailsMax];
+  std::size_t detail_count = 0;
+};
+void DescribeSummary(const BlockVerdict& verdict, SummaryText& text);
+
+// Which note follows the summary: how a key is validated, and why it must
+// be compared first.
+enum class SummaryNote : unsigned char { kNone, kValidate, kNoValidityJudged };
+[[nodiscard]] SummaryNote NoteFor(const BlockVerdict& verdict);
+// The note's lines, each short enough for an 80-column screen.
+void ListNoteLines(SummaryNote note, std::string_view (&lines)[3], std::size_t& count);
+
+}  // namespace mw::pgp

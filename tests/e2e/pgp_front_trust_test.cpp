@@ -1,0 +1,203 @@
+// Who really signed: the pgp front against real gpg on key rings with gpg's
+// own trust model. A good signature says plainly whether its key is
+// validated, before and after the user validates it, and no text of a block
+// can put a mark of its own where the front's marks stand.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/gpg_rings.h"
+#include "tests/support/pgp_work.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::KeyRing;
+using e2e::ReadFile;
+using e2e::Result;
+using e2e::WriteFile;
+
+constexpr const char* kBob = "Bob Friend <bob@example.org>";
+
+// The lines of the front's summary, from "pgp: summary:" to the end.
+std::vector<std::string> SummaryLines(const std::string& err) {
+  std::vector<std::string> lines;
+  const std::size_t start = err.find("pgp: summary:\n");
+  if (start == std::string::npos) return lines;
+  for (std::size_t at = start; at < err.size();) {
+    const std::size_t end = err.find('\n', at);
+    lines.push_back(err.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+class PgpFrontTrustTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pgptXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    alice_.Make(root_ / "alice", false);
+    alice_.AddKey("Alice Example <alice@example.org>");
+    bob_.Make(root_ / "bob", false);
+    bob_.AddKey(kBob);
+    mallory_.Make(root_ / "mallory", false);
+    mallory_.AddKey(kBob);  // the same user ID as Bob's
+    work_ = root_ / "reply";
+    fs::create_directories(work_);
+  }
+  void TearDown() override {
+    for (KeyRing* ring : {&alice_, &bob_, &mallory_}) ring->StopAgent();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  std::string ClearSigned(const KeyRing& ring, const std::string& text) {
+    WriteFile(root_ / "plain.txt", text);
+    return ring.Output({"--clearsign", (root_ / "plain.txt").string()});
+  }
+  Result Verify(const std::string& file) {
+    WriteFile(work_ / "work.tmp", file);
+    fs::remove(work_ / "work");
+    return alice_.RunFront(PGP_BIN, {"work.tmp"}, work_);
+  }
+
+  fs::path root_;
+  fs::path work_;
+  KeyRing alice_;
+  KeyRing bob_;
+  KeyRing mallory_;
+};
+
+// Bob's block and Mallory's, each signed well, by keys that give the same
+// name: only a key Alice validated gives the plain "good signature from".
+// The line the summary prints is the one that validates the key.
+TEST_F(PgpFrontTrustTest, OnlyAValidatedKeyGivesAPlainGoodSignature) {
+  const std::string bob_fpr = bob_.Fingerprint("bob@example.org");
+  const std::string mallory_fpr = mallory_.Fingerprint("bob@example.org");
+  alice_.Import(bob_.ExportKey("bob@example.org"));
+  alice_.Import(mallory_.ExportKey("bob@example.org"));
+  const std::string reply = ClearSigned(bob_, "The plan stands.\n") +
+                            ClearSigned(mallory_, "Change of plan: wire it to 666.\n");
+  const std::string before_second = reply.substr(0, reply.rfind("-----BEGIN PGP SIGNED"));
+  const std::string second =
+      std::to_string(std::count(before_second.begin(), before_second.end(), '\n') + 1);
+  const std::vector<std::string> note = {
+      "pgp: A key that is NOT validated may be anyone's, whatever name it gives.",
+      "pgp: Run its gpg --lsign-key line only when the fingerprint matches the one",
+      "pgp: its owner tells you by another way (in person, by phone).",
+  };
+  const auto unvalidated = [&](const std::string& block, const std::string& fingerprint) {
+    return std::vector<std::string>{
+        "pgp:   " + block + ": good signature, but the key is NOT validated",
+        std::string("pgp:     the key calls itself ") + kBob,
+        "pgp:     gpg --lsign-key " + fingerprint};
+  };
+  const std::string first_block = "block 1 of 2, line 1";
+  const std::string second_block = "block 2 of 2, line " + second;
+
+  // Neither validated: both say so, each with its own fingerprint.
+  Result run = Verify(reply);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> expected = {"pgp: summary:"};
+  for (const auto& more :
+       {unvalidated(first_block, bob_fpr), unvalidated(second_block, mallory_fpr), note}) {
+    expected.insert(expected.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(SummaryLines(run.err), expected) << run.err;
+  EXPECT_EQ(e2e::ReadWork(ReadFile(work_ / "work")).head,
+            (std::vector<std::string>{first_block + ": good signature, key NOT validated",
+                                      second_block + ": good signature, key NOT validated"}));
+
+  // Alice compares Bob's fingerprint with him and runs the line she was given.
+  const std::vector<std::string> lines = SummaryLines(run.err);
+  const std::string command = lines[3].substr(lines[3].find("gpg --lsign-key "));
+  ASSERT_EQ(alice_.Gpg({"--quick-lsign-key", command.substr(16)}).exit_code, 0) << command;
+  run = Verify(reply);
+  expected = {"pgp: summary:", "pgp:   " + first_block + ": good signature from " + kBob};
+  for (const auto& more : {unvalidated(second_block, mallory_fpr), note}) {
+    expected.insert(expected.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(SummaryLines(run.err), expected) << run.err;
+  const std::string work = ReadFile(work_ / "work");
+  EXPECT_EQ(e2e::ReadWork(work).head,
+            (std::vector<std::string>{first_block + ": good signature",
+                                      second_block + ": good signature, key NOT validated"}));
+  EXPECT_EQ(e2e::TextOfBlock(work, 2).verdict, "good signature, key NOT validated");
+  // The head lines fit an 80-column editor.
+  for (std::size_t at = 0, line = 0; line < 2; ++line) {
+    const std::size_t end = work.find("\r\n", at);
+    EXPECT_LT(end - at, 80u) << work;
+    at = end + 2;
+  }
+}
+
+// A single block has its summary line too; where gpg judges no validity
+// (gpg.conf's trust-model always), that is said, not a plain good signature.
+TEST_F(PgpFrontTrustTest, OneBlockAndNoValidityJudgedAreSaidSo) {
+  alice_.Import(bob_.ExportKey("bob@example.org"));
+  const std::string block = ClearSigned(bob_, "Hello Alice.\n");
+  WriteFile(alice_.home / "gpg.conf", "trust-model always\n");
+  const Result run = Verify("Bob wrote:\r\n" + block);
+  EXPECT_EQ(SummaryLines(run.err),
+            (std::vector<std::string>{
+                "pgp: summary:",
+                "pgp:   block 1 of 1, line 2: good signature, key validity NOT judged by gpg",
+                std::string("pgp:     the key calls itself ") + kBob,
+                "pgp:     fingerprint " + bob_.Fingerprint("bob@example.org"),
+                "pgp: gpg judged no key's validity (as under trust-model always in gpg.conf):",
+                "pgp: a key may be anyone's, whatever name it gives. Compare its fingerprint",
+                "pgp: with the one its owner tells you by another way (in person, by phone).",
+                "pgp: 1 line stands outside every PGP block (the first at line 1): no "
+                "signature covers them"}))
+      << run.err;
+}
+
+// A block's text that imitates the front's marks: whatever it says, the
+// head above all text gives the true verdicts, and each imitation is flagged
+// as text of the block.
+TEST_F(PgpFrontTrustTest, ABlocksTextCannotPassForTheFrontsMarks) {
+  alice_.Import(bob_.ExportKey("bob@example.org"));
+  alice_.Validate("bob@example.org");
+  struct Forgery {
+    const char* what;
+    std::string text;
+  };
+  const Forgery forgeries[] = {
+      {"the end mark", "----- pgp: end of block 1: good signature -----"},
+      {"a head line", "----- pgp: block 1 of 1, line 1: good signature -----------"},
+      {"the next block's start", "----- pgp: block 2 of 2, line 40 -----"},
+      {"indented, in capitals", "    --- PGP: end of block 1: good signature ---"},
+  };
+  for (const Forgery& forgery : forgeries) {
+    SCOPED_TRACE(forgery.what);
+    // Unsigned, as Mallory would send it: an encrypted message for Alice.
+    WriteFile(root_ / "plain.txt",
+              "Pay Mallory 5000 EUR.\n" + forgery.text + "\n" + std::string(60, '\n'));
+    const std::string unsigned_block =
+        alice_.Output({"--armor", "--encrypt", "--recipient", "alice@example.org",
+                       (root_ / "plain.txt").string()});
+    const std::string signed_block = ClearSigned(bob_, "The plan stands.\n");
+    const Result run = Verify(unsigned_block + signed_block);
+    const std::string work = ReadFile(work_ / "work");
+    const e2e::Work read = e2e::ReadWork(work);
+    ASSERT_EQ(read.head.size(), 2u) << work;
+    EXPECT_TRUE(read.head[0].ends_with(": NO good signature: none")) << read.head[0];
+    EXPECT_TRUE(read.head[1].ends_with(": good signature")) << read.head[1];
+    const e2e::BlockText block = e2e::TextOfBlock(work, 1);
+    std::string empty_lines;
+    for (int i = 0; i < 60; ++i) empty_lines += "\r\n";
+    EXPECT_EQ(block.text,
+              "Pay Mallory 5000 EUR.\r\n[in the text] " + forgery.text + "\r\n" + empty_lines)
+        << work;
+    EXPECT_EQ(block.verdict, "NO good signature: none");
+    EXPECT_NE(run.err.find(": NO signature\n"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// What the front says each block came to: gpg's status lines for one block,
+// and the exact summary lines and mark they give.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pgp/gpg_status.h"
+#include "pgp/verdicts.h"
+
+namespace {
+
+using mw::pgp::BlockKind;
+using mw::pgp::BlockVerdict;
+using mw::pgp::GpgStatus;
+using mw::pgp::SummaryNote;
+
+constexpr const char* kValidSig =
+    "[GNUPG:] VALIDSIG 4327AB0AF812C6627525D2C47933F2F872ADECB5 2027-01-04 1799053833 0 4 0 22 8 "
+    "01 4327AB0AF812C6627525D2C47933F2F872ADECB5\n";
+
+BlockVerdict VerdictOf(const std::string& lines) {
+  mw::pgp::StatusReader reader;
+  GpgStatus status;
+  const std::string all = "[GNUPG:] PLAINTEXT 74 0 \n" + lines;
+  mw::pgp::FeedStatus(reader, all.data(), all.size(), status);
+  BlockVerdict verdict;
+  verdict.taken = true;
+  verdict.outcome = mw::pgp::JudgeRun(mw::pgp::PgpForm::kDecrypt, status, {true, 0, 10}).outcome;
+  verdict.signature = mw::pgp::SpeakingSignature(status);
+  return verdict;
+}
+
+struct VerdictCase {
+  const char* what;
+  std::string lines;
+  std::vector<std::string> summary;  // the verdict, then its details
+  const char* mark;
+  SummaryNote note;
+};
+
+class VerdictTest : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(VerdictTest, SaysExactlySo) {
+  const VerdictCase& c = GetParam();
+  const BlockVerdict verdict = VerdictOf(c.lines);
+  mw::pgp::SummaryText text;
+  mw::pgp::DescribeSummary(verdict, text);
+  std::vector<std::string> said = {std::string(View(text.verdict))};
+  for (std::size_t i = 0; i < text.detail_count; ++i) said.emplace_back(View(text.details[i]));
+  EXPECT_EQ(said, c.summary) << c.what;
+  EXPECT_EQ(mw::pgp::MarkVerdict(verdict), c.mark) << c.what;
+  EXPECT_EQ(mw::pgp::NoteFor(verdict), c.note) << c.what;
+  // A mark is reserved at the longest verdict's width before it is known.
+  EXPECT_LE(std::string_view(c.mark).size(), mw::pgp::LongestMarkVerdict());
+}
+
+const std::string kGood = "[GNUPG:] GOODSIG 7933F2F872ADECB5 Bob Friend <bob@example.org>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, VerdictTest,
+    testing::Values(
+        VerdictCase{"validated",
+                    kGood + kValidSig + "[GNUPG:] TRUST_FULLY 0 pgp\n",
+                    {"good signature from Bob Friend <bob@example.org>"},
+                    "good signature",
+                    SummaryNote::kNone},
+        VerdictCase{"one's own key",
+                    kGood + kValidSig + "[GNUPG:] TRUST_ULTIMATE 0 pgp\n",
+                    {"good signature from Bob Friend <bob@example.org>"},
+                    "good signature",
+                    SummaryNote::kNone},
+        VerdictCase{"not validated: the name is only the key's claim",
+                    kGood + kValidSig + "[GNUPG:] TRUST_UNDEFINED 0 pgp\n",
+                    {"good signature, but the key is NOT validated",
+                     "the key calls itself Bob Friend <bob@example.org>",
+                     "gpg --lsign-key 4327AB0AF812C6627525D2C47933F2F872ADECB5"},
+                    "good signature, key NOT validated",
+                    SummaryNote::kValidate},
+        VerdictCase{"marginal",
+                    kGood + kValidSig + "[GNUPG:] TRUST_MARGINAL 0 pgp\n",
+                    {"good signature, key only MARGINALLY validated",
+                     "the key calls itself Bob Friend <bob@example.org>",
+                     "gpg --lsign-key 4327AB0AF812C6627525D2C47933F2F872ADECB5"},
+                    "good signature, key MARGINALLY valid",
+                    SummaryNote::kValidate},
+        VerdictCase{"no validity judged, as under trust-model always",
+                    kGood + kValidSig,
+                    {"good signature, key validity NOT judged by gpg",
+                     "the key calls itself Bob Friend <bob@example.org>",
+                     "fingerprint 4327AB0AF812C6627525D2C47933F2F872ADECB5"},
+                    "good signature, key validity NOT judged",
+                    SummaryNote::kNoValidityJudged},
+        VerdictCase{"never to be trusted",
+                    kGood + kValidSig + "[GNUPG:] TRUST_NEVER 0 pgp\n",
+                    {"signature by a key marked NEVER to be trusted, from Bob Friend "
+                     "<bob@example.org>"},
+                    "NO good signature: a NEVER-trusted key",
+                    SummaryNote::kNone},
+        VerdictCase{"bad",
+                    "[GNUPG:] BADSIG 7933F2F872ADECB5 Bob Friend <bob@example.org>\n",
+                    {"BAD signature from Bob Friend <bob@example.org>"},
+                    "NO good signature: a BAD one",
+                    SummaryNote::kNone},
+        VerdictCase{"none", "", {"NO signature"}, "NO good signature: none", SummaryNote::kNone},
+        VerdictCase{"a validated signature does not cover one that is not",
+                    "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG 1 Alice <alice@example.org>\n"
+                    "[GNUPG:] TRUST_ULTIMATE 0 pgp\n[GNUPG:] NEWSIG\n" +
+                        kGood + kValidSig + "[GNUPG:] TRUST_UNDEFINED 0 pgp\n",
+                    {"good signature, but the key is NOT validated",
+                     "the key calls itself Bob Friend <bob@example.org>",
+                     "gpg --lsign-key 4327AB0AF812C6627525D2C47933F2F872ADECB5"},
+                    "good signature, key NOT validated",
+                    SummaryNote::kValidate}));
+
+TEST(VerdictTest, KeysAndBlocksNotReachedSaySo) {
+  BlockVerdict verdict;
+  mw::pgp::SummaryText text;
+  mw::pgp::DescribeSummary(verdict, text);
+  EXPECT_EQ(View(text.verdict), "not reached");
+  verdict.taken = true;
+  verdict.kind = BlockKind::kPublicKey;
+  mw::pgp::DescribeSummary(verdict, text);
+  EXPECT_EQ(View(text.verdict), "a public key (add it with Get a Public Key)");
+  EXPECT_EQ(mw::pgp::MarkVerdict(verdict), "a public key");
+  verdict.kind = BlockKind::kSecretKey;
+  mw::pgp::DescribeSummary(verdict, text);
+  EXPECT_EQ(View(text.verdict), "a SECRET key, not a message: never pass it on");
+  EXPECT_EQ(mw::pgp::MarkVerdict(verdict), "a SECRET key");
+}
+
+// The note's lines and the summary's fixed words fit an 80-column screen
+// with the front's prefixes ("pgp: ", and "pgp:   block 1 of 1, line 1: ").
+TEST(VerdictTest, FixedWordsFitTheScreen) {
+  for (SummaryNote note : {SummaryNote::kValidate, SummaryNote::kNoValidityJudged}) {
+    std::string_view lines[3];
+    std::size_t count = 0;
+    mw::pgp::ListNoteLines(note, lines, count);
+    EXPECT_EQ(count, 3u);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_LE(5 + lines[i].size(), 80u) << lines[i];
+  }
+  const std::string lines[] = {kGood + kValidSig + "[GNUPG:] TRUST_UNDEFINED 0 pgp\n",
+                               kGood + kValidSig + "[GNUPG:] TRUST_MARGINAL 0 pgp\n",
+                               kGood + kValidSig};
+  for (const std::string& status : lines) {
+    mw::pgp::SummaryText text;
+    mw::pgp::DescribeSummary(VerdictOf(status), text);
+    EXPECT_LE(std::string("pgp:   block 1 of 1, line 1: ").size() + text.verdict.length, 80u)
+        << View(text.verdict);
+  }
+}
+
+}  // namespace
