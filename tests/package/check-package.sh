@@ -42,7 +42,8 @@ for path in usr/bin/mailwax usr/bin/mailwax-install usr/bin/mailwax-mm usr/libex
   [ -e "$root/$path" ] || fail "the package has no /$path"
 done
 # The README, whose "Setting up on Linux" is the setup guide.
-zcat "$root/usr/share/doc/mailwax/README.md.gz" | grep -qxF "## Setting up on Linux" ||
+# Not grep -q: it would stop reading early, and zcat, cut off, fail the pipe.
+zcat "$root/usr/share/doc/mailwax/README.md.gz" | grep -xF "## Setting up on Linux" >/dev/null ||
   fail "the packaged README has no setup guide"
 [ "$(zcat "$root/usr/share/doc/mailwax/README.md.gz")" = "$(cat "$repo/README.md")" ] ||
   fail "the packaged README is not this one"
