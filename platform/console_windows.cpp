@@ -32,8 +32,6 @@ static_assert(kCells * 2 == kScreenImageBytes, "a character and an attribute byt
 // Glyphs are handed to the console in pieces of this many.
 constexpr std::size_t kGlyphRun = 128;
 constexpr DWORD kInputRecords = 32;
-// How long after a child's end a Ctrl-C is still taken as the child's.
-constexpr ULONGLONG kChildBreakGraceMs = 1000;
 
 // The console names a key by its virtual key; the PC an extended key by its
 // BIOS scan code, after a zero. The plain keys here are those that some
@@ -82,19 +80,40 @@ CHAR_INFO g_image_cells[kCells];
 // Set by the control handler, which the system runs on a thread of its own.
 volatile LONG g_break_pressed = 0;
 volatile LONG g_child_running = 0;
-// When the last child ended (GetTickCount64).
+// When the last child started and ended, as system times (100 ns steps).
+volatile LONG64 g_child_started_at = 0;
 volatile LONG64 g_child_ended_at = 0;
+
+LONG64 Now() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  return static_cast<LONG64>(static_cast<ULONGLONG>(now.dwHighDateTime) << 32 | now.dwLowDateTime);
+}
+
+// When the key reached this process: the system makes the handler's thread
+// for it then, though the thread may run much later.
+LONG64 ArrivalOfThisEvent() {
+  FILETIME created;
+  FILETIME exited;
+  FILETIME kernel;
+  FILETIME user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return Now();
+  return static_cast<LONG64>(static_cast<ULONGLONG>(created.dwHighDateTime) << 32 |
+                             created.dwLowDateTime);
+}
 
 BOOL WINAPI OnControl(DWORD event) {
   // Closing the window and logging off keep the system's default: the end.
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  // While a child runs the key is the child's; the shell only survives it.
-  // The system runs each process's handler on a thread of its own, so the
-  // shell's may come after the child has already ended of the same key.
+  // A key that came while a child ran is the child's, however late its
+  // handler runs here (after the child has ended of it, say); the shell only
+  // survives it. One typed after the child's end is the user's own.
   if (InterlockedCompareExchange(&g_child_running, 0, 0) != 0) return TRUE;
-  ULONGLONG ended_at =
-      static_cast<ULONGLONG>(InterlockedCompareExchange64(&g_child_ended_at, 0, 0));
-  if (ended_at != 0 && GetTickCount64() - ended_at < kChildBreakGraceMs) return TRUE;
+  const LONG64 arrived = ArrivalOfThisEvent();
+  if (arrived >= InterlockedCompareExchange64(&g_child_started_at, 0, 0) &&
+      arrived < InterlockedCompareExchange64(&g_child_ended_at, 0, 0)) {
+    return TRUE;
+  }
   InterlockedExchange(&g_break_pressed, 1);
   if (g_console.break_event != nullptr) SetEvent(g_console.break_event);
   return TRUE;
@@ -467,6 +486,7 @@ void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]) {
 
 void SuspendConsole() {
   if (!g_console.initialised) return;
+  InterlockedExchange64(&g_child_started_at, Now());
   InterlockedExchange(&g_child_running, 1);
   GiveModesBack();
 }
@@ -479,7 +499,7 @@ void ResumeConsole() {
   FitScreen();
   TakeModes();
   ResetEvent(console.break_event);
-  InterlockedExchange64(&g_child_ended_at, static_cast<LONG64>(GetTickCount64()));
+  InterlockedExchange64(&g_child_ended_at, Now());
   InterlockedExchange(&g_child_running, 0);
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -703,6 +705,35 @@ TEST(WindowsVerify, AnExtendedKeyEndsTheWaitAndNothingOfItReachesTheMenu) {
     QuitOnWine(terminal);
     EXPECT_FALSE(Exists(folder.reply_dir() + "/work.tmp"));
     EXPECT_FALSE(Exists(folder.reply_dir() + "/work"));
+  }
+}
+
+// A Ctrl-C typed at the wait after PGP is the user's, however soon after the
+// child's end: "^C" and 255, as at any read.
+TEST(WindowsBreak, CtrlCAtTheWaitAfterPgpEndsWith255AtAnyDelay) {
+  SKIP_WITHOUT_WINE();
+  for (int delay_ms : {50, 300, 1000}) {
+    SCOPED_TRACE(delay_ms);
+    WindowsFolder folder;
+    WriteFile(folder.message(), "Bob> -----BEGIN PGP SIGNED MESSAGE-----\r\nBob> \r\n");
+    Terminal terminal;
+    ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
+    ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
+    terminal.Send("v");
+    ASSERT_TRUE(terminal.WaitFor(
+        [&] {
+          auto [column, row] = terminal.Cursor();
+          return column == 1 && row > 1 &&
+                 terminal.RowText(row - 1).rfind("Press Any Key To Continue:", 0) == 0;
+        },
+        kStepMs))
+        << terminal.ScreenText();
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    terminal.Send("\x03");
+    ASSERT_TRUE(terminal.WaitForExit(kStepMs)) << terminal.ScreenText();
+    EXPECT_EQ(terminal.ExitCode(), 255);
+    EXPECT_NE(terminal.ScreenText().find("^C"), std::string::npos) << terminal.ScreenText();
+    EXPECT_EQ(ReadFakeLog(folder.log()).size(), 1u);
   }
 }
 
