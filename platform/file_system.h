@@ -165,6 +165,12 @@ FileStamp StampFile(std::string_view name);
 // The folder of the user's own settings for mailwax, closed by a separator:
 // ~/.mailwax/ on this host.
 [[nodiscard]] bool FindUserSettingsFolder(Text<kTextMax>& folder);
+// The settings file of the MultiMail mail reader, found as MultiMail finds
+// it: .mmailrc in the folder MMAIL names, or else in HOME.
+[[nodiscard]] bool FindMultiMailSettings(Text<kTextMax>& path);
+// What MultiMail takes the console's character set for when its settings do
+// not say: Latin-1 in its builds for this host, or code page 437.
+[[nodiscard]] bool MultiMailConsoleIsLatin1ByDefault();
 // A lock on a folder, held until unlocked or the run ends; children do not
 // inherit it.
 struct FolderLock {

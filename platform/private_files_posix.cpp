@@ -157,4 +157,16 @@ bool FindUserSettingsFolder(Text<kTextMax>& folder) {
   return Append(folder, kSettingsName);
 }
 
+bool FindMultiMailSettings(Text<kTextMax>& path) {
+  const char* folder = std::getenv("MMAIL");
+  if (folder == nullptr || folder[0] == '\0') folder = std::getenv("HOME");
+  if (folder == nullptr || folder[0] == '\0' || !Assign(path, folder)) return false;
+  if (path.bytes[path.length - 1] != '/' && !AppendChar(path, '/')) return false;
+  return Append(path, ".mmailrc");
+}
+
+bool MultiMailConsoleIsLatin1ByDefault() {
+  return true;  // its Unix builds
+}
+
 }  // namespace mw

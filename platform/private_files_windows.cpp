@@ -173,4 +173,16 @@ bool FindUserSettingsFolder(Text<kTextMax>& folder) {
   return Append(folder, kSettingsName);
 }
 
+bool FindMultiMailSettings(Text<kTextMax>& path) {
+  const char* folder = std::getenv("MMAIL");
+  if (folder == nullptr || folder[0] == '\0') folder = std::getenv("HOME");
+  if (folder == nullptr || folder[0] == '\0' || !Assign(path, folder)) return false;
+  if (path.bytes[path.length - 1] != '\\' && !AppendChar(path, '\\')) return false;
+  return Append(path, ".mmailrc");
+}
+
+bool MultiMailConsoleIsLatin1ByDefault() {
+  return false;  // the DOS, OS/2 and Windows builds take CP437
+}
+
 }  // namespace mw

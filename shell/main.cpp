@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: mailwax MESSAGE-FILE\n"
-    "       mailwax --check\n"
+    "       mailwax --check [--multimail]\n"
     "       mailwax --help | --version\n"
     "\n"
     "The PGP menu for a reply: a Blue Wave-style mail reader runs mailwax as the\n"
@@ -21,6 +21,10 @@ constexpr std::string_view kUsage =
     "  --check    check the setup of the current folder as mailwax would find it:\n"
     "             bwave200.cfg, mailwax.cfg, the editor, the PGP front, gpg and\n"
     "             your secret key; changes nothing, exits 0 only when all is ok\n"
+    "  --check --multimail\n"
+    "             the same for MultiMail with mailwax-mm: ~/.mailwax/mailwax.cfg,\n"
+    "             what it names, and ~/.mmailrc's editor, Charset, QuoteWrapCols\n"
+    "             and UseTaglines\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
@@ -35,6 +39,10 @@ int main(int argc, char** argv) {
   mw::InfoRequest request = mw::TakeInfoRequest(argc, argv);
   if (request != mw::InfoRequest::kNone) return mw::AnswerInfoRequest(request, "mailwax", kUsage);
   if (mw::IsOnlyArgument(argc, argv, "--check")) return mw::CheckSetup();
+  if (argc == 3 && std::string_view(argv[1]) == "--check" &&
+      std::string_view(argv[2]) == "--multimail") {
+    return mw::CheckMultiMailSetup();
+  }
   // A working file cut short by ulimit -f is removed like any that fails.
   mw::FailWritesPastSizeLimit();
   mw::Text<mw::kTextMax> message_file_path;

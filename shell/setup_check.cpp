@@ -187,9 +187,14 @@ void WriteValue(std::string_view name, const Text<kTextMax>& value) {
 }
 
 void CheckShellConfig(Check& check) {
+  std::string_view install =
+      check.multimail ? std::string_view("mailwax-install --multimail") : kHostWords.installer;
   if (!ReadShellConfig(check.shell.config)) {
-    WriteItem(check, Verdict::kWrong, {"mailwax.cfg is not here: mailwax would stop at once"});
-    WriteHint({"Run ", kHostWords.installer, " here: it asks four questions and writes it."});
+    WriteItem(check, Verdict::kWrong,
+              {"mailwax.cfg is not here: ", check.multimail ? "mailwax-mm" : "mailwax",
+               " would stop at once"});
+    WriteHint({"Run ", install, check.multimail ? "" : " here",
+               ": it asks four questions and writes it."});
     return;
   }
   check.has_config = true;
@@ -200,7 +205,7 @@ void CheckShellConfig(Check& check) {
     char digits[kDecimalMax];
     WriteItem(check, Verdict::kWrong,
               {"mailwax.cfg holds ", FormatDecimal(lines, digits), " of its four lines"});
-    WriteHint({"Run ", kHostWords.installer, " here to write it whole."});
+    WriteHint({"Run ", install, check.multimail ? "" : " here", " to write it whole."});
   } else if (ends.lone == 0) {
     WriteItem(check, Verdict::kOk, {"mailwax.cfg: found, its lines end in CR LF"});
   } else {
@@ -300,19 +305,33 @@ void CheckFront(Check& check) {
 
 }  // namespace
 
-int CheckSetup() {
-  // On the stack: the check never runs beside the menu, whose data is static.
-  Check check;
-  StartStandardOutput();
-  CheckBlueWaveConfig(check);
-  CheckReplyFolder(check);
-  CheckShellConfig(check);
-  CheckEditor(check);
-  EnterReplyFolder(check);
+namespace {
+
+// mailwax-mm reads mailwax.cfg in the user's settings folder: the items
+// after this look there.
+bool EnterSettingsFolder(Check& check) {
+  Text<kTextMax> folder;
+  if (FindUserSettingsFolder(folder) && ChangeDirectory(View(folder))) {
+    WriteItem(check, Verdict::kOk, {"settings folder \"", View(folder), "\": mailwax-mm reads it"});
+    return true;
+  }
+  if (folder.length == 0) {
+    WriteItem(check, Verdict::kWrong, {"settings folder: HOME names no folder from the root"});
+    return false;
+  }
+  WriteItem(check, Verdict::kWrong, {"settings folder \"", View(folder), "\" is not there"});
+  WriteHint({"Run mailwax-install --multimail: it makes it and writes mailwax.cfg there."});
+  return false;
+}
+
+void CheckPgpSide(Check& check) {
   CheckFront(check);
   CheckGpg(check);
   CheckSecretKey(check);
   CheckEncryptToSelf(check);
+}
+
+int FinishReport(const Check& check) {
   char digits[kDecimalMax];
   if (check.wrong == 0) {
     WritePieces({"Everything is ok."});
@@ -322,6 +341,32 @@ int CheckSetup() {
   }
   bool written = FinishStandardOutput();
   return check.wrong == 0 && written ? 0 : 1;
+}
+
+}  // namespace
+
+int CheckSetup() {
+  // On the stack: the check never runs beside the menu, whose data is static.
+  Check check;
+  StartStandardOutput();
+  CheckBlueWaveConfig(check);
+  CheckReplyFolder(check);
+  CheckShellConfig(check);
+  CheckEditor(check);
+  EnterReplyFolder(check);
+  CheckPgpSide(check);
+  return FinishReport(check);
+}
+
+int CheckMultiMailSetup() {
+  Check check;
+  check.multimail = true;
+  StartStandardOutput();
+  if (EnterSettingsFolder(check)) CheckShellConfig(check);
+  CheckEditor(check);
+  CheckPgpSide(check);
+  CheckMultiMailSettings(check);
+  return FinishReport(check);
 }
 
 }  // namespace mw

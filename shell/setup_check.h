@@ -12,6 +12,9 @@ namespace mw {
 
 // Writes the report on standard output; gives 0 only when every item is ok.
 int CheckSetup();
+// The same for MultiMail with mailwax-mm: ~/.mailwax/mailwax.cfg and what it
+// names, and MultiMail's own settings, but not the files mailwax-mm makes.
+int CheckMultiMailSetup();
 
 // gpg's colon listing of secret keys, fed line by line: the keys it names
 // and whether each can sign.

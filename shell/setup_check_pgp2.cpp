@@ -16,4 +16,8 @@ void CheckSecretKey(Check&) {}
 
 void CheckEncryptToSelf(Check&) {}
 
+void CheckMultiMailSettings(Check& check) {
+  WriteItem(check, Verdict::kNotChecked, {"MultiMail: mailwax-mm is not built for DOS"});
+}
+
 }  // namespace mw

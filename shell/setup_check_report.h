@@ -15,6 +15,9 @@ enum class Verdict : unsigned char { kOk, kWrong, kNotChecked };
 
 struct Check {
   ShellState shell;
+  // For MultiMail: mailwax-mm's mailwax.cfg, and the files it makes itself
+  // not asked for.
+  bool multimail = false;
   bool has_base = false;
   bool has_config = false;
   // The program in the PGP folder answered as mailwax's front; gpg is then
@@ -46,5 +49,7 @@ void IdentifyFront(Check& check);
 void CheckGpg(Check& check);
 void CheckSecretKey(Check& check);
 void CheckEncryptToSelf(Check& check);
+// MultiMail's side: its .mmailrc, as far as what reaches mailwax goes.
+void CheckMultiMailSettings(Check& check);
 
 }  // namespace mw

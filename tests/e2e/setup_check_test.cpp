@@ -404,5 +404,141 @@ TEST(SetupCheck, EncryptToSelfAsTheFrontDoesIt) {
   }
 }
 
+// A MultiMail user's HOME as the README sets it up: ~/.mailwax/mailwax.cfg
+// naming a real editor and the front, the README's lines in ~/.mmailrc, a
+// key ring, and mailwax-mm on PATH. No bwave200.cfg or reply folder:
+// mailwax-mm makes those itself.
+struct MultiMailHome {
+  MultiMailHome() {
+    fs::create_directories(home() + "/.mailwax");
+    WriteFile(home() + "/.mailwax/mailwax.cfg",
+              "/bin/sh\r\nC:\\BW\\\r\nTest User\r\n" + FrontFolder() + "\r\n");
+    WriteFile(home() + "/.mmailrc", kReadmeLines);
+    ring.Make(dir.path() + "/gnupg");
+    ring.AddKey("Test User <test@example.org>");
+  }
+  ~MultiMailHome() { ring.StopAgent(); }
+  std::string home() const { return dir.path() + "/home"; }
+  Result Check() const {
+    const std::string build = fs::path(MAILWAX_MM_BIN).parent_path().string();
+    return RunProgram(
+        {MAILWAX_BIN,
+         {"--check", "--multimail"},
+         dir.path(),
+         {{"PATH", build + ":/usr/bin:/bin"}, {"HOME", home()}, {"GNUPGHOME", ring.home.string()}},
+         ""});
+  }
+  static constexpr char kReadmeLines[] =
+      "Version: 0.52\neditor: mailwax-mm\nCharset: CP437\nQuoteWrapCols: 80\nUseTaglines: No\n";
+  TempFolder dir;
+  KeyRing ring;
+};
+
+TEST(MultiMailSetupCheck, TheReadmeSetupIsAllOkWithoutTheFilesMailwaxMmMakes) {
+  MultiMailHome setup;
+  const auto before = Snapshot(setup.dir.path());
+  Result result = setup.Check();
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(Lines(result.out).back(), "Everything is ok.");
+  for (const std::string& line : Lines(result.out)) {
+    EXPECT_EQ(line.rfind("FIX", 0), std::string::npos) << line;
+    EXPECT_EQ(line.find("bwave200.cfg"), std::string::npos) << line;
+    EXPECT_EQ(line.find("reply folder"), std::string::npos) << line;
+    // Its own words fit the screen; a path may be as long as it is.
+    if (line.find('/') == std::string::npos) {
+      EXPECT_LE(line.size(), 80u) << line;
+    }
+  }
+  const std::vector<std::string> expected = {
+      "ok    settings folder \"" + setup.home() + "/.mailwax/\": mailwax-mm reads it",
+      "ok    mailwax.cfg: found, its lines end in CR LF",
+      "ok    secret key for \"Test User\":",
+      "ok    .mmailrc: \"" + setup.home() + "/.mmailrc\"",
+      "ok    editor: \"mailwax-mm\" is " + std::string(MAILWAX_MM_BIN),
+      "ok    Charset: CP437, as QWK and Blue Wave areas are",
+      "ok    QuoteWrapCols: 80: quoted lines of up to 73 characters stay whole",
+      "ok    UseTaglines: No"};
+  for (const std::string& line : expected) EXPECT_TRUE(HasLine(result.out, line)) << result.out;
+  EXPECT_EQ(Snapshot(setup.dir.path()), before);
+}
+
+// Each line of ~/.mmailrc as MultiMail reads it: any case, ":" or "=", the
+// last one given winning, MultiMail's own defaults where none is.
+TEST(MultiMailSetupCheck, EachSettingOfMmailrcIsJudgedAsMultiMailTakesIt) {
+  struct Case {
+    const char* what;
+    std::string mmailrc;
+    const char* line;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"no editor line", "UseTaglines: No\nQuoteWrapCols: 80\n",
+       "FIX   editor: not set, so MultiMail runs $EDITOR or vi", 1},
+      {"another editor", "editor: nano\nUseTaglines: No\nQuoteWrapCols: 80\n",
+       "FIX   editor: \"nano\" is not mailwax-mm", 1},
+      {"mailwax-mm with an option", "editor: mailwax-mm -x\nUseTaglines: No\nQuoteWrapCols: 80\n",
+       "FIX   editor: \"mailwax-mm -x\": mailwax-mm takes the letter alone", 1},
+      {"a mailwax-mm that is not there",
+       "editor: /nowhere/mailwax-mm\nUseTaglines: No\nQuoteWrapCols: 80\n",
+       "FIX   editor: \"/nowhere/mailwax-mm\" is not found", 1},
+      {"the last of two lines wins, any case, with =",
+       "editor: nano\nEDITOR = mailwax-mm\nUseTaglines: No\nQuoteWrapCols: 80\n",
+       "ok    editor: \"mailwax-mm\" is {mailwax-mm}", 0},
+      {"Charset not given: Latin-1, MultiMail's default on Linux",
+       "editor: mailwax-mm\nUseTaglines: No\nQuoteWrapCols: 80\n",
+       "ok    Charset: Latin-1 (MultiMail's default), as SOUP and internet areas are", 0},
+      {"Charset Latin-1 by its first letter, the last line winning",
+       "Charset: CP437\ncharset: l\neditor: mailwax-mm\nUseTaglines: No\nQuoteWrapCols: 80\n",
+       "ok    Charset: Latin-1, as SOUP and internet areas are", 0},
+      {"QuoteWrapCols not given", "editor: mailwax-mm\nUseTaglines: No\n",
+       "FIX   QuoteWrapCols: 78 (MultiMail's default)", 1},
+      {"QuoteWrapCols below 80", "editor: mailwax-mm\nUseTaglines: No\nQuoteWrapCols: 72\n",
+       "      Quoted lines of 66 characters or more are rewrapped: a signature over", 1},
+      {"QuoteWrapCols over 80 is taken as 78",
+       "editor: mailwax-mm\nUseTaglines: No\nQuoteWrapCols: 100\n",
+       "FIX   QuoteWrapCols: taken as 78 (20 to 80 are taken)", 1},
+      {"UseTaglines not given", "editor: mailwax-mm\nQuoteWrapCols: 80\n",
+       "FIX   UseTaglines: Yes (the default): MultiMail offers a tagline after mailwax", 1},
+      {"an empty value leaves the default", "editor: mailwax-mm\nQuoteWrapCols: 80\nUseTaglines:\n",
+       "FIX   UseTaglines: Yes (the default): MultiMail offers a tagline after mailwax", 1},
+      {"a comment is no setting", "editor: mailwax-mm\nQuoteWrapCols: 80\n#UseTaglines: No\n",
+       "FIX   UseTaglines: Yes (the default): MultiMail offers a tagline after mailwax", 1},
+  };
+  for (const Case& c : cases) {
+    MultiMailHome setup;
+    WriteFile(setup.home() + "/.mmailrc", "Version: 0.52\n" + c.mmailrc);
+    Result result = setup.Check();
+    std::string line = c.line;
+    if (std::size_t at = line.find("{mailwax-mm}"); at != std::string::npos) {
+      line.replace(at, 12, MAILWAX_MM_BIN);
+    }
+    EXPECT_TRUE(HasLine(result.out, line)) << c.what << "\n" << result.out;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << "\n" << result.out;
+  }
+}
+
+TEST(MultiMailSetupCheck, MissingFilesSayHowToMakeThem) {
+  struct Case {
+    const char* what;
+    const char* removed;  // under HOME
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no settings folder", "/.mailwax",
+       "      Run mailwax-install --multimail: it makes it and writes mailwax.cfg there."},
+      {"no mailwax.cfg", "/.mailwax/mailwax.cfg",
+       "FIX   mailwax.cfg is not here: mailwax-mm would stop at once"},
+      {"no .mmailrc", "/.mmailrc",
+       "      MultiMail writes it when it first starts; then set in it:"},
+  };
+  for (const Case& c : cases) {
+    MultiMailHome setup;
+    fs::remove_all(setup.home() + c.removed);
+    Result result = setup.Check();
+    EXPECT_TRUE(HasLine(result.out, c.line)) << c.what << "\n" << result.out;
+    EXPECT_EQ(result.exit_code, 1) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace e2e
