@@ -27,7 +27,8 @@ enum class MultiMailRead : unsigned char { kRead, kMissing, kUnreadable, kNoFold
 
 // Reads the .mmailrc that MultiMail reads; `path` names it (empty when no
 // folder is set to look in). Defaults stand for what the file does not say.
-[[nodiscard]] MultiMailRead ReadMultiMailSettings(MultiMailSettings& settings, Text<kTextMax>& path);
+[[nodiscard]] MultiMailRead ReadMultiMailSettings(MultiMailSettings& settings,
+                                                  Text<kTextMax>& path);
 
 // Takes one line of the file into the settings.
 void TakeMultiMailLine(MultiMailSettings& settings, std::string_view line);

@@ -33,6 +33,8 @@ ByteOut g_copy;
 ByteOut g_given;
 // A reading ahead that failed: the copy is not to be trusted then.
 bool g_ahead_failed = false;
+// What every byte copied in becomes.
+const ByteMap* g_map = nullptr;
 
 bool Flush(ByteOut& out) {
   bool written = WriteFrom(out.io, out.bytes, out.used);
@@ -97,8 +99,11 @@ bool Take(ByteIn& in, char& c) {
 }
 
 void PutBoth(std::string_view bytes) {
-  Put(g_copy, bytes);
-  Put(g_given, bytes);
+  for (char c : bytes) {
+    char mapped = static_cast<char>(g_map->to[static_cast<unsigned char>(c)]);
+    Put(g_copy, std::string_view(&mapped, 1));
+    Put(g_given, std::string_view(&mapped, 1));
+  }
 }
 
 // A line as the reshaper sees it: its first bytes, without the CR of a CR LF
@@ -208,7 +213,9 @@ void CopyShaped(ByteIn& in, std::string_view letter) {
 
 }  // namespace
 
-LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::string_view given) {
+LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::string_view given,
+                        const ByteMap& map) {
+  g_map = &map;
   PlainOpen opened = OpenIn(g_in, letter);
   if (opened == PlainOpen::kNotPlain) return LetterCopy::kNotPlain;
   if (opened == PlainOpen::kFailed) return LetterCopy::kFailed;
@@ -248,7 +255,22 @@ bool HoldSameBytes(std::string_view first, std::string_view second) {
   return same;
 }
 
-bool WriteWithLfEnds(std::string_view from, std::string_view to, std::string_view mode_of) {
+LetterQuoting ReadQuoting(std::string_view letter) {
+  static LineHead head;
+  LetterQuoting quoting;
+  if (OpenIn(g_in, letter) != PlainOpen::kOpened) return quoting;
+  while (!quoting.quoted && ReadLineHead(g_in, head)) {
+    std::string_view line = TextOf(head);
+    quoting.internet = line == ">" || line.starts_with("> ") || line.starts_with(">>");
+    quoting.quoted = quoting.internet || IsInitialsQuote(line);
+    if (head.cut) PassRest(g_in, false);
+  }
+  CloseAfterReading(g_in.io.handle);
+  return quoting;
+}
+
+bool WriteWithLfEnds(std::string_view from, std::string_view to, std::string_view mode_of,
+                     const ByteMap& map) {
   if (OpenIn(g_in, from) != PlainOpen::kOpened) return false;
   if (!Create(g_copy, to, FileCreate::kPrivate)) {
     CloseAfterReading(g_in.io.handle);
@@ -264,14 +286,16 @@ bool WriteWithLfEnds(std::string_view from, std::string_view to, std::string_vie
       continue;
     }
     after_cr = c == '\r';
-    Put(g_copy, after_cr ? std::string_view("\n") : std::string_view(&c, 1));
+    char mapped = static_cast<char>(map.to[static_cast<unsigned char>(c)]);
+    Put(g_copy, after_cr ? std::string_view("\n") : std::string_view(&mapped, 1));
   }
   bool read_whole = !g_in.io.failed;
   CloseAfterReading(g_in.io.handle);
   return Finish(g_copy, true) && read_whole;
 }
 
-bool CopyFileBytes(std::string_view from, std::string_view to) {
+bool CopyFileBytes(std::string_view from, std::string_view to, std::string_view first_line,
+                   Text<kTextMax>* old_first) {
   // The user's own settings: a link to them is the user's choice.
   FileHandle file;
   bool opened = OpenFileForReading(from, file);
@@ -282,6 +306,14 @@ bool CopyFileBytes(std::string_view from, std::string_view to) {
     return false;
   }
   char c = 0;
+  if (old_first != nullptr) {
+    Clear(*old_first);
+    while (Take(g_in, c) && c != '\n') {
+      if (c != '\r') AppendChar(*old_first, c);
+    }
+    Put(g_copy, first_line);
+    Put(g_copy, "\r\n");
+  }
   while (Take(g_in, c)) Put(g_copy, std::string_view(&c, 1));
   bool read_whole = !g_in.io.failed;
   CloseAfterReading(g_in.io.handle);

@@ -1,9 +1,12 @@
 #include "mm/mailwax_mm.h"
 
+#include "config/mmailrc.h"
 #include "config/shell_config.h"
 #include "config/working_names.h"
+#include "mm/editor_handoff.h"
 #include "mm/letter_files.h"
-#include "platform/console.h"
+#include "mm/mm_report.h"
+#include "mm/packet_facts.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 
@@ -20,6 +23,17 @@ constexpr std::string_view kMailwaxName = "mailwax.exe";
 constexpr std::string_view kWorkingNames[] = {kCopyName, kStagedName, kPgpOutputName,
                                               kOldReplyTempName};
 
+// How the letter's text goes to mailwax and back: MultiMail has it in the
+// console's set (its Charset) and converts it into the area's set when it
+// stores it; mailwax works in the area's set, which is what is signed and
+// what the other end verifies.
+struct Passage {
+  TextSet text_set = TextSet::kCp437;  // the set mailwax works in
+  ByteMap in;                          // the console's set into it
+  ByteMap out;                         // and back
+  PacketFacts facts;
+};
+
 struct Folder {
   Text<kTextMax> root;  // the private folder, closed by a separator
   Text<kTextMax> start;
@@ -28,29 +42,6 @@ struct Folder {
   Text<kTextMax> given;
   Text<kTextMax> back;
 };
-
-// Its own failures: on a cleared screen until a key, since MultiMail's pause
-// after a non-zero exit is two seconds under a stale screen, followed by its
-// question "Cancel this letter?"; on standard error where there is no terminal.
-void Report(std::string_view first, std::string_view second = {}, std::string_view third = {},
-            std::string_view fourth = {}) {
-  const std::string_view parts[] = {"mailwax-mm: ", first, second, third, fourth};
-  if (InitConsole() != ConsoleStart::kReady) {
-    for (std::string_view part : parts) WriteError(part);
-    WriteError("\n");
-    return;
-  }
-  ClearScreen();
-  for (std::string_view part : parts) WriteText(part);
-  EndLine();
-  WriteText("Press any key to go back to MultiMail.");
-  unsigned char key = 0;
-  while (ReadKey(key) && key == 0) {
-    // an extended key: its scan code follows
-  }
-  ClearScreen();
-  RestoreConsole();
-}
 
 bool IsSeparator(char c) {
   return c == '/' || c == '\\';
@@ -107,33 +98,72 @@ bool WriteBlueWaveConfig(const Folder& folder) {
   return CloseFile(file) && written;
 }
 
+TextSet ConsoleSet(const MultiMailSettings& settings) {
+  return settings.latin1_console ? TextSet::kLatin1 : TextSet::kCp437;
+}
+
+void PlanPassage(std::string_view letter, Passage& passage) {
+  MultiMailSettings settings;
+  Text<kTextMax> path;
+  // Without a .mmailrc MultiMail goes by its defaults, and so does this.
+  if (ReadMultiMailSettings(settings, path) != MultiMailRead::kRead) {
+    settings = MultiMailSettings{};
+    settings.latin1_console = MultiMailConsoleIsLatin1ByDefault();
+  }
+  LetterQuoting quoting = ReadQuoting(letter);
+  passage.facts = FindPacketFacts(letter, quoting.quoted, quoting.internet);
+  TextSet console = ConsoleSet(settings);
+  // Where the area's set cannot be told, the text stays as MultiMail has it.
+  passage.text_set = passage.facts.set_known ? passage.facts.set : console;
+  MapNothing(passage.in);
+  MapNothing(passage.out);
+  if (passage.text_set != console) {
+    MapAsMultiMail(console, passage.in);
+    MapAsMultiMail(passage.text_set, passage.out);
+  }
+}
+
+// What mailwax is told: where the reply writer splits lines, and that
+// mailwax-mm (`own`) stands in for the editor, which `editor` names.
+bool PassFacts(const Passage& passage, std::string_view editor) {
+  Text<16> split;
+  if (passage.facts.split_from > 0 && (!AppendDecimal(split, passage.facts.split_from) ||
+                                       !SetChildEnvironment(kSplitFromVariable, CString(split)))) {
+    return false;
+  }
+  return PassHandOff(editor, passage.text_set);
+}
+
 // The start folder with both configuration files, the reply folder, and
-// the letter's copy in it.
+// the letter's copy in it. mailwax's editor is mailwax-mm (`own`), which
+// runs the user's.
 bool LayOut(const Folder& folder, std::string_view settings, std::string_view letter,
-            LetterCopy& copied) {
+            std::string_view own, const Passage& passage, LetterCopy& copied) {
   copied = LetterCopy::kFailed;
   Text<kTextMax> from;
   Text<kTextMax> to;
+  Text<kTextMax> editor;
   if (!CreateOwnFolder(View(folder.start)) || !CreateOwnFolder(View(folder.reply))) return false;
   if (!WriteBlueWaveConfig(folder)) return false;
   if (!Join(from, settings, kShellConfigName) || !Join(to, View(folder.start), kShellConfigName))
     return false;
-  if (!CopyFileBytes(View(from), View(to))) return false;
-  copied = CopyLetterIn(letter, View(folder.copy), View(folder.given));
+  if (!CopyFileBytes(View(from), View(to), own, &editor) || !PassFacts(passage, View(editor)))
+    return false;
+  copied = CopyLetterIn(letter, View(folder.copy), View(folder.given), passage.in);
   return copied == LetterCopy::kCopied;
 }
 
 // MultiMail takes a letter whose modification time moved on; one left as it
 // was asks "Cancel this letter?".
-bool PutBack(const Folder& folder, std::string_view letter, const FileStamp& letter_before,
-             const FileStamp& copy_before) {
+bool PutBack(const Folder& folder, std::string_view letter, const Passage& passage,
+             const FileStamp& letter_before, const FileStamp& copy_before) {
   bool changed = !HoldSameBytes(View(folder.given), View(folder.copy));
   bool saved = !(StampFile(View(folder.copy)) == copy_before);
   if (!changed && !(saved && !letter_before.exists)) {
     // Saved as it was: MultiMail must see it saved, as after any editor.
     return !saved || MarkModifiedAfter(letter, letter_before);
   }
-  return WriteWithLfEnds(View(folder.copy), View(folder.back), letter) &&
+  return WriteWithLfEnds(View(folder.copy), View(folder.back), letter, passage.out) &&
          ReplaceWipingOld(View(folder.back), letter) && MarkModifiedAfter(letter, letter_before);
 }
 
@@ -150,10 +180,12 @@ int EndRun(const Folder& folder, int exit_code) {
   return EndRunKeepingFolder(exit_code);
 }
 
-int RunInFolder(Folder& folder, std::string_view mailwax, std::string_view settings,
-                std::string_view letter) {
+int RunInFolder(Folder& folder, std::string_view mailwax, std::string_view own,
+                std::string_view settings, std::string_view letter) {
+  static Passage passage;
+  PlanPassage(letter, passage);
   LetterCopy copied = LetterCopy::kFailed;
-  if (!LayOut(folder, settings, letter, copied)) {
+  if (!LayOut(folder, settings, letter, own, passage, copied)) {
     if (copied == LetterCopy::kNotPlain) {
       Report("the letter ", letter, " is not a plain file: nothing was done");
     } else {
@@ -172,7 +204,7 @@ int RunInFolder(Folder& folder, std::string_view mailwax, std::string_view setti
     Report("could not start ", mailwax);
     return EndRun(folder, 1);
   }
-  if (!PutBack(folder, letter, letter_before, copy_before)) {
+  if (!PutBack(folder, letter, passage, letter_before, copy_before)) {
     // The copy is the one place the reply as mailwax left it stands: the
     // private folder stays so that it is not lost.
     Report("could not put the reply back into ", letter, ": it is kept in ", View(folder.copy));
@@ -207,6 +239,11 @@ int RunMailwaxMm(std::string_view own_path, std::string_view letter) {
     Report("cannot find mailwax beside mailwax-mm or on PATH");
     return 1;
   }
+  Text<kTextMax> own;
+  if (!FindProgram(own_path, own)) {
+    Report("cannot find itself as ", own_path);
+    return 1;
+  }
   Text<kTextMax> settings;
   Text<kTextMax> settings_file;
   if (!FindUserSettingsFolder(settings) || !Join(settings_file, View(settings), kShellConfigName) ||
@@ -228,7 +265,7 @@ int RunMailwaxMm(std::string_view own_path, std::string_view letter) {
     Report("the letter's folder has too long a path: ", View(parent));
     return EndRun(folder, 1);
   }
-  return RunInFolder(folder, View(mailwax), View(settings), letter);
+  return RunInFolder(folder, View(mailwax), View(own), View(settings), letter);
 }
 
 }  // namespace mw::mm

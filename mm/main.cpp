@@ -1,5 +1,6 @@
 // mailwax-mm: what a MultiMail user names as the editor, so that mailwax
 // works on MultiMail's letters.
+#include "mm/editor_handoff.h"
 #include "mm/mailwax_mm.h"
 #include "platform/process.h"
 #include "platform/program_info.h"
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
   mw::InfoRequest request = mw::TakeInfoRequest(argc, argv);
   if (request != mw::InfoRequest::kNone)
     return mw::AnswerInfoRequest(request, "mailwax-mm", kUsage);
+  if (mw::mm::IsEditorHandOff()) {
+    mw::Text<mw::kTextMax> file;
+    if (!mw::TakeProgramArgument(argc, argv, file)) return 1;
+    return mw::mm::RunEditorHandOff(mw::View(file));
+  }
   mw::Text<mw::kTextMax> letter;
   if (!mw::TakeProgramArgument(argc, argv, letter)) {
     mw::WriteError("mailwax-mm: the letter's path is longer than 255 characters\n");

@@ -167,6 +167,17 @@ bool IsQuotedLine(std::string_view line) {
   return line.size() == 1 || std::string_view("-)(").find(line[1]) == std::string_view::npos;
 }
 
+bool IsInitialsQuote(std::string_view line) {
+  std::size_t mark = line.find('>');
+  if (line.empty() || line.front() != ' ' || mark == std::string_view::npos ||
+      mark > kInitialsMax + 1) {
+    return false;
+  }
+  std::string_view initials = Slice(line, 1, mark - 1);
+  return initials.find(' ') == std::string_view::npos &&
+         (mark + 1 == line.size() || line[mark + 1] == ' ');
+}
+
 ShapedLine ReshapeLine(QuoteShape& shape, std::string_view line) {
   line = Slice(line, 0, kLineHeadMax);
   if (!shape.in_block) {

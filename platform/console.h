@@ -50,6 +50,10 @@ void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]);
 [[nodiscard]] bool ReadLine(Text<kConsoleLineMax>& line);
 int ConsoleEndCode();
 
+// Whether the terminal speaks UTF-8, as the locale tells; false where the
+// host's console has a set of its own.
+bool TerminalSpeaksUtf8();
+
 // Around a child program: the terminal in the mode the user had, then taken back.
 // After resuming, the screen holds what the child left on it.
 void SuspendConsole();

@@ -373,6 +373,10 @@ void EraseEcho(std::size_t count) {
   }
 }
 
+bool TerminalSpeaksUtf8() {
+  return false;
+}
+
 ConsoleStart InitConsole() {
   ConsoleState& console = g_console;
   if (console.initialised) return ConsoleStart::kReady;

@@ -29,6 +29,11 @@ bool MakePathWhole(std::string_view path, Text<kTextMax>& whole);
 // DOS, whose rename cannot replace, in the steps of ReplaceInSteps.
 [[nodiscard]] bool RenameFile(std::string_view from, std::string_view to);
 [[nodiscard]] bool IsDirectory(std::string_view path);
+// Hands each entry name of the folder to `visit`, in the folder's own order,
+// until `visit` gives false; false when the folder cannot be read.
+[[nodiscard]] bool VisitFolderEntries(std::string_view folder,
+                                      bool (*visit)(void* context, std::string_view name),
+                                      void* context);
 
 // A file opened for plain byte I/O; the text-file rules sit above this.
 struct FileHandle {

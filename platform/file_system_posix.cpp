@@ -402,6 +402,18 @@ bool IsDirectory(std::string_view path) {
   return StatName(path, true, info) && S_ISDIR(info.st_mode);
 }
 
+bool VisitFolderEntries(std::string_view folder,
+                        bool (*visit)(void* context, std::string_view name), void* context) {
+  Text<kTextMax> host;
+  static EntryScan scan;
+  if (!ToHostPath(folder, host) || !StartEntryScan(scan, CString(host))) return false;
+  while (const char* entry = NextEntry(scan)) {
+    if (!visit(context, entry)) break;
+  }
+  EndEntryScan(scan);
+  return true;
+}
+
 bool OpenFileForReading(std::string_view name, FileHandle& file) {
   return OpenPlain(name, 0, false, file) == PlainOpen::kOpened;
 }

@@ -140,6 +140,23 @@ bool IsDirectory(std::string_view path) {
   return Attributes(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool VisitFolderEntries(std::string_view folder,
+                        bool (*visit)(void* context, std::string_view name), void* context) {
+  Text<kTextMax> pattern;
+  if (!ToHostPath(folder, pattern)) return false;
+  if (pattern.length > 0 && pattern.bytes[pattern.length - 1] != '\\' && !AppendChar(pattern, '\\'))
+    return false;
+  if (!AppendChar(pattern, '*')) return false;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(CString(pattern), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    if (!visit(context, found.cFileName)) break;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+}
+
 bool OpenFileForReading(std::string_view name, FileHandle& file) {
   return OpenForReading(name, FILE_ATTRIBUTE_NORMAL, file);
 }

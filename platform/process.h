@@ -88,6 +88,12 @@ void EndByCaughtSignal();
 // asks for a pass phrase opens that terminal itself). Nothing where the host
 // does not name terminals.
 void NameTerminalFor(const char* variable);
+// Sets an environment variable for the children to come; false when it
+// cannot be set.
+bool SetChildEnvironment(const char* variable, const char* value);
+// The value of an environment variable; false when it is not set or is too
+// long to hold whole.
+bool ReadEnvironment(const char* variable, Text<kTextMax>& value);
 
 // From here to the end of the run, hangup, terminate, interrupt and quit
 // end nothing at once: each is noted, so the program can put its files in

@@ -523,6 +523,15 @@ void NameTerminalFor(const char* variable) {
   if (name != nullptr) setenv(variable, name, 0);
 }
 
+bool ReadEnvironment(const char* variable, Text<kTextMax>& value) {
+  const char* found = std::getenv(variable);
+  return found != nullptr && Assign(value, found);
+}
+
+bool SetChildEnvironment(const char* variable, const char* value) {
+  return setenv(variable, value, 1) == 0;
+}
+
 void WriteError(std::string_view text) {
   while (!text.empty()) {
     ssize_t put = write(STDERR_FILENO, text.data(), text.size());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -295,5 +296,15 @@ void EndByCaughtSignal() {}
 
 // A Windows child finds the console without being told.
 void NameTerminalFor(const char*) {}
+
+bool ReadEnvironment(const char* variable, Text<kTextMax>& value) {
+  const char* found = std::getenv(variable);
+  return found != nullptr && Assign(value, found);
+}
+
+bool SetChildEnvironment(const char* variable, const char* value) {
+  // Both the C library's copy and the process's own, which CreateProcess hands on.
+  return _putenv_s(variable, value) == 0 && SetEnvironmentVariableA(variable, value) != 0;
+}
 
 }  // namespace mw

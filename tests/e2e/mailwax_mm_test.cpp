@@ -136,15 +136,74 @@ TEST(MailwaxMm, TheEditorGetsTheReshapedCopyAndItsChangeComesBackWithLfEnds) {
   EXPECT_EQ(ReadFile(side.path() + "/seen"), kReshaped);
   std::vector<FakeRun> runs = ReadFakeLog(side.log());
   ASSERT_EQ(runs.size(), 1u);
-  // The copy lies in the private folder's reply folder, under the letter's name.
+  // The copy lies in the private folder's reply folder, under the letter's
+  // name; on a UTF-8 terminal the editor has a UTF-8 copy of it beside it.
   ASSERT_EQ(runs[0].argv.size(), 2u);
-  EXPECT_EQ(runs[0].argv[1], "../reply/tmp00001.txt");
+  EXPECT_EQ(runs[0].argv[1].rfind("../reply/tmp00001.txt-", 0), 0u) << runs[0].argv[1];
   EXPECT_EQ(std::filesystem::path(runs[0].cwd).filename(), "start");
   EXPECT_EQ(std::filesystem::path(runs[0].cwd).parent_path().parent_path(), side.work());
   EXPECT_EQ(ReadFile(side.letter()), kReshaped + "Added in the editor\n");
   EXPECT_GT(side.LetterSeconds(), kOldSeconds);
   EXPECT_EQ(PermissionsOf(side.letter()), 0640u);
   EXPECT_EQ(side.WorkFolderNames(), std::vector<std::string>{"tmp00001.txt"});
+}
+
+// The letter's text is in its packet's set; the editor shows it, and takes
+// what is typed, in the terminal's. Here no packet is open, so the set is
+// MultiMail's console set, CP437 by ~/.mmailrc.
+TEST(MailwaxMm, TheEditorSeesAndWritesTheTerminalsSetAndTheLetterKeepsThePackets) {
+  struct Case {
+    const char* what;
+    const char* locale;
+    std::string seen;      // the editor's copy, up to what it appends
+    std::string appended;  // what it appends
+    std::string back;      // what the letter holds afterwards
+    const char* said;      // the line said before mailwax is back, if any
+  };
+  const Case cases[] = {
+      {"UTF-8: converted both ways", "C.UTF-8", "Gr\u00fc\u00dfe \u250c\u2500\u2510\n",
+       "Typed: \u00e9 \u20ac",
+       "Gr\x81\xe1"
+       "e \xda\xc4\xbf\nTyped: \x82 ?\n",
+       "mailwax-mm: characters that CP437 lacks became ?"},
+      {"another set: the file as it is", "C",
+       "Gr\x81\xe1"
+       "e \xda\xc4\xbf\n",
+       "Typed: \x82",
+       "Gr\x81\xe1"
+       "e \xda\xc4\xbf\nTyped: \x82\n",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiMailSide side;
+    WriteFile(side.home() + "/.mmailrc", "Charset: CP437\n");
+    side.WriteLetter(
+        "Gr\x81\xe1"
+        "e \xda\xc4\xbf\n");
+    RunOptions options = side.Options();
+    options.env = {{"LC_ALL", c.locale},
+                   {"HOME", side.home()},
+                   {"FAKE_LOG", side.log()},
+                   {"FAKE_EDITOR_COPY", side.path() + "/seen"},
+                   {"FAKE_EDITOR_APPEND", c.appended}};
+    Terminal terminal;
+    StartAtMenu(terminal, side, options);
+    if (c.said != nullptr) {
+      terminal.Send("r");
+      ASSERT_TRUE(terminal.WaitForText("Press any key to go back to mailwax."))
+          << terminal.ScreenText();
+      EXPECT_EQ(terminal.RowText(1).rfind(c.said, 0), 0u) << terminal.ScreenText();
+      terminal.Send(" ");
+      WaitForRunsThenMenu(terminal, side.log(), 1, side.user_id);
+    } else {
+      RunFake(terminal, side, "r");
+    }
+    QuitShell(terminal);
+    EXPECT_EQ(ReadFile(side.path() + "/seen"), c.seen);
+    EXPECT_EQ(ReadFile(side.letter()), c.back);
+    EXPECT_EQ(side.WorkFolderNames(), std::vector<std::string>{"tmp00001.txt"});
+  }
 }
 
 TEST(MailwaxMm, AnUnchangedCopyLeavesTheLetterAndItsTime) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ constexpr char kBobId[] = "bob@example.org";
 constexpr char kBobPass[] = "bobs secret phrase";
 constexpr char kBbsId[] = "MWTEST";
 constexpr char kBwId[] = "MWBW";
+constexpr char kSoupId[] = "MWSOUP";
 constexpr int kWait = 30000;  // ms: gpg's first use of a key starts its agent
 
 // Where the system has mm, or empty.
@@ -77,11 +79,28 @@ std::vector<Letter> AlicesLetters(const KeyRing& alice, const fs::path& folder) 
   };
 }
 
-// The packets MultiMail reads: from a BBS, QWK or Blue Wave, in one echo area.
-enum class PacketKind : unsigned char { kQwk, kBlueWave };
+// The packets MultiMail reads: from a BBS, QWK or Blue Wave (a Fidonet echo
+// area, or its internet area), and SOUP for internet mail.
+enum class PacketKind : unsigned char { kQwk, kBlueWave, kBlueWaveInternet, kSoup };
 
 const char* PacketName(PacketKind kind) {
-  return kind == PacketKind::kQwk ? "QWK" : "BlueWave";
+  switch (kind) {
+    case PacketKind::kQwk:
+      return "QWK";
+    case PacketKind::kBlueWave:
+      return "BlueWave";
+    case PacketKind::kBlueWaveInternet:
+      return "BlueWaveInternet";
+    case PacketKind::kSoup:
+      break;
+  }
+  return "SOUP";
+}
+
+// MultiMail reads SOUP and the internet areas of Blue Wave in Latin-1, the
+// rest in CP437 (bw.cc, soup.cc, qwk.cc).
+bool IsLatin1Packet(PacketKind kind) {
+  return kind == PacketKind::kBlueWaveInternet || kind == PacketKind::kSoup;
 }
 
 // Bob's side: MultiMail's home, his mailwax.cfg, his ring.
@@ -106,34 +125,61 @@ class MultiMailTest : public testing::Test {
     WriteFile(home_ + "/.mailwax/mailwax.cfg",
               FakePath("fake_editor") + "\r\nC:\\BW\\\r\n" + kBobId + "\r\n" +
                   fs::path(PGP_BIN).parent_path().string() + "/\r\n");
-    // The recipe of the README, and what keeps MultiMail from asking more.
+    WriteMmailrc("CP437");
+    WritePacket(PacketKind::kQwk);
+  }
+  // The recipe of the README, and what keeps MultiMail from asking more.
+  void WriteMmailrc(const std::string& charset) {
     WriteFile(home_ + "/.mmailrc", std::string("Version: 0.52\n") + "editor: " + MAILWAX_MM_BIN +
-                                       "\nCharset: CP437\nQuoteWrapCols: 80\nUseTaglines: No\n"
+                                       "\nCharset: " + charset +
+                                       "\nQuoteWrapCols: 80\nUseTaglines: No\n"
                                        "AutoSaveReplies: Yes\nLetterSort: Number\n"
                                        "LetterMode: All\nUserName: Bob Example\n"
                                        "InetAddr: bob@example.org\n");
-    WritePacket(PacketKind::kQwk);
   }
   // Alice's letters in a packet of `kind`, as MultiMail finds it.
-  void WritePacket(PacketKind kind) {
+  void WritePacket(PacketKind kind) { WritePacket(kind, letters_); }
+  void WritePacket(PacketKind kind, const std::vector<Letter>& letters) {
     kind_ = kind;
+    const std::string down = home_ + "/mmail/down";
     if (kind == PacketKind::kQwk) {
       std::vector<QwkLetter> qwk;
-      for (const Letter& letter : letters_) {
+      for (const Letter& letter : letters) {
         qwk.push_back({static_cast<int>(qwk.size()) + 1, letter.from, "Bob Example", letter.subject,
                        1, letter.text});
       }
-      WriteQwkPacket(home_ + "/mmail/down", kBbsId, "BOB EXAMPLE", qwk);
-      return;
+      WriteQwkPacket(down, kBbsId, "BOB EXAMPLE", qwk);
+    } else if (kind == PacketKind::kSoup) {
+      std::vector<MailLetter> mail;
+      for (const Letter& letter : letters) {
+        mail.push_back(
+            {letter.from + " <alice@example.org>", "bob@example.org", letter.subject, letter.text});
+      }
+      WriteSoupPacket(down, kSoupId, mail);
+    } else {
+      std::vector<BlueWaveLetter> bw;
+      for (const Letter& letter : letters) {
+        bw.push_back({letter.from, "Bob Example", letter.subject,
+                      kind == PacketKind::kBlueWaveInternet, letter.text});
+      }
+      WriteBlueWavePacket(down, kBwId, "Bob Example", bw);
     }
-    std::vector<BlueWaveLetter> bw;
-    for (const Letter& letter : letters_) {
-      bw.push_back({letter.from, "Bob Example", letter.subject, false, letter.text});
-    }
-    WriteBlueWavePacket(home_ + "/mmail/down", kBwId, "Bob Example", bw);
   }
   std::string PacketFile() const {
-    return kind_ == PacketKind::kQwk ? std::string(kBbsId) + ".QWK" : std::string(kBwId) + ".MO1";
+    switch (kind_) {
+      case PacketKind::kQwk:
+        return std::string(kBbsId) + ".QWK";
+      case PacketKind::kSoup:
+        return std::string(kSoupId) + ".ZIP";
+      case PacketKind::kBlueWave:
+      case PacketKind::kBlueWaveInternet:
+        break;
+    }
+    return std::string(kBwId) + ".MO1";
+  }
+  // Where MultiMail shows the packet's letters to Bob first.
+  std::string FirstArea() const {
+    return kind_ == PacketKind::kSoup ? "Email" : "Letters addressed to you";
   }
   void TearDown() override {
     alice_.StopAgent();
@@ -143,18 +189,18 @@ class MultiMailTest : public testing::Test {
   // MultiMail on the packet, at its first personal letter.
   // MultiMail on a packet, in `area` (a text of its row in the area list),
   // at the first letter, whose subject is `subject`.
-  void StartMultiMail(const std::string& packet = "",
-                      const std::string& area = "Letters addressed to you",
+  void StartMultiMail(const std::string& packet = "", const std::string& area = "",
                       const std::string& subject = "1 My key") {
     RunOptions options;
     options.program = MultiMailProgram();
     options.args = {home_ + "/mmail/down/" + (packet.empty() ? PacketFile() : packet)};
+    const std::string first_area = area.empty() ? FirstArea() : area;
     options.cwd = home_;
     options.env = InTestLocale({{"HOME", home_},
                                 {"GNUPGHOME", bob_.home.string()},
                                 {"FAKE_LOG", home_ + "/fake.log"},
                                 {"FAKE_EDITOR_COPY", home_ + "/editor-copy"},
-                                {"FAKE_EDITOR_APPEND", "Typed by Bob."}});
+                                {"FAKE_EDITOR_APPEND", typed_}});
     // The window MultiMail users sit in.
     options.rows = 24;
     ASSERT_TRUE(terminal_.Start(options));
@@ -163,7 +209,7 @@ class MultiMailTest : public testing::Test {
     ASSERT_TRUE(terminal_.WaitFor(
         [&] {
           if (Screen().find("Edit .mmailrc now?") != std::string::npos) terminal_.Send("n\r");
-          return Screen().find(area) != std::string::npos;
+          return Screen().find(first_area) != std::string::npos;
         },
         kWait))
         << terminal_.ScreenText();
@@ -190,16 +236,19 @@ class MultiMailTest : public testing::Test {
   }
   // Drawn after the last key: keys typed while a child still ran are
   // dropped when mailwax takes the terminal back.
-  void WaitForMenu() {
+  void WaitForMenu(std::source_location from = std::source_location::current()) {
     const ExpectedScreen menu = MenuScreen(std::string(kBobId));
     bool shown = terminal_.WaitFor(
         [&] {
           return terminal_.Output().find(kMenuUserIdCaption, terminal_.OutputAtLastKey()) !=
                      std::string::npos &&
-                 terminal_.Cursor() == MenuCursor() && ScreenMatches(terminal_, menu);
+                 terminal_.Cursor() == MenuCursor() &&
+                 (raw_8bit_shown_ ? Screen().find("Quit and Save Message") != std::string::npos
+                                  : static_cast<bool>(ScreenMatches(terminal_, menu)));
         },
         kWait);
-    ASSERT_TRUE(shown) << ScreenMatches(terminal_, menu).message() << "\ncursor at column "
+    ASSERT_TRUE(shown) << "awaited at line " << from.line() << ": "
+                       << ScreenMatches(terminal_, menu).message() << "\ncursor at column "
                        << terminal_.Cursor().first << " row " << terminal_.Cursor().second;
   }
   // R in the letter window: the area, the header, not private; mailwax-mm runs.
@@ -209,18 +258,19 @@ class MultiMailTest : public testing::Test {
   }
   // A reply (R) or a new letter (E) up to the editor: the area it goes to,
   // the header with `subject` typed into its subject line, not private.
-  // An email has no public form, so MultiMail asks nothing about it.
-  void StartLetter(const std::string& key, const std::string& subject, bool email = false) {
+  // Mail and news of internet areas have no choice of privacy, so MultiMail
+  // asks nothing there.
+  void StartLetter(const std::string& key, const std::string& subject) {
     terminal_.Send(key);
     ASSERT_TRUE(WaitForScreen("goes to area:")) << terminal_.ScreenText();
     terminal_.Send("\r");
     // The header window, Bob's name in its From line.
-    ASSERT_TRUE(WaitForScreen(email                       ? "From: Bob Example <bob@example.org>"
+    ASSERT_TRUE(WaitForScreen(kind_ == PacketKind::kSoup  ? "From: Bob Example <bob@example.org>"
                               : kind_ == PacketKind::kQwk ? "From: BOB EXAMPLE"
                                                           : "From: Bob Example"))
         << terminal_.ScreenText();
     terminal_.Send(subject + "\r");
-    if (email) return;
+    if (IsLatin1Packet(kind_)) return;
     ASSERT_TRUE(WaitForScreen("Make letter private?")) << terminal_.ScreenText();
     terminal_.Send("\r");
   }
@@ -289,8 +339,21 @@ class MultiMailTest : public testing::Test {
     ExpectNoPrivateFolder();
   }
   std::vector<QwkReply> Replies() {
-    if (kind_ == PacketKind::kBlueWave) return ReadBlueWaveReplies(home_ + "/mmail/up/mwbw.new");
-    return ReadQwkReplies(home_ + "/mmail/up/" + std::string("mwtest.rep"));
+    switch (kind_) {
+      case PacketKind::kQwk:
+        return ReadQwkReplies(home_ + "/mmail/up/mwtest.rep");
+      case PacketKind::kSoup: {
+        std::vector<QwkReply> replies;
+        for (const std::string& text : ReadSoupReplyTexts(home_ + "/mmail/up/mwsoup.rep")) {
+          replies.push_back({"", "", text});
+        }
+        return replies;
+      }
+      case PacketKind::kBlueWave:
+      case PacketKind::kBlueWaveInternet:
+        break;
+    }
+    return ReadBlueWaveReplies(home_ + "/mmail/up/mwbw.new");
   }
 
   TempFolder rings_dir_;
@@ -299,6 +362,12 @@ class MultiMailTest : public testing::Test {
   KeyRing bob_;
   std::vector<Letter> letters_;
   PacketKind kind_ = PacketKind::kQwk;
+  std::string typed_ = "Typed by Bob.";  // what the fake editor adds to a reply
+  // MultiMail under Charset: CP437 writes CP437 bytes as they are to the
+  // UTF-8 terminal; libvterm carries a broken sequence of them on into the
+  // next screen, where a stray cell then stands (a terminal of its own
+  // shows the bytes as broken at once). The menu is then told by its words.
+  bool raw_8bit_shown_ = false;
   TempFolder home_dir_;
   std::string home_;
   Terminal terminal_;
@@ -413,6 +482,94 @@ INSTANTIATE_TEST_SUITE_P(Packets, MultiMailPacketTest,
                            return PacketName(param.param);
                          });
 
+// Each packet type under each Charset: Alice signs 8-bit text in her
+// packet's own set, Bob verifies it, types 8-bit text of his own on a UTF-8
+// terminal and signs his reply, and Alice verifies the reply packet.
+// MultiMail converts text between its two sets where the console's
+// (Charset) is not the area's; mailwax-mm converts it back, which gives back
+// every character MultiMail's tables carry both ways (the letters of
+// Western European languages), but not those they fold into others: box
+// lines in CP437, capitals with accents in Latin-1.
+struct CharsetCase {
+  PacketKind kind;
+  const char* charset;
+};
+
+class MultiMailCharsetTest : public MultiMailTest,
+                             public testing::WithParamInterface<CharsetCase> {};
+
+TEST_P(MultiMailCharsetTest, EightBitTextIsSignedAndVerifiedAsThePacketHoldsIt) {
+  const CharsetCase& c = GetParam();
+  const bool latin1 = IsLatin1Packet(c.kind);
+  const bool converted = latin1 != (std::string(c.charset) == "Latin-1");
+  // "Gruesse aus Muenchen, cafe" with its umlauts, sharp s and e-acute.
+  const std::string umlauts = latin1 ? "Gr\xfc\xdf"
+                                       "e aus M\xfcnchen, caf\xe9."
+                                     : "Gr\x81\xe1"
+                                       "e aus M\x81nchen, caf\x82.";
+  // A box corner and line; a capital A with grave accent.
+  const std::string folded = latin1 ? "\xc0 la carte." : "\xda\xc4\xbf box.";
+  typed_ = "Gr\u00fc\u00dfe von Bob.";
+  raw_8bit_shown_ = std::string(c.charset) == "CP437";
+  WriteMmailrc(c.charset);
+  WritePacket(c.kind, {{"Alice Example", "1 Umlauts", Signed(alice_, root_, umlauts + "\n")},
+                       {"Alice Example", "2 Folded", Signed(alice_, root_, folded + "\n")}});
+  bob_.Import(alice_.ExportKey("alice@example.org"));
+  StartMultiMail("", "", "1 Umlauts");
+  ASSERT_FALSE(HasFatalFailure());
+
+  StartLetter("r", "");
+  WaitForMenu();
+  Verify("Good signature from \"Alice Example <alice@example.org>\"");
+  size_t runs = EditorRuns();
+  terminal_.Send("r");
+  WaitForEditor(runs);
+  // The editor shows the quoted text in UTF-8, as the terminal speaks.
+  EXPECT_NE(ReadFile(home_ + "/editor-copy").find("Gr\u00fc\u00dfe aus M\u00fcnchen, caf\u00e9."),
+            std::string::npos)
+      << ReadFile(home_ + "/editor-copy");
+  WaitForMenu();
+  terminal_.Send("s");
+  AnswerPassPhrase();
+  WaitForMenu();
+  QuitMailwax(true);
+
+  NextLetter("2 Folded");
+  StartLetter("r", "");
+  WaitForMenu();
+  Verify(converted ? "BAD signature" : "Good signature from \"Alice Example <alice@example.org>\"");
+  QuitMailwax(false);
+  EndMultiMail();
+
+  std::vector<QwkReply> replies = Replies();
+  ASSERT_EQ(replies.size(), 1u);
+  WriteFile(root_ / "reply.txt", replies[0].text);
+  Result verified = alice_.Gpg({"--verify", (root_ / "reply.txt").string()});
+  EXPECT_NE(verified.out.find("GOODSIG"), std::string::npos) << verified.out << replies[0].text;
+  const std::string bobs = latin1 ? "Gr\xfc\xdf"
+                                    "e von Bob."
+                                  : "Gr\x81\xe1"
+                                    "e von Bob.";
+  EXPECT_NE(replies[0].text.find(bobs), std::string::npos) << replies[0].text;
+  EXPECT_NE(replies[0].text.find(umlauts), std::string::npos) << replies[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, MultiMailCharsetTest,
+                         testing::Values(CharsetCase{PacketKind::kQwk, "CP437"},
+                                         CharsetCase{PacketKind::kQwk, "Latin-1"},
+                                         CharsetCase{PacketKind::kBlueWave, "CP437"},
+                                         CharsetCase{PacketKind::kBlueWave, "Latin-1"},
+                                         CharsetCase{PacketKind::kBlueWaveInternet, "CP437"},
+                                         CharsetCase{PacketKind::kBlueWaveInternet, "Latin-1"},
+                                         CharsetCase{PacketKind::kSoup, "CP437"},
+                                         CharsetCase{PacketKind::kSoup, "Latin-1"}),
+                         [](const testing::TestParamInfo<CharsetCase>& param) {
+                           std::string name = std::string(PacketName(param.param.kind)) + "_" +
+                                              param.param.charset;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
 TEST_F(MultiMailTest, CtrlCAndAMissingConfigurationLeaveNothingBehind) {
   StartMultiMail();
   ASSERT_FALSE(HasFatalFailure());
@@ -474,10 +631,11 @@ TEST_F(MultiMailTest, AnInternetLetterQuotedTheInternetWayVerifiesAndSoDoesTheSi
       {{"Alice Example <alice@example.org>", "bob@example.org", "6 Internet note",
         "Hi Bob,\n\n" + Signed(alice_, root_, "Sent by internet mail.\n\n> you asked\n")}});
   bob_.Import(alice_.ExportKey("alice@example.org"));
+  kind_ = PacketKind::kSoup;
   StartMultiMail("MWSOUP.ZIP", "Email", "6 Internet note");
   ASSERT_FALSE(HasFatalFailure());
   size_t runs = EditorRuns();
-  StartLetter("r", "", true);
+  StartLetter("r", "");
   WaitForMenu();
   terminal_.Send("r");
   WaitForEditor(runs);

@@ -22,6 +22,12 @@ using testing_support::Exists;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
+const mw::mm::ByteMap& Same() {
+  static mw::mm::ByteMap map;
+  mw::mm::MapNothing(map);
+  return map;
+}
+
 TEST(CopyLetterInTest, ReshapesOnlyQuotedBlocksAndKeepsEveryOtherByte) {
   struct Case {
     const char* what;
@@ -56,7 +62,7 @@ TEST(CopyLetterInTest, ReshapesOnlyQuotedBlocksAndKeepsEveryOtherByte) {
     SCOPED_TRACE(c.what);
     CurrentTempFolder folder;
     WriteFile("letter", c.letter);
-    ASSERT_EQ(mw::mm::CopyLetterIn("letter", "copy", "given"), mw::mm::LetterCopy::kCopied);
+    ASSERT_EQ(mw::mm::CopyLetterIn("letter", "copy", "given", Same()), mw::mm::LetterCopy::kCopied);
     EXPECT_EQ(ReadFile("copy"), c.copy);
     EXPECT_EQ(ReadFile("given"), c.copy);
     EXPECT_EQ(ReadFile("letter"), c.letter);
@@ -73,7 +79,7 @@ TEST(CopyLetterInTest, ManyUnclosedBeginLinesAreReadAheadOnce) {
   const std::string closed = " > -----BEGIN PGP MESSAGE-----\n > q\n > -----END PGP MESSAGE-----\n";
   WriteFile("letter", unclosed + closed);
   auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(mw::mm::CopyLetterIn("letter", "copy", "given"), mw::mm::LetterCopy::kCopied);
+  ASSERT_EQ(mw::mm::CopyLetterIn("letter", "copy", "given", Same()), mw::mm::LetterCopy::kCopied);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   EXPECT_LT(took.count(), 3.0);
   EXPECT_EQ(ReadFile("copy"), unclosed +
@@ -83,7 +89,7 @@ TEST(CopyLetterInTest, ManyUnclosedBeginLinesAreReadAheadOnce) {
 
 TEST(CopyLetterInTest, ANewLetterGivesEmptyCopiesAndOnlyPlainFilesAreTakenIn) {
   CurrentTempFolder folder;
-  ASSERT_EQ(mw::mm::CopyLetterIn("none", "copy", "given"), mw::mm::LetterCopy::kCopied);
+  ASSERT_EQ(mw::mm::CopyLetterIn("none", "copy", "given", Same()), mw::mm::LetterCopy::kCopied);
   EXPECT_EQ(ReadFile("copy"), "");
   struct stat info {};
   ASSERT_EQ(stat("copy", &info), 0);
@@ -94,11 +100,12 @@ TEST(CopyLetterInTest, ANewLetterGivesEmptyCopiesAndOnlyPlainFilesAreTakenIn) {
   ASSERT_EQ(mkfifo("fifo", 0600), 0);
   for (const char* name : {"link", "fifo", "."}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(mw::mm::CopyLetterIn(name, "copy2", "given2"), mw::mm::LetterCopy::kNotPlain);
+    EXPECT_EQ(mw::mm::CopyLetterIn(name, "copy2", "given2", Same()),
+              mw::mm::LetterCopy::kNotPlain);
     EXPECT_FALSE(Exists("copy2"));
   }
   // A copy is new: one left in the way is not written through.
-  EXPECT_EQ(mw::mm::CopyLetterIn("target", "copy", "given3"), mw::mm::LetterCopy::kFailed);
+  EXPECT_EQ(mw::mm::CopyLetterIn("target", "copy", "given3", Same()), mw::mm::LetterCopy::kFailed);
   EXPECT_EQ(ReadFile("copy"), "");
 }
 
@@ -107,7 +114,7 @@ TEST(WriteWithLfEndsTest, EveryLineEndBecomesOneLf) {
   WriteFile("reply", "a\r\nb\rc\n\r\nd\r");
   WriteFile("letter", "old");
   chmod("letter", 0640);
-  ASSERT_TRUE(mw::mm::WriteWithLfEnds("reply", "back", "letter"));
+  ASSERT_TRUE(mw::mm::WriteWithLfEnds("reply", "back", "letter", Same()));
   EXPECT_EQ(ReadFile("back"), "a\nb\nc\n\nd\n");
   struct stat info {};
   ASSERT_EQ(stat("back", &info), 0);
