@@ -12,116 +12,11 @@ namespace {
 constexpr std::string_view kCp437Name = "cp437";
 constexpr std::string_view kLatin1Name = "latin1";
 
-// A file read and another written, byte by byte through buffers.
-struct Stream {
-  FileHandle file;
-  std::size_t used = 0;
-  std::size_t at = 0;
-  bool failed = false;
-  char bytes[16 * 1024];
-};
-Stream g_from;
-Stream g_to;
-
-bool Next(Stream& in, unsigned char& byte) {
-  if (in.at == in.used) {
-    long long got = ReadBytes(in.file, in.bytes, sizeof in.bytes);
-    in.failed = in.failed || got < 0;
-    if (got <= 0) return false;
-    in.used = static_cast<std::size_t>(got);
-    in.at = 0;
-  }
-  byte = static_cast<unsigned char>(in.bytes[in.at++]);
-  return true;
-}
-
-void Put(Stream& out, const char* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (out.used == sizeof out.bytes) {
-      out.failed = out.failed || !WriteBytes(out.file, out.bytes, out.used);
-      out.used = 0;
-    }
-    out.bytes[out.used++] = bytes[i];
-  }
-}
-
-// `to` is open already, and is closed by Close either way.
-bool Open(std::string_view from, FileHandle& to) {
-  g_from.used = g_from.at = 0;
-  g_to.used = 0;
-  g_from.failed = g_to.failed = false;
-  g_to.file = to;
-  if (OpenPlainFile(from, g_from.file) == PlainOpen::kOpened) return true;
-  CloseDiscarded(g_to.file);
-  return false;
-}
-
-bool Close() {
-  bool written = !g_to.failed && (g_to.used == 0 || WriteBytes(g_to.file, g_to.bytes, g_to.used));
-  bool read = !g_from.failed;
-  CloseAfterReading(g_from.file);
-  return CloseFile(g_to.file) && written && read;
-}
-
-// The length of the UTF-8 sequence a lead byte opens; 0 for no lead byte.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xc2 && lead <= 0xdf) return 2;
-  if (lead >= 0xe0 && lead <= 0xef) return 3;
-  if (lead >= 0xf0 && lead <= 0xf4) return 4;
-  return 0;
-}
-
 bool ReadSet(TextSet& set) {
   Text<kTextMax> name;
   if (!ReadEnvironment(kHandOffSet, name)) return false;
   set = View(name) == kLatin1Name ? TextSet::kLatin1 : TextSet::kCp437;
   return View(name) == kLatin1Name || View(name) == kCp437Name;
-}
-
-bool ConvertToUtf8(std::string_view from, FileHandle& to, TextSet set) {
-  if (!Open(from, to)) return false;
-  unsigned char byte = 0;
-  while (Next(g_from, byte)) {
-    char utf8[kUtf8PerByte];
-    Put(g_to, utf8, EncodeAsUtf8(set, byte, utf8));
-  }
-  return Close();
-}
-
-bool ConvertFromUtf8(std::string_view from, FileHandle& to, TextSet set, unsigned& unmatched) {
-  if (!Open(from, to)) return false;
-  unsigned char pending[4];
-  std::size_t have = 0;
-  std::size_t want = 0;
-  unsigned char byte = 0;
-  auto flush_raw = [&] {
-    // Not UTF-8: the bytes as they were.
-    Put(g_to, reinterpret_cast<const char*>(pending), have);
-    have = want = 0;
-  };
-  while (Next(g_from, byte)) {
-    if (want > 0 && (byte & 0xc0) != 0x80) flush_raw();
-    if (want == 0) {
-      want = SequenceLength(byte);
-      if (want == 0) {
-        Put(g_to, reinterpret_cast<const char*>(&byte), 1);
-        continue;
-      }
-    }
-    pending[have++] = byte;
-    if (have < want) continue;
-    char32_t character = pending[0] & (0x7f >> want);
-    for (std::size_t i = 1; i < have; ++i) character = character << 6 | (pending[i] & 0x3f);
-    unsigned char out = '?';
-    if (!ByteOfCharacter(set, character, out)) {
-      out = '?';
-      ++unmatched;
-    }
-    Put(g_to, reinterpret_cast<const char*>(&out), 1);
-    have = want = 0;
-  }
-  flush_raw();
-  return Close();
 }
 
 // A copy of the text goes once done with; one that cannot go is said (the
@@ -187,18 +82,6 @@ int EditThroughCopy(std::string_view editor, std::string_view file, TextSet set)
 }
 
 }  // namespace
-
-bool ConvertFileToUtf8(std::string_view from, std::string_view to, TextSet set) {
-  FileHandle made;
-  return CreateNewFile(to, FileCreate::kPrivate, made) && ConvertToUtf8(from, made, set);
-}
-
-bool ConvertFileFromUtf8(std::string_view from, std::string_view to, TextSet set,
-                         unsigned& unmatched) {
-  FileHandle made;
-  return CreateNewFile(to, FileCreate::kPrivate, made) &&
-         ConvertFromUtf8(from, made, set, unmatched);
-}
 
 bool IsEditorHandOff() {
   Text<kTextMax> editor;

@@ -23,10 +23,4 @@ int RunEditorHandOff(std::string_view file);
 // Tells the runs to come the editor and the set; false when it cannot.
 bool PassHandOff(std::string_view editor, TextSet set);
 
-// Converts the file `from` in `set` into the new file `to` in UTF-8, or back;
-// `unmatched` counts the characters that `set` has no byte for, written "?".
-bool ConvertFileToUtf8(std::string_view from, std::string_view to, TextSet set);
-bool ConvertFileFromUtf8(std::string_view from, std::string_view to, TextSet set,
-                         unsigned& unmatched);
-
 }  // namespace mw::mm

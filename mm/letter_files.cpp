@@ -211,7 +211,89 @@ void CopyShaped(ByteIn& in, std::string_view letter) {
   }
 }
 
+// The length of the UTF-8 sequence a lead byte opens; 0 for no lead byte.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xc2 && lead <= 0xdf) return 2;
+  if (lead >= 0xe0 && lead <= 0xef) return 3;
+  if (lead >= 0xf0 && lead <= 0xf4) return 4;
+  return 0;
+}
+
+// `from` opened into g_in, `to` (open already) taken as g_copy; false, with
+// `to` closed, when `from` cannot be opened.
+bool OpenConversion(std::string_view from, FileHandle to) {
+  TakeByteFile(g_copy.io, to);
+  g_copy.used = 0;
+  if (OpenIn(g_in, from) == PlainOpen::kOpened) return true;
+  CloseDiscarded(g_copy.io.handle);
+  return false;
+}
+
+bool FinishConversion() {
+  bool read_whole = !g_in.io.failed;
+  CloseAfterReading(g_in.io.handle);
+  return Finish(g_copy) && read_whole;
+}
+
 }  // namespace
+
+bool ConvertToUtf8(std::string_view from, FileHandle to, TextSet set) {
+  if (!OpenConversion(from, to)) return false;
+  char c = 0;
+  while (Take(g_in, c)) {
+    char utf8[kUtf8PerByte];
+    Put(g_copy, std::string_view(utf8, EncodeAsUtf8(set, static_cast<unsigned char>(c), utf8)));
+  }
+  return FinishConversion();
+}
+
+bool ConvertFromUtf8(std::string_view from, FileHandle to, TextSet set, unsigned& unmatched) {
+  if (!OpenConversion(from, to)) return false;
+  char pending[4];
+  std::size_t have = 0;
+  std::size_t want = 0;
+  char c = 0;
+  while (Take(g_in, c)) {
+    auto byte = static_cast<unsigned char>(c);
+    if (want > 0 && (byte & 0xc0) != 0x80) {
+      // Not UTF-8: the bytes as they were.
+      Put(g_copy, std::string_view(pending, have));
+      have = want = 0;
+    }
+    if (want == 0) want = SequenceLength(byte);
+    if (want == 0) {
+      Put(g_copy, std::string_view(&c, 1));
+      continue;
+    }
+    pending[have++] = c;
+    if (have < want) continue;
+    char32_t character = static_cast<unsigned char>(pending[0]) & (0x7f >> want);
+    for (std::size_t i = 1; i < have; ++i) {
+      character = character << 6 | (static_cast<unsigned char>(pending[i]) & 0x3f);
+    }
+    unsigned char out = '?';
+    if (!ByteOfCharacter(set, character, out)) {
+      out = '?';
+      ++unmatched;
+    }
+    Put(g_copy, std::string_view(reinterpret_cast<const char*>(&out), 1));
+    have = want = 0;
+  }
+  Put(g_copy, std::string_view(pending, have));
+  return FinishConversion();
+}
+
+bool ConvertFileToUtf8(std::string_view from, std::string_view to, TextSet set) {
+  FileHandle made;
+  return CreateNewFile(to, FileCreate::kPrivate, made) && ConvertToUtf8(from, made, set);
+}
+
+bool ConvertFileFromUtf8(std::string_view from, std::string_view to, TextSet set,
+                         unsigned& unmatched) {
+  FileHandle made;
+  return CreateNewFile(to, FileCreate::kPrivate, made) &&
+         ConvertFromUtf8(from, made, set, unmatched);
+}
 
 LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::string_view given,
                         const ByteMap& map) {

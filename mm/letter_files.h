@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "mm/text_sets.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 
 namespace mw::mm {
@@ -39,5 +40,16 @@ struct LetterQuoting {
 [[nodiscard]] bool CopyFileBytes(std::string_view from, std::string_view to,
                                  std::string_view first_line = {},
                                  Text<kTextMax>* old_first = nullptr);
+
+// Text in `set` into the file `to`, open and new, as UTF-8, or back; `to` is
+// closed either way. Back, a character that `set` has no byte for is written
+// "?" and counted in `unmatched`, and bytes that are no UTF-8 stay as they are.
+[[nodiscard]] bool ConvertToUtf8(std::string_view from, FileHandle to, TextSet set);
+[[nodiscard]] bool ConvertFromUtf8(std::string_view from, FileHandle to, TextSet set,
+                                   unsigned& unmatched);
+// The same into a new file named `to`.
+[[nodiscard]] bool ConvertFileToUtf8(std::string_view from, std::string_view to, TextSet set);
+[[nodiscard]] bool ConvertFileFromUtf8(std::string_view from, std::string_view to, TextSet set,
+                                       unsigned& unmatched);
 
 }  // namespace mw::mm
