@@ -8,18 +8,6 @@
 namespace mw {
 namespace {
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 bool IsGap(char c) {
   return c == ' ' || c == '\t';
 }
@@ -51,16 +39,16 @@ void TakeMultiMailLine(MultiMailSettings& settings, std::string_view line) {
   while (at < line.size() && (IsGap(line[at]) || line[at] == ':' || line[at] == '=')) ++at;
   std::string_view value = Slice(line, at);
   if (value.empty()) return;
-  char first = Upper(value.front());
-  if (SameName(name, "editor")) {
+  char first = LowerAscii(value.front());
+  if (EqualsIgnoringCase(name, "editor")) {
     Assign(settings.editor, value);
-  } else if (SameName(name, "Charset")) {
-    settings.latin1_console = first == 'L';
+  } else if (EqualsIgnoringCase(name, "Charset")) {
+    settings.latin1_console = first == 'l';
     settings.charset_given = true;
-  } else if (SameName(name, "QuoteWrapCols")) {
+  } else if (EqualsIgnoringCase(name, "QuoteWrapCols")) {
     settings.quote_wrap_cols = LeadingNumber(value);
-  } else if (SameName(name, "UseTaglines")) {
-    settings.use_taglines = first == 'Y';
+  } else if (EqualsIgnoringCase(name, "UseTaglines")) {
+    settings.use_taglines = first == 'y';
     settings.use_taglines_given = true;
   }
 }

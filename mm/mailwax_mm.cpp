@@ -53,18 +53,6 @@ std::size_t NameStart(std::string_view path) {
   return at;
 }
 
-char Folded(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Folded(a[i]) != Folded(b[i])) return false;
-  }
-  return true;
-}
-
 // mailwax beside this program, as installed, or else on the search path.
 bool FindMailwax(std::string_view own_path, Text<kTextMax>& found) {
   Text<kTextMax> beside;
@@ -221,7 +209,7 @@ std::string_view ChooseCopyName(std::string_view name) {
     if (static_cast<unsigned char>(c) <= ' ' || c == ':' || c == 0x7f) plain = false;
   }
   for (std::string_view working : kWorkingNames) {
-    if (EqualsFolded(name, working)) plain = false;
+    if (EqualsIgnoringCase(name, working)) plain = false;
   }
   return plain ? name : kStandInName;
 }

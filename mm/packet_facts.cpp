@@ -8,18 +8,6 @@ namespace {
 
 constexpr unsigned kSplitFrom = 80;
 
-char Folded(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsFolded(std::string_view name, std::string_view start) {
-  if (name.size() < start.size()) return false;
-  for (std::size_t i = 0; i < start.size(); ++i) {
-    if (Folded(name[i]) != Folded(start[i])) return false;
-  }
-  return true;
-}
-
 // The names MultiMail looks for, matched as its file_list::exists matches
 // them (filelist.cc): a name's start in any case, or for ".ext" the last four
 // bytes of a name longer than five.
@@ -35,12 +23,12 @@ struct WorkFiles {
 
 bool NoteFile(void* context, std::string_view name) {
   auto& files = *static_cast<WorkFiles*>(context);
-  files.control = files.control || StartsFolded(name, "control.dat");
-  files.messages = files.messages || StartsFolded(name, "messages.dat");
-  files.brdinfo = files.brdinfo || StartsFolded(name, "brdinfo.dat");
-  files.areas = files.areas || StartsFolded(name, "areas");
-  files.system = files.system || StartsFolded(name, "system");
-  if (!files.inf && name.size() > 5 && StartsFolded(Slice(name, name.size() - 4), ".inf")) {
+  files.control = files.control || StartsIgnoringCase(name, "control.dat");
+  files.messages = files.messages || StartsIgnoringCase(name, "messages.dat");
+  files.brdinfo = files.brdinfo || StartsIgnoringCase(name, "brdinfo.dat");
+  files.areas = files.areas || StartsIgnoringCase(name, "areas");
+  files.system = files.system || StartsIgnoringCase(name, "system");
+  if (!files.inf && name.size() > 5 && StartsIgnoringCase(Slice(name, name.size() - 4), ".inf")) {
     files.inf = true;
     Assign(files.inf_name, name);
   }

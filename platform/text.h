@@ -89,6 +89,22 @@ bool Assign(Text<N>& text, std::string_view value) {
   return Append(text, value);
 }
 
+// ASCII letters compared without regard to case, as DOS names and the
+// settings of some programs are.
+constexpr char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr bool StartsIgnoringCase(std::string_view text, std::string_view start) {
+  if (text.size() < start.size()) return false;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    if (LowerAscii(text[i]) != LowerAscii(start[i])) return false;
+  }
+  return true;
+}
+constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsIgnoringCase(a, b);
+}
+
 template <std::size_t N>
 bool Equals(const Text<N>& text, std::string_view other) {
   return View(text) == other;
