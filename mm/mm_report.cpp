@@ -4,22 +4,31 @@
 
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/visible_text.h"
 
 namespace mw::mm {
 
 namespace {
 
+// The pieces name paths from outside: a control code in one is shown
+// escaped, never acted on by the terminal (nor a line end taken as one).
 void ReportAndWait(std::string_view back_to, std::initializer_list<std::string_view> pieces) {
-  const std::string_view parts[] = {"mailwax-mm: "};
   if (InitConsole() != ConsoleStart::kReady) {
-    for (std::string_view part : parts) WriteError(part);
-    for (std::string_view piece : pieces) WriteError(piece);
+    WriteError("mailwax-mm: ");
+    for (std::string_view piece : pieces) {
+      SplitVisible(piece, TerminalControlSpelling(), nullptr,
+                   [](void*, std::string_view shown) { WriteError(shown); });
+    }
     WriteError("\n");
     return;
   }
   ClearScreen();
-  for (std::string_view part : parts) WriteText(part);
-  for (std::string_view piece : pieces) WriteText(piece);
+  WriteText("mailwax-mm: ");
+  // The screen shows code page 437, which has no C1.
+  for (std::string_view piece : pieces) {
+    SplitVisible(piece, ControlSpelling::kSevenBit, nullptr,
+                 [](void*, std::string_view shown) { WriteText(shown); });
+  }
   EndLine();
   WriteText("Press any key to go back to ");
   WriteText(back_to);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/file_system.h"
+#include "platform/visible_text.h"
 
 namespace mw::pgp {
 namespace {
@@ -86,12 +87,21 @@ bool TakeOutputName(Job& job, OutputKind kind) {
 }
 
 // stderr is unbuffered, and on Windows in text mode: each LF goes out as CR LF.
+// The pieces name paths and user IDs from outside: a control code in one is
+// shown escaped, never acted on by the terminal.
 void ReportLine(std::string_view first, std::string_view second, std::string_view third,
                 std::string_view fourth) {
-  const std::string_view pieces[] = {first, second, third, fourth, "\n"};
+  static ControlSpelling spelling = ControlSpelling::kEightBit;
+  static bool known = false;
+  if (!known) spelling = TerminalControlSpelling();
+  known = true;
+  const std::string_view pieces[] = {first, second, third, fourth};
   for (std::string_view piece : pieces) {
-    if (!piece.empty()) std::fwrite(piece.data(), 1, piece.size(), stderr);
+    SplitVisible(piece, spelling, nullptr, [](void*, std::string_view shown) {
+      std::fwrite(shown.data(), 1, shown.size(), stderr);
+    });
   }
+  std::fputc('\n', stderr);
 }
 
 int ReportFailure(std::string_view text, std::string_view subject) {
@@ -107,7 +117,7 @@ void WipeCopy(std::string_view name) {
 int ReportOutcome(Outcome outcome, const Job& job) {
   const OutcomeText& text = DescribeOutcome(outcome);
   // A pinentry killed by Ctrl-C leaves the cursor inside its box.
-  if (outcome == Outcome::kInterrupted) ReportLine("\r");
+  if (outcome == Outcome::kInterrupted) std::fputs("\r\n", stderr);
   const std::string_view subject = NameSubject(text.subject, job);
   if (!text.text.empty()) ReportLine(kPrefix, text.text, subject, text.after);
   if (!text.hint.empty()) ReportLine(kPrefix, text.hint, subject, text.hint_end);

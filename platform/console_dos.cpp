@@ -10,6 +10,7 @@
 #include "platform/dos_machine.h"
 #include "platform/keys.h"
 #include "platform/process.h"
+#include "platform/visible_text.h"
 
 namespace mw {
 namespace {
@@ -319,6 +320,11 @@ void ResumeConsole() {
   LearnScreen();
   LearnCursor();
   TakeVectors();
+}
+
+// Code page 437's bytes 80h-9Fh are letters.
+ControlSpelling TerminalControlSpelling() {
+  return ControlSpelling::kSevenBit;
 }
 
 }  // namespace mw

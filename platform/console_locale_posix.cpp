@@ -8,6 +8,7 @@
 
 #include "platform/console_locale.h"
 #include "platform/cp437.h"
+#include "platform/visible_text.h"
 
 namespace mw {
 namespace {
@@ -135,6 +136,11 @@ void BuildLocaleGlyphs(const char* charset, LocaleGlyphs& glyphs, unsigned char 
   BuildTypedBytes(from_set, typed);
   if (to_set != kNoConversion) iconv_close(to_set);
   if (from_set != kNoConversion) iconv_close(from_set);
+}
+
+// A locale that is not UTF-8 may be an 8-bit set in which 80h-9Fh are C1.
+ControlSpelling TerminalControlSpelling() {
+  return ReadLocaleCharset().utf8 ? ControlSpelling::kUtf8 : ControlSpelling::kEightBit;
 }
 
 }  // namespace mw

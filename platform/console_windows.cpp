@@ -11,6 +11,7 @@
 #include "platform/console_rules.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/visible_text.h"
 
 namespace mw {
 namespace {
@@ -510,6 +511,11 @@ void ResumeConsole() {
 void DropHostInput() {
   if (!g_console.initialised) return;
   FlushConsoleInputBuffer(g_console.input);
+}
+
+// The console shows code page 437, whose bytes 80h-9Fh are letters.
+ControlSpelling TerminalControlSpelling() {
+  return ControlSpelling::kSevenBit;
 }
 
 }  // namespace mw

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/program_info.h"
 #include "platform/text_file.h"
+#include "platform/visible_text.h"
 #include "shell/pgp_runner.h"
 #include "shell/setup_check_report.h"
 #include "shell/shell_state.h"
@@ -19,8 +20,17 @@ namespace {
 
 constexpr std::string_view kIndent = "      ";
 
+// Values from the files and paths are the outside's: a control code in one
+// is shown escaped, never sent to the terminal to act on.
+ControlSpelling g_spelling = ControlSpelling::kEightBit;
+
+void WriteShown(std::string_view text) {
+  SplitVisible(text, g_spelling, nullptr,
+               [](void*, std::string_view piece) { WriteOutput(piece); });
+}
+
 void WritePieces(std::initializer_list<std::string_view> pieces) {
-  for (std::string_view piece : pieces) WriteOutput(piece);
+  for (std::string_view piece : pieces) WriteShown(piece);
   WriteOutput("\n");
 }
 
@@ -52,7 +62,7 @@ void WriteHintCommand(std::string_view command, std::string_view word) {
   WriteOutput(command);
   const char quote = kHostWords.quote;
   if (quote == 0) {
-    WriteOutput(word);
+    WriteShown(word);
     WriteOutput("\n");
     return;
   }
@@ -61,7 +71,7 @@ void WriteHintCommand(std::string_view command, std::string_view word) {
   WriteOutput(std::string_view(&quote, 1));
   for (std::size_t at = 0; at < word.size();) {
     std::size_t found = quote == '\'' ? word.find('\'', at) : std::string_view::npos;
-    WriteOutput(Slice(word, at, found == std::string_view::npos ? word.size() - at : found - at));
+    WriteShown(Slice(word, at, found == std::string_view::npos ? word.size() - at : found - at));
     if (found == std::string_view::npos) break;
     WriteOutput("'\\''");
     at = found + 1;
@@ -349,6 +359,7 @@ int CheckSetup() {
   // On the stack: the check never runs beside the menu, whose data is static.
   Check check;
   StartStandardOutput();
+  g_spelling = TerminalControlSpelling();
   CheckBlueWaveConfig(check);
   CheckReplyFolder(check);
   CheckShellConfig(check);
@@ -362,6 +373,7 @@ int CheckMultiMailSetup() {
   Check check;
   check.multimail = true;
   StartStandardOutput();
+  g_spelling = TerminalControlSpelling();
   if (EnterSettingsFolder(check)) CheckShellConfig(check);
   CheckEditor(check);
   CheckPgpSide(check);

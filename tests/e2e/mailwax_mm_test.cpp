@@ -377,6 +377,25 @@ TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndWaitForAKey) {
   }
 }
 
+// A letter's path from outside is shown with its control codes as escapes:
+// a line end in it does not break the line, an Esc starts nothing.
+TEST(MailwaxMm, ControlCodesInTheLettersPathAreShownEscaped) {
+  MultiMailSide side;
+  const std::string letter = side.work() + "/a\x1b[2J\nb.txt";
+  ASSERT_EQ(mkfifo(letter.c_str(), 0600), 0);
+  RunOptions options = side.Options();
+  options.args = {letter};
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ASSERT_TRUE(terminal.WaitForText(kBackToMultiMail)) << terminal.ScreenText();
+  const std::string line = "mailwax-mm: the letter " + side.work() +
+                           "/a\\x1b[2J\\x0ab.txt is not a plain file: nothing was done";
+  EXPECT_EQ(WrappedText(terminal).rfind(line, 0), 0u) << terminal.ScreenText();
+  terminal.Send(" ");
+  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ExitCode(), 1);
+}
+
 // The reply mailwax made is not thrown away with the private folder when it
 // cannot go back in place of the letter (here a folder now stands there).
 TEST(MailwaxMm, AReplyThatCannotGoBackIsKeptAndItsPlaceNamed) {

@@ -183,6 +183,20 @@ std::vector<std::string> FrontLines(const std::string& err) {
   return lines;
 }
 
+// A path from outside (a base folder that sets the terminal's title, a C1
+// CSI) reaches the terminal with its control codes as escapes, never raw.
+TEST_F(PgpFrontFolderTest, ControlCodesInAPathAreShownEscaped) {
+  const Result run = Pgp({"-ka",
+                          "\x1b]2;owned\x07\xc2\x9b"
+                          "2J/work.tmp"},
+                         {{"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(FrontLines(run.err),
+            std::vector<std::string>{"pgp: cannot read \\x1b]2;owned\\x07\\x9b2J/work.tmp"})
+      << run.err;
+  EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
+}
+
 // A wipe that fails, made to by strace's fault injection in the front's own
 // calls (gpg's are not traced), is said: what the file held may still be on
 // the disk.

@@ -171,6 +171,25 @@ const BrokenSetup kBrokenSetups[] = {
      "        {fingerprint}  Test User <test@example.org>", 1},
     {"two_secret_keys", [](CheckFolder& f) { f.ring.AddKey("Test User <second@example.org>"); },
      "FIX   secret key: 2 keys that can sign match \"Test User\"", 1},
+    // Control codes from the files reach the terminal as escapes, never raw:
+    // a title set, a screen cleared, a C1 CSI in UTF-8.
+    {"control_codes_in_a_value",
+     [](CheckFolder& f) {
+       f.config.user_id = "Eve \x1b]2;owned\x07\x1b[2J";
+       f.WriteConfig();
+     },
+     "        user ID      \"Eve \\x1b]2;owned\\x07\\x1b[2J\"", 1},
+    {"a_c1_code_in_the_editor",
+     [](CheckFolder& f) {
+       f.config.editor =
+           "/usr/bin/ed\xc2\x9b"
+           "2J";
+       f.WriteConfig();
+     },
+     "FIX   editor \"/usr/bin/ed\\x9b2J\" is not found", 1},
+    {"control_codes_in_the_blue_wave_folder",
+     [](CheckFolder& f) { WriteBlueWaveField(f, "/tmp/\x1b[2J\x7f/"); },
+     "ok    bwave200.cfg: Blue Wave folder \"/tmp/\\x1b[2J\\x7f/\" (11 bytes of 30)", 1},
     {"pgp_folder_without_its_slash",
      [](CheckFolder& f) {
        f.config.pgp_dir.pop_back();
@@ -224,6 +243,8 @@ TEST_P(BrokenSetups, NameWhatIsWrong) {
   EXPECT_EQ(result.out.find("Everything is ok.") == std::string::npos, setup.exit_code != 0)
       << result.out;
   EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.find_first_of("\x1b\x07\x7f"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("\xc2\x9b"), std::string::npos) << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(SetupCheck, BrokenSetups, ::testing::ValuesIn(kBrokenSetups),
