@@ -177,7 +177,10 @@ FileStamp StampFile(std::string_view name);
 // not say: Latin-1 in its builds for this host, or code page 437.
 [[nodiscard]] bool MultiMailConsoleIsLatin1ByDefault();
 // A lock on a folder, held until unlocked or the run ends; children do not
-// inherit it.
+// inherit it. Kept where only this user can write (on POSIX a file named by
+// the folder's device and inode in $XDG_RUNTIME_DIR/mailwax or ~/.mailwax,
+// the folder itself where there is neither), so that another user cannot
+// hold it.
 struct FolderLock {
   long long native = -1;
 };

@@ -657,14 +657,63 @@ bool IsAbsoluteHostPath(std::string_view host) {
   return !host.empty() && host.front() == '/';
 }
 
+namespace {
+
+constexpr mode_t kOwnerOnlyFolder = 0700;
+constexpr mode_t kOthersWrite = 022;
+
+// The folder of this user's locks, where no one else can write:
+// $XDG_RUNTIME_DIR/mailwax where that is set, else ~/.mailwax, made the
+// owner's alone where missing. -1 when neither is a folder of this user
+// that others cannot write.
+int OpenOwnLockFolder() {
+  Text<kTextMax> path;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') {
+    if (!Assign(path, runtime) || !Append(path, "/mailwax")) return -1;
+  } else if (!FindUserSettingsFolder(path)) {
+    return -1;
+  }
+  (void)mkdir(CString(path), kOwnerOnlyFolder);  // one there already is checked below
+  const int fd = open(CString(path), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
+      (info.st_mode & kOthersWrite) == 0) {
+    return fd;
+  }
+  if (fd >= 0) CloseDescriptor(fd);
+  return -1;
+}
+
+// The lock of a folder, a file named by its device and inode in this user's
+// own lock folder, or, where this user has none, the folder itself.
+int OpenLockOf(int folder) {
+  struct stat info {};
+  const int locks = fstat(folder, &info) == 0 ? OpenOwnLockFolder() : -1;
+  if (locks < 0) return folder;
+  char name[64];
+  std::snprintf(name, sizeof name, "reply-%llx-%llx.lock",
+                static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  const int fd =
+      openat(locks, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kPrivateMode);
+  CloseDescriptor(locks);
+  CloseDescriptor(folder);
+  return fd;
+}
+
+}  // namespace
+
+// The lock is not the folder's own: in a shared folder another user could
+// hold that one, and stop every command.
 FolderLocking LockFolder(std::string_view folder, FolderLock& lock) {
   lock.native = -1;
   Text<kTextMax> host;
   if (!ToHostPath(folder, host)) return FolderLocking::kUnavailable;
   if (host.length == 0) Assign(host, ".");
-  // The folder itself is locked: no lock file to leave behind or to find
-  // planted as a link.
-  int fd = open(CString(host), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int opened = open(CString(host), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return FolderLocking::kUnavailable;
+  const int fd = OpenLockOf(opened);
   if (fd < 0) return FolderLocking::kUnavailable;
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     lock.native = fd;

@@ -5,8 +5,11 @@
 // folder changed, and which files the folder holds afterwards.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -354,6 +357,75 @@ TEST(Attacks, AnotherUsersFilesInAStickyFolderStopTheCommand) {
     EXPECT_EQ(Snapshot(folder.outside()), outside);
     EXPECT_EQ(Entries(folder.reply_dir()), planted);
   }
+}
+
+// Another user's process, started through setpriv and ended with the test,
+// what it started too.
+class OtherUser {
+ public:
+  OtherUser(uid_t uid, const std::vector<std::string>& words) {
+    std::vector<std::string> all = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid),
+                                    "--regid=" + std::to_string(uid), "--clear-groups"};
+    all.insert(all.end(), words.begin(), words.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);  // its children end with it
+      std::vector<char*> argv;
+      for (std::string& word : all) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (pid_ > 0) setpgid(pid_, pid_);
+  }
+  ~OtherUser() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  OtherUser(const OtherUser&) = delete;
+  OtherUser& operator=(const OtherUser&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Whether some process holds a lock on the folder, as flock(1) sees it.
+bool FolderIsLocked(const std::string& folder) {
+  return system(("/usr/bin/flock -n " + folder + " true").c_str()) != 0;
+}
+
+// A lock another user takes on a shared reply folder stops nothing: the
+// run's own lock is where only its user can write.
+TEST(Attacks, AnotherUsersLockOnASharedFolderStopsNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "switching users needs root (setpriv and chown)";
+  constexpr uid_t kVictim = 65534;
+  constexpr uid_t kAttacker = 65533;
+  Target folder;
+  RunOptions options = folder.Options();
+  folder.GiveOutput(options, kSigned);
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), kVictim, kVictim), 0);
+  }
+  ASSERT_EQ(chown(folder.path().c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(chown(folder.home().c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(chown(folder.reply_dir().c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(folder.reply_dir().c_str(), 01777), 0);
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // the way there is open to all
+  OtherUser holder(kAttacker, {"/usr/bin/flock", folder.reply_dir(), "sleep", "60"});
+  for (int i = 0; i < 500 && !FolderIsLocked(folder.reply_dir()); ++i) usleep(10000);
+  ASSERT_TRUE(FolderIsLocked(folder.reply_dir()));
+  options.args.insert(options.args.begin(),
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+  options.program = "/usr/bin/setpriv";
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("s");
+  ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
+  ExpectMenu(terminal, folder.config.user_id);
+  QuitShell(terminal);
+  EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(kSigned));
 }
 
 // Two mailwax runs in one reply folder: the second says so and does

@@ -64,14 +64,17 @@ class ShellFolder {
     options.program = MAILWAX_BIN;
     options.args = {message()};
     options.cwd = path();
-    options.env = InTestLocale({{"FAKE_LOG", log()}});
+    // A home of the test's own, where the run keeps its lock.
+    options.env = InTestLocale({{"FAKE_LOG", log()}, {"HOME", home()}, {"XDG_RUNTIME_DIR", ""}});
     return options;
   }
+  const std::string& home() const { return home_.path(); }
 
   Config config;
 
  private:
   TempFolder dir_;
+  TempFolder home_;
 };
 
 // Sends a key that names no command and expects the menu to stay or come
