@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The pgp front against gpg alone, for clear-signing and decrypting.
 
-front.py BUILD_DIR WORK_DIR [RUNS] [SIZE_KIB...]   (default 5 runs, 1 and 102400 KiB)
+front.py PREFIX YARDSTICK WORK_DIR [RUNS] [SIZE_KIB...]   (default 5 runs, 1 and 102400 KiB)
+
+PREFIX is where the programs are installed (the front is PREFIX/libexec/mailwax/pgp),
+YARDSTICK the floors' program (bench/yardstick.cpp).
 
 For each size, a text of CR LF lines is clear-signed (`pgp -sta FILE -u ID`
 against gpg's own --clearsign of the same file, with the same options the
@@ -31,7 +34,7 @@ import subprocess
 import sys
 import time
 
-from memory import ME, gpg, make_ring
+from memory import ME, gpg, make_ring, stop_agent
 
 
 # The largest text a decryption may write is 16 MiB.
@@ -112,18 +115,16 @@ def compare(label, commands, outputs, cwd, env, runs):
                  f" ratio {statistics.median(ratios):.2f} ({ratios[0]:.2f}-{ratios[-1]:.2f})")
     print(line)
     sys.stdout.flush()
+    return times
 
 
-def main():
-    build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-    sizes = [int(s) for s in sys.argv[4:]] or [1, 102400]
+def bench_front(front, yardstick, work, runs, sizes):
+    """Gives (label, {command: seconds per round}) for each comparison."""
+    results = []
     os.makedirs(work, exist_ok=True)
     home = os.path.join(work, "gnupg")
     make_ring(home)
     env = dict(os.environ, GNUPGHOME=home)
-    front = os.path.join(build, "pgp")
-    yardstick = os.path.join(build, "bench", "yardstick")
     gpg_path = shutil.which("gpg")
     # What the front gives every run, but the status channel.
     common = ["gpg", "--auto-key-locate", "clear,local", "--no-auto-key-retrieve",
@@ -142,26 +143,37 @@ def main():
                                      "--encrypt", "plain.tmp"], cwd=folder, env=env, check=True,
                            capture_output=True)
             sign = common + ["--local-user", ME, "--armor", "--textmode", "--clearsign"]
-            compare(f"{kib} KiB clear-sign", [
+            label = f"{kib} KiB clear-sign"
+            results.append((label, compare(label, [
                 ("front", [front, "-sta", "sign.tmp", "-u", ME], None),
                 ("gpg", sign + ["--output", "sign.asc", "--", "sign.tmp"], None),
                 ("gpg+sync", sign + ["--output", "sign.new", "--", "sign.tmp"],
                  ("sign.new", "sign.asc")),
                 ("floor", floor("sign.asc", sign + ["--output", "-", "--", "sign.tmp"]), None),
-            ], ["sign.asc", "sign.new", "copy.tmp"], folder, env, runs)
+            ], ["sign.asc", "sign.new", "copy.tmp"], folder, env, runs)))
             decrypt = common + ["--max-output", "33554432"]
-            compare(f"{decrypt_kib} KiB decrypt", [
+            label = f"{decrypt_kib} KiB decrypt"
+            results.append((label, compare(label, [
                 ("front", [front, "work.tmp"], None),
                 ("gpg", decrypt + ["--output", "work", "--decrypt", "--", "work.tmp"], None),
                 ("gpg+sync", decrypt + ["--output", "work.new", "--decrypt", "--", "work.tmp"],
                  ("work.new", "work")),
                 ("floor", floor("work", decrypt + ["--output", "-", "--decrypt", "--", "work.tmp"]),
                  None),
-            ], ["work", "work.new", "copy.tmp"], folder, env, runs)
+            ], ["work", "work.new", "copy.tmp"], folder, env, runs)))
             shutil.rmtree(folder)
     finally:
-        subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], env=env)
+        stop_agent(home)
         shutil.rmtree(work, ignore_errors=True)
+    return results
+
+
+def main():
+    prefix, yardstick = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    work = os.path.abspath(sys.argv[3])
+    runs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    sizes = [int(s) for s in sys.argv[5:]] or [1, 102400]
+    bench_front(os.path.join(prefix, "libexec", "mailwax", "pgp"), yardstick, work, runs, sizes)
 
 
 if __name__ == "__main__":

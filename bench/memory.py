@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Peak resident memory of the real programs, each run in a pseudo-terminal.
 
-memory.py BUILD_DIR WORK_DIR SIZE_MIB...
+memory.py PREFIX WORK_DIR SIZE_MIB...   (PREFIX: where the programs are installed)
 
 For each size, a reply of that many MiB (a quoted encrypted block, then
 quoted lines) is laid out in a Blue Wave folder with a key ring of its own;
@@ -12,6 +12,7 @@ watched through /proc while it runs (its VmHWM as last seen before it ended).
 """
 import os
 import pty
+import re
 import select
 import shutil
 import subprocess
@@ -69,7 +70,8 @@ class Pty:
 
     def wait_for(self, text, timeout=600):
         end = time.time() + timeout
-        while text not in self.out:
+        # Blanks may come as moves to the right.
+        while text not in re.sub(rb"\x1b\[(\d*)C", lambda m: b" " * int(m[1] or 1), self.out):
             if time.time() > end:
                 raise SystemExit(f"timed out waiting for {text!r}; screen so far: {self.out[-400:]!r}")
             ready, _, _ = select.select([self.fd], [], [], 0.5)
@@ -110,6 +112,13 @@ def gpg(home, *args, stdin=None):
                           capture_output=True, check=True).stdout
 
 
+def stop_agent(home):
+    """Leaves no gpg-agent of the ring behind."""
+    if os.path.isdir(home):
+        subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"],
+                       capture_output=True)
+
+
 def make_ring(home):
     if os.path.exists(os.path.join(home, "pubring.kbx")):
         return
@@ -138,7 +147,13 @@ def make_reply(path, home, mib):
             written += len(block)
 
 
-def bench_mailwax(build, work, mib):
+def programs(prefix):
+    """The installed mailwax, its front's folder and install, under `prefix`."""
+    return (os.path.join(prefix, "bin", "mailwax"), os.path.join(prefix, "libexec", "mailwax"),
+            os.path.join(prefix, "bin", "mailwax-install"))
+
+
+def bench_mailwax(mailwax, front_folder, work, mib):
     bw = os.path.join(work, "bw") + "/"
     reply = os.path.join(bw, "reply")
     os.makedirs(reply, exist_ok=True)
@@ -147,11 +162,11 @@ def bench_mailwax(build, work, mib):
     with open(os.path.join(work, "bwave200.cfg"), "wb") as cfg:
         cfg.write(bw.encode() + b"\0" + bytes(64))
     with open(os.path.join(work, "mailwax.cfg"), "wb") as cfg:
-        cfg.write(b"\r\n".join([b"/bin/true", bw.encode(), ME.encode(), build.encode() + b"/"]) + b"\r\n")
+        cfg.write(b"\r\n".join([b"/bin/true", bw.encode(), ME.encode(), front_folder.encode() + b"/"]) + b"\r\n")
     message = os.path.join(reply, "BENCH.001")
     make_reply(message, home, mib)
     env = dict(os.environ, GNUPGHOME=home, TERM="xterm-256color", COLUMNS="80", LINES="25")
-    run = Pty([os.path.join(build, "mailwax"), message], work, env)
+    run = Pty([mailwax, message], work, env)
     watch = Watch(run.pid, "pgp")
     watch.start()
     run.wait_for(b"Select:")
@@ -176,11 +191,11 @@ def bench_mailwax(build, work, mib):
     return peak, watch.peak
 
 
-def bench_install(build, work):
+def bench_install(install, work):
     folder = os.path.join(work, "install")
     os.makedirs(folder, exist_ok=True)
     env = dict(os.environ, TERM="xterm-256color")
-    run = Pty([os.path.join(build, "mailwax-install")], folder, env)
+    run = Pty([install], folder, env)
     peak = 0
     # Single words: the screen may send the blanks between words as moves.
     questions = [(b"Editor:", b"/bin/true"), (b"Directory:", b"/tmp/bw/"),
@@ -200,17 +215,19 @@ def bench_install(build, work):
 
 
 def main():
-    build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    mailwax, front_folder, install = programs(os.path.abspath(sys.argv[1]))
+    work = os.path.abspath(sys.argv[2])
     sizes = [int(s) for s in sys.argv[3:]] or [1, 100, 1024]
     os.makedirs(work, exist_ok=True)
     try:
-        print(f"install: peak {bench_install(build, work)} KiB (VmHWM before the last key)")
+        print(f"install: peak {bench_install(install, work)} KiB (VmHWM before the last key)")
         for mib in sizes:
-            shell, front = bench_mailwax(build, work, mib)
+            shell, front = bench_mailwax(mailwax, front_folder, work, mib)
             print(f"{mib} MiB reply, Decrypt then Sign: mailwax peak {shell} KiB, "
                   f"pgp front peak {front} KiB (VmHWM)")
             sys.stdout.flush()
     finally:
+        stop_agent(os.path.join(work, "gnupg"))
         shutil.rmtree(work, ignore_errors=True)
 
 
