@@ -242,7 +242,8 @@ TEST(StatusLineTest, KeepsTheSignerAndKeyOfTheSpeakingSignature) {
       {"[GNUPG:] BADSIG 2 Mallory\n[GNUPG:] GOODSIG 1 Bob\n[GNUPG:] VALIDSIG B B\n", "Mallory", ""},
   };
   for (const Case& c : cases) {
-    const mw::pgp::SignatureSeen& signature = mw::pgp::SpeakingSignature(ReadStatus(c.lines));
+    // A copy: the status it speaks from is gone after this line.
+    const mw::pgp::SignatureSeen signature = mw::pgp::SpeakingSignature(ReadStatus(c.lines));
     EXPECT_EQ(View(signature.signer), c.signer) << c.lines;
     EXPECT_EQ(View(signature.fingerprint), c.fingerprint) << c.lines;
   }
