@@ -14,14 +14,14 @@ BlockVerdict g_verdicts[kMaxArmorBlocks];
 // and the user pointed to the command that adds it. A key is no failure, but
 // a secret one is said to be secret, whatever its armor says.
 int ShowKeys(const Job& job, const char* path, BlockVerdict& verdict) {
-  KeyListReader reader;
-  if (!ListKeysIn(job, path, reader)) return kExitFailed;
-  verdict.kind = reader.secret ? BlockKind::kSecretKey : BlockKind::kPublicKey;
+  KeyListing listing;
+  if (!ListKeysIn(job, path, listing)) return kExitFailed;
+  verdict.kind = listing.secret ? BlockKind::kSecretKey : BlockKind::kPublicKey;
   GpgCommand gpg;
   StartQuery(gpg, job);
   AddArguments(gpg, {"--show-keys", "--", path});
   if (!ReportStart(RunGpg(job, gpg, nullptr))) return kExitFailed;
-  if (reader.secret) {
+  if (listing.secret) {
     ReportLine("pgp: this is a SECRET key, not a message: whoever holds it can sign and");
     ReportLine(
         "pgp: decrypt as its owner. Pass it on to no one; Get a Public Key will not add it.");

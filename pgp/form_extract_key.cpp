@@ -9,9 +9,9 @@ namespace {
 // none given the first secret key, which gpg would sign with. gpg --export
 // itself would give every match, or with no name the whole ring.
 bool FindKeyToExtract(const Job& job, Text<64>& fingerprint) {
-  KeyListReader reader;
-  if (!ListFirstKey(job, job.user_id, false, reader)) return false;
-  fingerprint = reader.fingerprint;
+  KeyListing listing;
+  if (!ListFirstKey(job, job.user_id, false, listing)) return false;
+  if (listing.count > 0) fingerprint = listing.keys[0].fingerprint;
   if (fingerprint.length > 0) return true;
   if (job.user_id.length > 0) return ReportOutcome(Outcome::kNothingExported, job) == kExitDone;
   ReportFailure("no secret key in your key ring, so no default key to extract");

@@ -38,16 +38,17 @@ void FinishCommand(GpgCommand& gpg, const Job& job, const SignedText& text) {
 // key of the same name never gets the text. gpg.conf's no-encrypt-to turns
 // this off.
 bool AddSelf(GpgCommand& gpg, const Job& job, Text<64>& self) {
-  KeyListReader reader;
-  if (!ListFirstKey(job, job.user_id, true, reader)) return false;
-  if (reader.fingerprint.length == 0) return true;  // gpg says what is wrong with the signer
-  if (!reader.can_encrypt) {
+  KeyListing listing;
+  if (!ListFirstKey(job, job.user_id, true, listing)) return false;
+  // gpg says what is wrong with the signer.
+  if (listing.count == 0 || listing.keys[0].fingerprint.length == 0) return true;
+  if (!CanEncrypt(listing.keys[0])) {
     ReportFailure(
         "your key cannot encrypt, so only the recipient can read the reply: ",
         job.user_id.length == 0 ? std::string_view("the default key") : View(job.user_id));
     return true;
   }
-  self = reader.fingerprint;
+  self = listing.keys[0].fingerprint;
   AddArguments(gpg, {"--encrypt-to", CString(self)});
   return true;
 }

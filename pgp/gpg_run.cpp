@@ -96,8 +96,13 @@ bool TakeOutput(void* context, const char* bytes, std::size_t size) {
   return !output.too_large;
 }
 
+bool TakePackets(void* context, const char* bytes, std::size_t size) {
+  FeedPacketListing(*static_cast<PacketFacts*>(context), bytes, size);
+  return true;
+}
+
 bool TakeKeyList(void* context, const char* bytes, std::size_t size) {
-  FeedKeyList(*static_cast<KeyListReader*>(context), bytes, size);
+  FeedKeyListing(*static_cast<KeyListing*>(context), bytes, size);
   return true;
 }
 
@@ -192,21 +197,32 @@ ChildEnd RunGpg(const Job& job, GpgCommand& command, GpgStatus* status, ByteSink
   return RunPipedChild(child);
 }
 
-bool ListFirstKey(const Job& job, const Utf8Text& user_id, bool secret, KeyListReader& reader) {
+bool ListFirstKey(const Job& job, const Utf8Text& user_id, bool secret, KeyListing& listing) {
   const bool named = user_id.length > 0;
   GpgCommand gpg;
   StartQuery(gpg, job);
   AddArguments(
       gpg, {"--batch", "--with-colons", secret || !named ? "--list-secret-keys" : "--list-keys"});
   if (named) AddArguments(gpg, {"--", user_id.bytes});
-  return ReportStart(RunGpg(job, gpg, nullptr, {&reader, TakeKeyList}));
+  return ListKeysWith(job, gpg, listing);
 }
 
-bool ListKeysIn(const Job& job, const char* path, KeyListReader& reader) {
+bool ListKeysIn(const Job& job, const char* path, KeyListing& listing) {
   GpgCommand gpg;
   StartQuery(gpg, job);
   AddArguments(gpg, {"--batch", "--with-colons", "--show-keys", "--", path});
-  return ReportStart(RunGpg(job, gpg, nullptr, {&reader, TakeKeyList}));
+  return ListKeysWith(job, gpg, listing);
+}
+
+bool ListKeysWith(const Job& job, GpgCommand& command, KeyListing& listing) {
+  return ReportStart(RunGpg(job, command, nullptr, {&listing, TakeKeyList}));
+}
+
+bool ListPackets(const Job& job, const char* path, PacketFacts& facts) {
+  GpgCommand gpg;
+  StartQuery(gpg, job);
+  AddArguments(gpg, {"--batch", "--list-packets", "--", path});
+  return ReportStart(RunGpg(job, gpg, nullptr, {&facts, TakePackets}));
 }
 
 bool RunWithTries(const Job& job, GpgCommand& command, std::uint64_t allowance, TriedOutput& output,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "pgp/gpg_status.h"
+#include "pgp/key_listing.h"
 #include "pgp/pgp_job.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
@@ -58,10 +59,15 @@ ChildEnd RunGpg(const Job& job, GpgCommand& command, GpgStatus* status, ByteSink
 // signs with unless gpg.conf names another. False, said, when gpg did not
 // start.
 [[nodiscard]] bool ListFirstKey(const Job& job, const Utf8Text& user_id, bool secret,
-                                KeyListReader& reader);
+                                KeyListing& listing);
 // The keys in a key file, as gpg lists them without adding them; false,
 // said, when gpg did not start.
-[[nodiscard]] bool ListKeysIn(const Job& job, const char* path, KeyListReader& reader);
+[[nodiscard]] bool ListKeysIn(const Job& job, const char* path, KeyListing& listing);
+// A listing command the caller built, its records into `listing`.
+[[nodiscard]] bool ListKeysWith(const Job& job, GpgCommand& command, KeyListing& listing);
+// The packets of a key file, as gpg reads them; false, said, when gpg did
+// not start.
+[[nodiscard]] bool ListPackets(const Job& job, const char* path, PacketFacts& facts);
 
 struct GpgRun {
   ChildEnd end;

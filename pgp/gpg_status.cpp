@@ -166,12 +166,22 @@ void TakeValidSignature(std::string_view rest, SignatureSeen& signature) {
   if (!Assign(signature.fingerprint, last)) Clear(signature.fingerprint);
 }
 
+void TakeImport(std::string_view rest, GpgStatus& status) {
+  const std::size_t index = status.import_count++;
+  if (index >= kImportsMax) return;
+  KeyImported& key = status.imports[index];
+  key.reasons = ReadNumber(TakeField(rest));
+  if (!Assign(key.fingerprint, TakeField(rest))) Clear(key.fingerprint);
+}
+
 void TakeArguments(StatusWord word, std::string_view rest, GpgStatus& status) {
   if (word == StatusWord::kFailure) {
     TakeField(rest);  // where it failed
     status.error = ReadNumber(TakeField(rest)) & kErrorCodeMask;
   } else if (word == StatusWord::kImportRes) {
-    status.key_count = ReadNumber(TakeField(rest));
+    for (std::uint32_t& count : status.import_counts) count = ReadNumber(TakeField(rest));
+  } else if (word == StatusWord::kImportOk) {
+    TakeImport(rest, status);
   } else if (word == StatusWord::kExported) {
     ++status.exported;
   } else if (word == StatusWord::kInvRecp) {
@@ -238,11 +248,6 @@ Judgement JudgeExtractKey(const GpgStatus& status, const GpgEnd& end) {
     return {Outcome::kDone, true};
   }
   return {Outcome::kNothingExported, false};
-}
-
-Judgement JudgeAddKey(const GpgStatus& status, const GpgEnd&) {
-  if (status.key_count > 0) return {Outcome::kDone, false};
-  return {Outcome::kNoKeysFound, false};
 }
 
 bool WasEncrypted(const GpgStatus& status) {
@@ -317,9 +322,10 @@ struct FormJudge {
 };
 
 constexpr FormJudge kJudges[] = {
-    {PgpForm::kClearSign, JudgeClearSign},   {PgpForm::kSignEncrypt, JudgeSignEncrypt},
-    {PgpForm::kExtractKey, JudgeExtractKey}, {PgpForm::kDecrypt, JudgeDecrypt},
-    {PgpForm::kAddKey, JudgeAddKey},
+    {PgpForm::kClearSign, JudgeClearSign},
+    {PgpForm::kSignEncrypt, JudgeSignEncrypt},
+    {PgpForm::kExtractKey, JudgeExtractKey},
+    {PgpForm::kDecrypt, JudgeDecrypt},
 };
 
 struct OutcomeEntry {
@@ -365,7 +371,6 @@ constexpr OutcomeEntry kOutcomeTexts[] = {
     {Outcome::kNoKeyToDecrypt,
      {false, "cannot decrypt: the message is not for any secret key you hold", Subject::kNone}},
     {Outcome::kDecryptionFailed, {false, "decryption failed", Subject::kNone}},
-    {Outcome::kNoKeysFound, {false, "no keys were added from ", Subject::kFile}},
     {Outcome::kInterrupted, {false, "gpg was interrupted; nothing was written", Subject::kNone}},
     {Outcome::kTooLarge,
      {false,
@@ -379,6 +384,10 @@ constexpr OutcomeEntry kOutcomeTexts[] = {
 
 bool HasSeen(const GpgStatus& status, StatusWord word) {
   return (status.seen & Bit(word)) != 0;
+}
+
+std::uint32_t CountOf(const GpgStatus& status, ImportCount count) {
+  return status.import_counts[static_cast<unsigned>(count)];
 }
 
 const SignatureSeen& SpeakingSignature(const GpgStatus& status) {
@@ -422,54 +431,6 @@ const OutcomeText& DescribeOutcome(Outcome outcome) {
     if (entry.outcome == outcome) return entry.text;
   }
   return kOutcomeTexts[std::size(kOutcomeTexts) - 1].text;
-}
-
-}  // namespace mw::pgp
-
-namespace mw::pgp {
-namespace {
-
-// Field 10 of an "fpr" record holds the fingerprint.
-constexpr std::size_t kFingerprintField = 9;
-constexpr std::size_t kCapabilitiesField = 11;
-
-std::string_view TakeColonField(std::string_view record, std::size_t index) {
-  for (std::size_t i = 0; i < index; ++i) {
-    const std::size_t colon = record.find(':');
-    if (colon == std::string_view::npos) return {};
-    record.remove_prefix(colon + 1);
-  }
-  return Slice(record, 0, record.find(':'));
-}
-
-void TakeKeyRecord(KeyListReader& reader) {
-  const std::string_view record = View(reader.line);
-  if (record.starts_with("sec:") || record.starts_with("ssb:")) reader.secret = true;
-  if (reader.fingerprint.length > 0) return;
-  if (record.starts_with("pub:") || record.starts_with("sec:")) {
-    reader.in_first_key = true;
-    // Field 12: the key's usable capabilities, a capital E where it can encrypt.
-    reader.can_encrypt =
-        TakeColonField(record, kCapabilitiesField).find('E') != std::string_view::npos;
-  } else if (reader.in_first_key && record.starts_with("fpr:")) {
-    // A cut fingerprint would name no key, or another one.
-    if (!Assign(reader.fingerprint, TakeColonField(record, kFingerprintField))) {
-      Clear(reader.fingerprint);
-    }
-  }
-}
-
-}  // namespace
-
-void FeedKeyList(KeyListReader& reader, const char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (bytes[i] != '\n') {
-      AppendChar(reader.line, bytes[i]);  // records judged are short
-      continue;
-    }
-    TakeKeyRecord(reader);
-    Clear(reader.line);
-  }
 }
 
 }  // namespace mw::pgp

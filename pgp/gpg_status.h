@@ -67,11 +67,40 @@ struct SignatureSeen {
   std::uint32_t error = 0;  // ERRSIG's reason
 };
 
+// IMPORT_RES's counts, in its order.
+enum class ImportCount : unsigned char {
+  kProcessed,
+  kWithoutUserId,
+  kImported,
+  kImportedRsa,
+  kUnchanged,
+  kNewUserIds,
+  kNewSubkeys,
+  kNewSignatures,
+  kNewRevocations,
+  kSecretRead,
+  kSecretImported,
+  kSecretUnchanged,
+  kSkippedNew,
+  kNotImported,
+  kSkippedPgp2,
+  kCount,
+};
+
+// IMPORT_OK: one key gpg took, and what of it was new.
+struct KeyImported {
+  std::uint32_t reasons = 0;  // 0 unchanged; 1 new key; 2 user IDs; 4 signatures; 8 subkeys
+  Text<64> fingerprint;
+};
+inline constexpr std::size_t kImportsMax = 8;
+
 struct GpgStatus {
-  std::uint32_t seen = 0;              // one bit per StatusWord
-  std::uint32_t error = 0;             // gpg's error code from the last FAILURE or ERROR line
-  std::uint32_t exported = 0;          // EXPORTED lines
-  std::uint32_t key_count = 0;         // the keys IMPORT_RES counted
+  std::uint32_t seen = 0;      // one bit per StatusWord
+  std::uint32_t error = 0;     // gpg's error code from the last FAILURE or ERROR line
+  std::uint32_t exported = 0;  // EXPORTED lines
+  std::uint32_t import_counts[static_cast<unsigned>(ImportCount::kCount)] = {};
+  KeyImported imports[kImportsMax];
+  std::size_t import_count = 0;        // IMPORT_OK lines, past kImportsMax too
   std::uint32_t recipient_reason = 0;  // why INV_RECP refused a recipient
   // Of several signatures the worst speaks: `worst` holds the worst of
   // those before `latest`, whose lines may still be coming.
@@ -81,6 +110,7 @@ struct GpgStatus {
 static_assert(static_cast<unsigned>(StatusWord::kCount) <= 32, "the words fit the bit set");
 
 [[nodiscard]] bool HasSeen(const GpgStatus& status, StatusWord word);
+[[nodiscard]] std::uint32_t CountOf(const GpgStatus& status, ImportCount count);
 // The signature that speaks for the run: the worst of them, a BAD one before
 // an unchecked one before a good one by a key not validated.
 [[nodiscard]] const SignatureSeen& SpeakingSignature(const GpgStatus& status);
@@ -125,7 +155,6 @@ enum class Outcome : unsigned char {
   kNoMessage,
   kNoKeyToDecrypt,
   kDecryptionFailed,
-  kNoKeysFound,
   kInterrupted,
   kTooLarge,
   kGpgFailed,
@@ -150,21 +179,5 @@ struct OutcomeText {
   std::string_view hint_end = {};
 };
 const OutcomeText& DescribeOutcome(Outcome outcome);
-
-}  // namespace mw::pgp
-
-namespace mw::pgp {
-
-// The fingerprint of the first key in a `gpg --with-colons` key listing
-// (--list-keys or --list-secret-keys): PGP took the first key that matched a
-// user ID, where gpg would take every one.
-struct KeyListReader {
-  Text<kTextMax> line;
-  bool in_first_key = false;
-  Text<64> fingerprint;      // empty until found
-  bool can_encrypt = false;  // the first key, a subkey of it, can encrypt
-  bool secret = false;       // a secret key or subkey is among the keys
-};
-void FeedKeyList(KeyListReader& reader, const char* bytes, std::size_t size);
 
 }  // namespace mw::pgp

@@ -588,7 +588,7 @@ TEST_F(PgpFrontTest, AddKeyImportsIntoTheRing) {
   WriteFile(reply / "work.tmp", "no key here\r\n");
   const Result none = Pgp(*bob_, {"-ka", (reply / "work.tmp").string()});
   EXPECT_NE(none.exit_code, 0);
-  EXPECT_NE(none.err.find("pgp: no keys were added"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("pgp: no key could be added from "), std::string::npos) << none.err;
 }
 
 TEST_F(PgpFrontTest, AFileNamedLikeAnOptionIsStillAFile) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/gpg_rings.h"
+#include "tests/support/other_pgp.h"
 #include "tests/support/pgp_work.h"
 
 namespace {
@@ -22,6 +23,18 @@ using e2e::Result;
 using e2e::WriteFile;
 
 constexpr const char* kBob = "Bob Friend <bob@example.org>";
+
+// The front's own lines, without gpg's.
+std::vector<std::string> FrontLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    if (err.compare(at, 5, "pgp: ") == 0) lines.push_back(err.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
 
 // The lines of the front's summary, from "pgp: summary:" to the end.
 std::vector<std::string> SummaryLines(const std::string& err) {
@@ -60,6 +73,10 @@ class PgpFrontTrustTest : public testing::Test {
   std::string ClearSigned(const KeyRing& ring, const std::string& text) {
     WriteFile(root_ / "plain.txt", text);
     return ring.Output({"--clearsign", (root_ / "plain.txt").string()});
+  }
+  Result Get(const std::string& file) {
+    WriteFile(work_ / "work.tmp", file);
+    return alice_.RunFront(PGP_BIN, {"-ka", "work.tmp"}, work_);
   }
   Result Verify(const std::string& file) {
     WriteFile(work_ / "work.tmp", file);
@@ -197,6 +214,89 @@ TEST_F(PgpFrontTrustTest, ABlocksTextCannotPassForTheFrontsMarks) {
         << work;
     EXPECT_EQ(block.verdict, "NO good signature: none");
     EXPECT_NE(run.err.find(": NO signature\n"), std::string::npos) << run.err;
+  }
+}
+
+// Get names each key it adds by its fingerprint and user IDs, says whether
+// it is validated and how to validate it, and warns when another key of the
+// ring gives the same address: Mallory's key in Bob's name.
+TEST_F(PgpFrontTrustTest, GetNamesEachKeyAndWarnsOfAnotherWithTheSameAddress) {
+  const std::string bob_fpr = bob_.Fingerprint("bob@example.org");
+  const std::string mallory_fpr = mallory_.Fingerprint("bob@example.org");
+  const std::vector<std::string> not_validated_bob = {
+      "pgp:   NOT validated: compare the fingerprint with its owner by another way,",
+      "pgp:   then run: gpg --lsign-key " + bob_fpr};
+  Result run = Get("Bob's key:\r\n" + bob_.ExportKey("bob@example.org"));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(FrontLines(run.err),
+            (std::vector<std::string>{"pgp: added key " + bob_fpr, std::string("pgp:   ") + kBob,
+                                      not_validated_bob[0], not_validated_bob[1]}))
+      << run.err;
+
+  alice_.Validate("bob@example.org");
+  run = Get(mallory_.ExportKey("bob@example.org"));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(FrontLines(run.err),
+            (std::vector<std::string>{
+                "pgp: added key " + mallory_fpr, std::string("pgp:   ") + kBob,
+                "pgp:   NOT validated: compare the fingerprint with its owner by another way,",
+                "pgp:   then run: gpg --lsign-key " + mallory_fpr,
+                "pgp: WARNING: another key in your ring already has bob@example.org:",
+                "pgp:   " + bob_fpr + " (validated)",
+                "pgp:   compare fingerprints before you validate this one"}))
+      << run.err;
+
+  // Bob's key again: nothing new, and the namesake still warned of.
+  run = Get(bob_.ExportKey("bob@example.org"));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(
+      FrontLines(run.err),
+      (std::vector<std::string>{
+          "pgp: already there, unchanged: " + bob_fpr, std::string("pgp:   ") + kBob,
+          "pgp:   validated", "pgp: WARNING: another key in your ring already has bob@example.org:",
+          "pgp:   " + mallory_fpr + " (NOT validated)",
+          "pgp:   compare fingerprints before you validate this one"}))
+      << run.err;
+}
+
+// A Get that adds nothing says what gpg skipped and why, for keys as older
+// programs made them: one bound to its user ID with MD5 by gpg1, and a PGP
+// 2.x key (version 3) that gpg1 signs with as PGP 2.x did.
+TEST_F(PgpFrontTrustTest, GetThatAddsNothingSaysWhy) {
+  if (!e2e::Have("gpg1")) GTEST_SKIP() << "gpg1 (Debian's gnupg1) is needed for old keys";
+  e2e::Gpg1Ring md5;
+  md5.Make(root_ / "md5");
+  md5.AddKey("Md Five", "md5@example.org", {"--cert-digest-algo", "MD5"});
+  e2e::Gpg1Ring made;
+  made.Make(root_ / "made");
+  made.AddKey("Pgp Two", "pgp2@example.org");
+  e2e::Gpg1Ring pgp2;
+  pgp2.Make(root_ / "pgp2");
+  e2e::MakePgp2Key(made, "pgp2@example.org", pgp2);
+  struct Case {
+    const char* what;
+    std::string key;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a user ID bound with MD5",
+       md5.Export("md5@example.org"),
+       {"pgp: nothing was added from the key block at line 1:",
+        "pgp:   its user ID is bound with MD5, which gpg refuses as forgeable. Ask its",
+        "pgp:   owner for a key made by a newer program."}},
+      {"a PGP 2.x key",
+       pgp2.Export("pgp2@example.org"),
+       {"pgp: nothing was added from the key block at line 1:",
+        "pgp:   it holds a PGP 2.x key (version 3), which GnuPG 2 cannot take. Ask its",
+        "pgp:   owner for a newer key; gpg1 (Debian's gnupg1) still reads old ones, but",
+        "pgp:   their MD5 signatures can be forged."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.key.find("-----BEGIN PGP PUBLIC KEY BLOCK-----"), std::string::npos);
+    const Result run = Get(c.key);
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_EQ(FrontLines(run.err), c.lines) << run.err;
   }
 }
 

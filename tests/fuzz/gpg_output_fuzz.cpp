@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pgp/gpg_status.h"
+#include "pgp/key_listing.h"
 #include "pgp/mark_guard.h"
 #include "pgp/pgp_line_ends.h"
 #include "tests/support/fuzz.h"
@@ -24,7 +25,7 @@ using namespace mw::pgp;
 struct Readers {
   StatusReader status_reader;
   GpgStatus status;
-  KeyListReader keys;
+  KeyListing keys;
   CrLfState crlf;
   std::string converted;
   CrLfState passing;
@@ -74,7 +75,7 @@ bool TakePassed(void* context, const char* bytes, std::size_t size) {
 
 void Feed(Readers& readers, std::string_view bytes) {
   FeedStatus(readers.status_reader, bytes.data(), bytes.size(), readers.status);
-  FeedKeyList(readers.keys, bytes.data(), bytes.size());
+  FeedKeyListing(readers.keys, bytes.data(), bytes.size());
   std::vector<char> out(MaxCrLfOutput(bytes.size()) + 1);
   const std::size_t written = ConvertToCrLf(readers.crlf, bytes.data(), bytes.size(), out.data());
   Expect(written <= MaxCrLfOutput(bytes.size()), "the CR LF copy stays in its bound");
@@ -83,6 +84,22 @@ void Feed(Readers& readers, std::string_view bytes) {
          "the conversion runs to the end");
   Expect(GuardMarks(readers.guard, bytes.data(), bytes.size(), {&readers.guarded, TakePassed}),
          "the guard runs to the end");
+}
+
+bool SameListing(const KeyListing& a, const KeyListing& b) {
+  if (a.count != b.count || a.secret != b.secret || a.overflow != b.overflow) return false;
+  for (std::size_t i = 0; i < a.count; ++i) {
+    const ListedKey& x = a.keys[i];
+    const ListedKey& y = b.keys[i];
+    bool same = mw::View(x.fingerprint) == mw::View(y.fingerprint) && x.validity == y.validity &&
+                mw::View(x.capabilities) == mw::View(y.capabilities) && x.secret == y.secret &&
+                x.subkey_count == y.subkey_count && x.user_id_count == y.user_id_count;
+    for (std::size_t u = 0; same && u < x.user_id_count; ++u) {
+      same = mw::View(x.user_ids[u]) == mw::View(y.user_ids[u]);
+    }
+    if (!same) return false;
+  }
+  return true;
 }
 
 void Finish(Readers& readers) {
@@ -106,10 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Expect(whole.status.seen == pieces.status.seen && whole.status.error == pieces.status.error &&
              whole.status.exported == pieces.status.exported &&
-             whole.status.key_count == pieces.status.key_count,
+             whole.status.import_count == pieces.status.import_count &&
+             CountOf(whole.status, ImportCount::kProcessed) ==
+                 CountOf(pieces.status, ImportCount::kProcessed),
          "the status read does not depend on the cuts");
-  Expect(mw::View(whole.keys.fingerprint) == mw::View(pieces.keys.fingerprint),
-         "the fingerprint found does not depend on the cuts");
+  Expect(SameListing(whole.keys, pieces.keys), "the keys found do not depend on the cuts");
   Expect(whole.converted == pieces.converted, "the CR LF copy does not depend on the cuts");
 
   // A CR goes before each LF of the text that has none; nothing else changes.

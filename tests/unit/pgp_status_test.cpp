@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pgp/gpg_status.h"
+#include "pgp/key_listing.h"
 #include "tests/support/case_name.h"
 
 namespace {
@@ -196,19 +198,56 @@ INSTANTIATE_TEST_SUITE_P(
                   Outcome::kNoMessage, false},
         JudgeCase{"decrypt interrupted", PgpForm::kDecrypt,
                   "[GNUPG:] PLAINTEXT 74 0 \n[GNUPG:] GOODSIG CCF5 Alice\n", kKilled,
-                  Outcome::kInterrupted, false},
-        JudgeCase{"imported", PgpForm::kAddKey,
-                  "[GNUPG:] IMPORT_OK 1 2F0E\n"
-                  "[GNUPG:] IMPORT_RES 1 0 1 0 0 0 0 0 0 0 0 0 0 0 0\n",
-                  kExit0, Outcome::kDone, false},
-        JudgeCase{"already there", PgpForm::kAddKey,
-                  "[GNUPG:] IMPORT_OK 0 2F0E\n"
-                  "[GNUPG:] IMPORT_RES 1 0 0 0 1 0 0 0 0 0 0 0 0 0 0\n",
-                  kExit0, Outcome::kDone, false},
-        JudgeCase{"no keys in the file", PgpForm::kAddKey,
-                  "[GNUPG:] NODATA 1\n[GNUPG:] IMPORT_RES 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", kExit2,
-                  Outcome::kNoKeysFound, false}),
+                  Outcome::kInterrupted, false}),
     testing_support::NameFromWhat());
+
+// Get names the keys gpg took and, where it took none, why not.
+TEST(StatusLineTest, ReadsWhatAnImportTookAndSkipped) {
+  struct Case {
+    const char* what;
+    const char* lines;
+    std::vector<std::string> imported;  // each "REASONS FINGERPRINT"
+    unsigned without_user_id;
+    unsigned pgp2;
+  };
+  const Case cases[] = {
+      {"a new key",
+       "[GNUPG:] IMPORT_OK 1 2F0E\n[GNUPG:] IMPORT_RES 1 0 1 0 0 0 0 0 0 0 0 0 0 0 0\n",
+       {"1 2F0E"},
+       0,
+       0},
+      {"unchanged",
+       "[GNUPG:] IMPORT_OK 0 2F0E\n[GNUPG:] IMPORT_RES 1 0 0 0 1 0 0 0 0 0 0 0 0 0 0\n",
+       {"0 2F0E"},
+       0,
+       0},
+      {"two, one with new signatures",
+       "[GNUPG:] IMPORT_OK 1 AAAA\n[GNUPG:] IMPORT_OK 4 BBBB\n"
+       "[GNUPG:] IMPORT_RES 2 0 1 0 0 0 0 3 0 0 0 0 0 0 0\n",
+       {"1 AAAA", "4 BBBB"},
+       0,
+       0},
+      // gpg1's key with an MD5 self-signature, as gpg 2.2 reports it.
+      {"bound with MD5", "[GNUPG:] IMPORT_RES 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0\n", {}, 1, 0},
+      {"a PGP 2.x key", "[GNUPG:] IMPORT_RES 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n", {}, 0, 1},
+      {"no keys",
+       "[GNUPG:] NODATA 1\n[GNUPG:] IMPORT_RES 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n",
+       {},
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    const GpgStatus status = ReadStatus(c.lines);
+    std::vector<std::string> imported;
+    for (std::size_t i = 0; i < status.import_count; ++i) {
+      imported.push_back(std::to_string(status.imports[i].reasons) + " " +
+                         std::string(View(status.imports[i].fingerprint)));
+    }
+    EXPECT_EQ(imported, c.imported) << c.what;
+    EXPECT_EQ(CountOf(status, mw::pgp::ImportCount::kWithoutUserId), c.without_user_id) << c.what;
+    EXPECT_EQ(CountOf(status, mw::pgp::ImportCount::kSkippedPgp2), c.pgp2) << c.what;
+  }
+}
 
 TEST(StatusLineTest, OnlyWholeStatusWordsCount) {
   // gpg's own messages, or a user ID that reads like a keyword, must not
@@ -294,9 +333,9 @@ TEST(DescribeOutcomeTest, OnlyCompleteRunsSucceed) {
 }
 
 std::string FirstKey(const std::string& listing) {
-  mw::pgp::KeyListReader reader;
-  for (char c : listing) mw::pgp::FeedKeyList(reader, &c, 1);
-  return std::string(View(reader.fingerprint));
+  mw::pgp::KeyListing keys;
+  for (char c : listing) mw::pgp::FeedKeyListing(keys, &c, 1);
+  return keys.count > 0 ? std::string(View(keys.keys[0].fingerprint)) : "";
 }
 
 TEST(KeyListTest, TakesTheFirstKeysFingerprint) {
