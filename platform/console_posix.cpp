@@ -61,7 +61,11 @@ struct ConsoleState {
   bool taken = false;           // raw mode entered: something was shown or read
   bool position_known = false;  // the screen's place is known (a clear, a move)
   bool too_small = false;       // resized below the screen: one line says so
-  bool gone = false;            // a write found the terminal gone
+  // Below a child, that line stands on a row of its own: the cursor's, or
+  // the one under it.
+  bool notice_shown = false;
+  bool notice_below = false;
+  bool gone = false;  // a write found the terminal gone
   int wake_read = -1;
   struct sigaction old_interrupt {};
   struct sigaction old_resize {};
@@ -302,34 +306,78 @@ void ShowAlone(std::string_view line) {
   ForgetTerminal(g_console.view);
 }
 
+bool RowHoldsNothingFrom(const Screen& screen, int column, int row) {
+  for (int at = column; at <= kScreenColumns; ++at) {
+    if (screen.cells[row - 1][at - 1].set && screen.cells[row - 1][at - 1].glyph != ' ') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Below a child, what it wrote stays: the line goes on the cursor's row when
+// nothing stands there from the cursor on, else on the row under it.
+void ShowBelowChild(std::string_view line) {
+  ConsoleState& console = g_console;
+  if (!console.notice_shown) {
+    console.notice_below = !RowHoldsNothingFrom(console.screen, 1, console.screen.row);
+    console.notice_shown = true;
+    if (console.notice_below) AppendOutput(g_output, "\r\n");
+  }
+  AppendOutput(g_output, "\x1b[0m\x1b(B\r");
+  AppendOutput(g_output, line);
+  AppendOutput(g_output, "\x1b[K");
+  FlushOutput();
+  ForgetTerminal(console.view);
+}
+
+// The line taken away again, the cursor back on the screen's cursor row.
+void TakeNoticeAway() {
+  ConsoleState& console = g_console;
+  if (!console.notice_shown) return;
+  AppendOutput(g_output, "\r\x1b[K");
+  if (console.notice_below) AppendOutput(g_output, "\x1b[A");
+  FlushOutput();
+  console.notice_shown = false;
+}
+
 // After SIGWINCH: while the terminal is smaller than the screen, one line
-// says so; once it is big enough the screen is drawn again, whole, from its
-// cells (below a child's output, where it goes on from the cursor).
+// says so; once it is big enough the screen is drawn again from its cells.
+// Below a child's output nothing of it is cleared: the line stands on a row
+// of its own, and the screen's own cells go back where the terminal now
+// shows them (only what the program put there is drawn again).
 void TakeResize() {
   g_resized = 0;
   int columns = 0;
   int rows = 0;
   if (!ReadTerminalRows(columns, rows)) return;
   ConsoleState& console = g_console;
-  bool was_too_small = console.too_small;
   console.too_small = columns < kScreenColumns || rows < kRowsMin;
   if (console.too_small) {
     Text<kTextMax> line;
     SayTooSmall(columns, rows, kScreenColumns, kRowsMin, line);
-    ShowAlone(View(line));
+    if (console.view.below_child) {
+      ShowBelowChild(View(line));
+    } else {
+      ShowAlone(View(line));
+    }
     return;
   }
-  FitTerminalRows(rows);
-  if (console.view.below_child && !was_too_small) {
+  if (console.view.below_child) {
+    TakeNoticeAway();
+    // A screen of 24 rows below the child: its first row goes, not its last.
+    const int shown = rows < kScreenRows ? kScreenRows - 1 : kScreenRows;
+    if (console.screen.row > shown) ShiftScreenRows(console.screen, shown - console.screen.row);
+    FitTerminalRows(rows);
     int column = 1;
     int row = 1;
     LearnCursor(column, row);
     PlaceBelowChild(console.view, console.screen, row);
     return;
   }
+  FitTerminalRows(rows);
   ShowAlone("");
   console.view.top = 1;
-  console.view.below_child = false;
 }
 
 void ResetDecoder() {

@@ -374,10 +374,33 @@ void ForgetTerminal(TerminalView& view) {
   view.line_drawing = false;
 }
 
-void PlaceBelowChild(TerminalView& view, const Screen& screen, int terminal_row) {
+void ShiftScreenRows(Screen& screen, int rows) {
+  if (rows == 0) return;
+  if (rows > 0) {
+    for (int row = kScreenRows; row > 0; --row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        screen.cells[row - 1][column] = row > rows ? screen.cells[row - 1 - rows][column] : Cell{};
+      }
+    }
+  } else {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        screen.cells[row - 1][column] =
+            row - rows <= kScreenRows ? screen.cells[row - 1 - rows][column] : Cell{};
+      }
+    }
+  }
+  PlaceCursor(screen, screen.column, screen.row + rows);
+}
+
+void PlaceBelowChild(TerminalView& view, Screen& screen, int terminal_row) {
   ForgetTerminal(view);
   int highest = view.height - screen.rows + 1;
-  view.top = Clamp(terminal_row - screen.row + 1, 1, highest < 1 ? 1 : highest);
+  int wanted = terminal_row - screen.row + 1;
+  view.top = Clamp(wanted, 1, highest < 1 ? 1 : highest);
+  // Where the screen cannot stand so (the terminal moved what it shows),
+  // its cells move with what the terminal shows instead.
+  ShiftScreenRows(screen, wanted - view.top);
   view.below_child = true;
 }
 

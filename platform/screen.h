@@ -55,7 +55,10 @@ void ClearScreenCells(Screen& screen);
 // kept on them.
 void FitScreenRows(Screen& screen, int terminal_rows);
 void PlaceCursor(Screen& screen, int column, int row);  // clamped
-void SetScreenForeground(Screen& screen, int colour);   // 0-15, background kept
+// Every cell and the cursor `rows` rows down (up when negative), as the
+// terminal moved what it shows; rows moved off go, rows moved in are not set.
+void ShiftScreenRows(Screen& screen, int rows);
+void SetScreenForeground(Screen& screen, int colour);  // 0-15, background kept
 // As the PC's text output (console_rules.h): CR, LF, BS and BEL act, every
 // other byte is a glyph. Past column 80
 // the cursor is at once at column 1 of the next row, past row 25 the screen scrolls.
@@ -86,9 +89,11 @@ inline constexpr int kTerminalRowsMax = 9999;
 
 // Nothing known: after start and after a child. Where the screen is stays.
 void ForgetTerminal(TerminalView& view);
-// The screen's rows placed so that the screen's `row` is the terminal's
-// `terminal_row`, below what a child left; nothing shown known.
-void PlaceBelowChild(TerminalView& view, const Screen& screen, int terminal_row);
+// The screen's rows placed so that the screen's cursor row is the
+// terminal's `terminal_row`, below what a child left; where the terminal has
+// moved what it shows so that they cannot stand there, the cells and the
+// cursor move with it. Nothing shown known.
+void PlaceBelowChild(TerminalView& view, Screen& screen, int terminal_row);
 
 // Bytes on their way to the terminal. When full it is handed to `drain`,
 // which empties it; without one, further bytes are lost and `overflowed` says so.

@@ -267,6 +267,82 @@ TEST(TallChild, ItsOutputStaysAndTheWaitComesAfterIt) {
   QuitShell(terminal);
 }
 
+// A resize at Verify's wait keeps the report PGP wrote above it: while too
+// small, one line says so and nothing is cleared; grown back, the wait's
+// prompt stands once, below the report.
+TEST(Resizes, AtTheWaitAfterPgpTheReportStays) {
+  struct Case {
+    const char* name;
+    int columns, rows;                       // at start
+    std::vector<std::pair<int, int>> sizes;  // the resizes, in turn
+  };
+  const Case cases[] = {
+      {"80 x 24, narrowed and back", 80, 24, {{79, 24}, {80, 24}}},
+      {"132 x 50 to 80 x 24", 132, 50, {{80, 24}}},
+  };
+  const std::string prompt = "Press Any Key To Continue:";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PgpFolder folder;
+    WriteFile(folder.message(), " JD> -----BEGIN PGP SIGNED MESSAGE-----\r\n JD> Hi\r\n");
+    RunOptions options = folder.Options();
+    std::string report;
+    for (int line = 1; line <= 18; ++line) {
+      if (line > 1) report += '\n';
+      report += "report line ";
+      report += std::to_string(line);
+    }
+    options.env.push_back({"FAKE_PGP_SAY", report});
+    options.columns = c.columns;
+    options.rows = c.rows;
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    terminal.Send("v");
+    ASSERT_TRUE(terminal.WaitForText(prompt)) << terminal.ScreenText();
+    terminal.Settle(200);
+    auto rows_with = [&](const std::string& text) {
+      std::vector<int> found;
+      for (int row = 1; row <= terminal.Rows(); ++row) {
+        if (terminal.RowText(row).find(text) != std::string::npos) found.push_back(row);
+      }
+      return found;
+    };
+    for (auto [columns, rows] : c.sizes) {
+      SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+      const bool too_small = columns < 80;
+      const size_t before = terminal.Output().size();
+      terminal.Resize(columns, rows);
+      if (too_small) {
+        ASSERT_TRUE(terminal.WaitForText("The terminal is " + std::to_string(columns)))
+            << terminal.ScreenText();
+      } else {
+        ASSERT_TRUE(terminal.WaitFor([&] { return rows_with("The terminal is").empty(); }))
+            << terminal.ScreenText();
+      }
+      terminal.Settle(200);
+      // Every report line, and the prompt once, after an empty row below
+      // the last.
+      for (int line = 1; line <= 18; ++line) {
+        EXPECT_EQ(rows_with("report line " + std::to_string(line) + " ").size(), 1u)
+            << line << "\n"
+            << terminal.ScreenText();
+      }
+      std::vector<int> prompts = rows_with(prompt);
+      ASSERT_EQ(prompts.size(), 1u) << terminal.ScreenText();
+      EXPECT_EQ(rows_with("report line 18 ").at(0) + 2, prompts[0]) << terminal.ScreenText();
+      EXPECT_EQ(rows_with("The terminal is").size(), too_small ? 1u : 0u) << terminal.ScreenText();
+      // Drawn again once it fits, and only then; never cleared.
+      const std::string sent = terminal.Output().substr(before);
+      EXPECT_EQ(Count(sent, prompt), too_small ? 0u : 1u);
+      EXPECT_EQ(Count(sent, "\x1b[2J"), 0u);
+    }
+    terminal.Send("x");
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+  }
+}
+
 // The ends before any screen: a missing bwave200.cfg leaves the terminal as
 // it was, cursor included; one without a zero byte says so on standard error
 // where the cursor stood, moving nothing before it.
