@@ -94,13 +94,17 @@ void EndBlockText(JoinedOutput& joined, std::size_t index) {
   for (std::string_view piece : pieces) AppendBytes(file, piece);
 }
 
+// A summary line too long for the screen goes on in rows indented deeper
+// than any line's first.
+constexpr std::string_view kContinuedRow = "pgp:       ";
+
 // One block's lines in the summary.
 void ReportVerdict(std::string_view name, const BlockVerdict& verdict) {
   SummaryText text;
   DescribeSummary(verdict, text);
-  ReportLine("pgp:   ", name, ": ", View(text.verdict));
+  ReportRows("pgp:   ", kContinuedRow, {name, ": ", View(text.verdict)});
   for (std::size_t i = 0; i < text.detail_count; ++i)
-    ReportLine("pgp:     ", View(text.details[i]));
+    ReportRows("pgp:     ", kContinuedRow, {View(text.details[i])});
 }
 
 // The note that the verdicts call for, once.
@@ -135,7 +139,7 @@ void ReportSummary(const ArmorSplitter& splitter) {
   Append(line, " outside every PGP block (the first at line ");
   AppendDecimal(line, splitter.first_outside_line);
   Append(line, "): no signature covers them");
-  ReportLine("pgp: ", View(line));
+  ReportRows("pgp: ", kContinuedRow, {View(line)});
 }
 
 // A mark is one of the front's lines: a text and its frame. The blocks'

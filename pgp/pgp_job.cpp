@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "pgp/report_rows.h"
 #include "platform/file_system.h"
 #include "platform/visible_text.h"
 
@@ -102,6 +104,26 @@ void ReportLine(std::string_view first, std::string_view second, std::string_vie
     });
   }
   std::fputc('\n', stderr);
+}
+
+void ReportRows(std::string_view lead, std::string_view indent,
+                std::initializer_list<std::string_view> pieces) {
+  char joined[4 * kTextMax];
+  std::size_t length = 0;
+  for (std::string_view piece : pieces) {
+    const std::size_t count =
+        piece.size() < sizeof joined - length ? piece.size() : sizeof joined - length;
+    std::memcpy(joined + length, piece.data(), count);
+    length += count;
+  }
+  std::string_view rest(joined, length);
+  std::string_view first = lead;
+  while (!rest.empty()) {
+    const std::size_t used = CountColumns(first);
+    const std::size_t width = used < kReportColumns ? kReportColumns - used : 1;
+    ReportLine(first, TakeReportRow(rest, width));
+    first = indent;
+  }
 }
 
 int ReportFailure(std::string_view text, std::string_view subject) {

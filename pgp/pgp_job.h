@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "pgp/gpg_status.h"
@@ -34,6 +35,11 @@ struct Job {
 // One line to the terminal (stderr) from its pieces, the line end added.
 void ReportLine(std::string_view first, std::string_view second = {}, std::string_view third = {},
                 std::string_view fourth = {});
+// A line of the report from `lead` and the pieces, broken into rows at
+// blanks so that mailwax's 80-column screen cuts no word; each row after the
+// first begins with `indent`.
+void ReportRows(std::string_view lead, std::string_view indent,
+                std::initializer_list<std::string_view> pieces);
 // "pgp: ", the text and its subject; gives kExitFailed.
 int ReportFailure(std::string_view text, std::string_view subject = {});
 // Wipes a file the front made (a copy of FILE's text or of a block, an

@@ -260,10 +260,11 @@ TEST_F(PgpFrontTest, DecryptVerifiesIntoWorkWithCrLf) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.err.find("Good signature from \"Alice Example"), std::string::npos) << run.err;
   // One block too has its line in the summary, and its marks in work: what
-  // it came to stands above its text.
+  // it came to stands above its text. A line too long for the screen goes
+  // on in a row of its own at a word's start.
   EXPECT_TRUE(run.err.ends_with(
-      "pgp: summary:\npgp:   block 1 of 1, line 1: good signature from Alice Example "
-      "<alice@example.org>\n"))
+      "pgp: summary:\npgp:   block 1 of 1, line 1: good signature from Alice Example\n"
+      "pgp:       <alice@example.org>\n"))
       << run.err;
   const std::string work = ReadFile(work_ / "work");
   EXPECT_EQ(e2e::ReadWork(work).head,
@@ -425,17 +426,19 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
     const std::string tail = run.err.substr(summary);
     EXPECT_NE(tail.find("pgp:   block 1 of "), std::string::npos) << tail;
     EXPECT_EQ(tail.find("NOT validated"), std::string::npos) << "Bob validated Alice's key";
-    EXPECT_NE(tail.find(", line 3: good signature from Alice Example <alice@example.org>\n"),
+    EXPECT_NE(tail.find(", line 3: good signature from Alice Example\n"
+                        "pgp:       <alice@example.org>\n"),
               std::string::npos)
         << tail;
-    EXPECT_NE(tail.find(", line 16: good signature from Alice Example <alice@example.org>\n"),
+    EXPECT_NE(tail.find(", line 16: good signature from Alice Example\n"
+                        "pgp:       <alice@example.org>\n"),
               std::string::npos)
         << tail;
     EXPECT_NE(tail.find("a public key (add it with Get a Public Key)\n"), std::string::npos)
         << tail;
     EXPECT_TRUE(
         tail.ends_with("pgp: 3 lines stand outside every PGP block (the first at line "
-                       "1): no signature covers them\n"))
+                       "1): no signature\npgp:       covers them\n"))
         << tail;
   }
 }
@@ -453,9 +456,10 @@ TEST_F(PgpFrontTest, TheSummaryNamesTheBadBlockAndTheUnsignedLines) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   const std::string after_block = std::to_string(std::count(good.begin(), good.end(), '\n') + 1);
   EXPECT_TRUE(run.err.ends_with(
-      "pgp: summary:\npgp:   block 1 of 1, line 1: good signature from Alice Example "
-      "<alice@example.org>\npgp: 1 line stands outside every PGP block (the first at line " +
-      after_block + "): no signature covers them\n"))
+      "pgp: summary:\npgp:   block 1 of 1, line 1: good signature from Alice Example\n"
+      "pgp:       <alice@example.org>\npgp: 1 line stands outside every PGP block (the first "
+      "at line " +
+      after_block + "): no signature\npgp:       covers them\n"))
       << run.err;
 
   std::string many = bad;

@@ -171,7 +171,8 @@ TEST_F(PgpFrontTrustTest, OneBlockAndNoValidityJudgedAreSaidSo) {
                 "pgp: a key may be anyone's, whatever name it gives. Compare its fingerprint",
                 "pgp: with the one its owner tells you by another way (in person, by phone).",
                 "pgp: 1 line stands outside every PGP block (the first at line 1): no "
-                "signature covers them"}))
+                "signature",
+                "pgp:       covers them"}))
       << run.err;
 }
 

@@ -28,6 +28,11 @@ using testing_support::kMenuUserIdCaption;
 constexpr const char* kAliceUid =
     "Alice Sch\xC3\xA4"
     "fer-Ren\xC3\xA9 <alice@example.org>";
+// Her name alone: on an 80-column screen the summary's line of her good
+// signature goes on with her address in a row of its own.
+constexpr const char* kAliceName =
+    "Alice Sch\xC3\xA4"
+    "fer-Ren\xC3\xA9";
 constexpr const char* kAliceId =
     "Alice Sch\x84"
     "fer-Ren\x82";
@@ -247,10 +252,19 @@ TEST_F(RoundTripTest, BobVerifiesAliceSignedReplyQuotedInHisOwn) {
   EXPECT_EQ(screen.find("BAD signature"), std::string::npos) << screen;
   // The front's summary: the block, by a key Bob validated, and Bob's own
   // lines around it, lifted too, which no signature covers.
-  EXPECT_EQ(e2e::Count(screen, "pgp: "), 3u) << screen;
+  // Each of its two long lines goes on in a second row.
+  EXPECT_EQ(e2e::Count(screen, "pgp: "), 5u) << screen;
   const std::size_t line =
-      screen.find(std::string("pgp:   block 1 of 1, line 5: good signature from ") + kAliceUid);
+      screen.find(std::string("pgp:   block 1 of 1, line 5: good signature from ") + kAliceName);
   ASSERT_NE(line, std::string::npos) << screen;
+  // Broken between words: the rest of the row blank, the address on the next.
+  const std::size_t name_end =
+      line + std::string("pgp:   block 1 of 1, line 5: good signature from ").size() +
+      std::string(kAliceName).size();
+  const std::size_t address = screen.find("pgp:       <alice@example.org>", line);
+  ASSERT_NE(address, std::string::npos) << screen;
+  EXPECT_EQ(screen.substr(name_end, address - name_end).find_first_not_of(' '), std::string::npos)
+      << screen;
   EXPECT_NE(screen.find("stand outside every PGP block", line), std::string::npos) << screen;
   bob.terminal().Send(" ");
   bob.ExpectMenu();
@@ -312,7 +326,7 @@ TEST_F(RoundTripTest, BobsReplyQuotingThreeBlocksVerifiesAndDecryptsEach) {
   const std::string screen = bob.Screen();
   // The summary at the end names both signed blocks; gpg's own reports of
   // the first may have scrolled away above it.
-  EXPECT_EQ(e2e::Count(screen, std::string("good signature from ") + kAliceUid), 2u) << screen;
+  EXPECT_EQ(e2e::Count(screen, std::string("good signature from ") + kAliceName), 2u) << screen;
   EXPECT_NE(screen.find("pgp: block 3 of 3"), std::string::npos) << screen;
   EXPECT_NE(screen.find("add it with Get a Public Key"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("BAD signature"), std::string::npos) << screen;
