@@ -231,15 +231,13 @@ TEST(Resizes, TheScreenComesBackWholeWithoutAKey) {
   QuitShell(terminal);
 }
 
-// Verify's report longer than the screen on a tall terminal: every line of
-// it stays readable, and the wait comes below it.
-TEST(TallChild, ItsOutputStaysAndTheWaitComesAfterIt) {
-  PgpFolder folder;
-  // A quoted block, so that no line about a missing block comes before the wait.
+// mailwax on a reply that quotes a block, so that no line about a missing
+// block comes before Verify's wait, with PGP reporting "report line 1" on.
+RunOptions VerifyWithReport(const PgpFolder& folder, int lines) {
   WriteFile(folder.message(), " JD> -----BEGIN PGP SIGNED MESSAGE-----\r\n JD> Hi\r\n");
   RunOptions options = folder.Options();
   std::string report;
-  for (int line = 1; line <= 30; ++line) {
+  for (int line = 1; line <= lines; ++line) {
     // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict) on
     // a literal joined to a temporary string.
     if (line > 1) report += '\n';
@@ -247,6 +245,14 @@ TEST(TallChild, ItsOutputStaysAndTheWaitComesAfterIt) {
     report += std::to_string(line);
   }
   options.env.push_back({"FAKE_PGP_SAY", report});
+  return options;
+}
+
+// Verify's report longer than the screen on a tall terminal: every line of
+// it stays readable, and the wait comes below it.
+TEST(TallChild, ItsOutputStaysAndTheWaitComesAfterIt) {
+  PgpFolder folder;
+  RunOptions options = VerifyWithReport(folder, 30);
   options.rows = 40;
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(options));
@@ -284,15 +290,7 @@ TEST(Resizes, AtTheWaitAfterPgpTheReportStays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PgpFolder folder;
-    WriteFile(folder.message(), " JD> -----BEGIN PGP SIGNED MESSAGE-----\r\n JD> Hi\r\n");
-    RunOptions options = folder.Options();
-    std::string report;
-    for (int line = 1; line <= 18; ++line) {
-      if (line > 1) report += '\n';
-      report += "report line ";
-      report += std::to_string(line);
-    }
-    options.env.push_back({"FAKE_PGP_SAY", report});
+    RunOptions options = VerifyWithReport(folder, 18);
     options.columns = c.columns;
     options.rows = c.rows;
     Terminal terminal;
