@@ -2,6 +2,7 @@
 
 #include "config/mmailrc.h"
 #include "config/shell_config.h"
+#include "config/strict_modes.h"
 #include "config/working_names.h"
 #include "mm/editor_handoff.h"
 #include "mm/letter_files.h"
@@ -155,6 +156,21 @@ bool PutBack(const Folder& folder, std::string_view letter, const Passage& passa
          ReplaceWipingOld(View(folder.back), letter) && MarkModifiedAfter(letter, letter_before);
 }
 
+// A settings file or a letter's folder that another user could change
+// under the run (put in its own editor, swap the private folder) is
+// refused with one line and the mend, as mailwax refuses its own.
+bool RefuseExposed(std::string_view what, std::string_view path) {
+  Text<kTextMax> host;
+  ExposureReport report;
+  if (!ToHostPath(path, host) || !DescribeExposure(View(host), report)) return false;
+  Text<kTextMax> rest;
+  (void)Assign(rest, View(report.problem));
+  (void)Append(rest, ": nothing was done. Mend it: ");
+  (void)Append(rest, View(report.mend));
+  Report(what, View(host), " ", View(rest));
+  return true;
+}
+
 int EndRunKeepingFolder(int exit_code) {
   if (HeldSignal() != 0) EndByHeldSignal(HeldSignal());
   return exit_code;
@@ -244,6 +260,10 @@ int RunMailwaxMm(std::string_view own_path, std::string_view letter) {
   Text<kTextMax> parent;
   std::size_t name_start = NameStart(letter);
   Assign(parent, name_start == 0 ? std::string_view("./") : Slice(letter, 0, name_start));
+  if (RefuseExposed("the settings ", View(settings_file)) ||
+      RefuseExposed("the letter's folder ", View(parent))) {
+    return 1;
+  }
   static Folder folder;
   if (!CreatePrivateFolder(View(parent), kFolderStem, folder.root)) {
     Report("cannot make a private folder in ", View(parent));

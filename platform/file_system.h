@@ -176,6 +176,23 @@ FileStamp StampFile(std::string_view name);
 // What MultiMail takes the console's character set for when its settings do
 // not say: Latin-1 in its builds for this host, or code page 437.
 [[nodiscard]] bool MultiMailConsoleIsLatin1ByDefault();
+// Whether another user could change what a name holds while this run uses
+// it: a file or folder of another user, a file others may write, a folder
+// others may write into without the sticky bit. A link is followed: a link
+// to another user's folder is that folder.
+enum class Exposure : unsigned char {
+  kOwn,          // this user's, or the system's (root's), and no one else may write it
+  kMissing,      // nothing is there
+  kOtherOwner,   // another user's
+  kOthersWrite,  // group or others may write it (a folder: without the sticky bit)
+};
+struct ExposureFacts {
+  unsigned mode = 0;     // its permission bits, where the host has them
+  long long owner = -1;  // its owner's number, where the host has owners
+};
+// Hosts without owners and modes (Windows as mailwax sees it, DOS) give
+// kOwn for whatever is there.
+[[nodiscard]] Exposure CheckExposure(std::string_view path, ExposureFacts& facts);
 // A lock on a folder, held until unlocked or the run ends; children do not
 // inherit it. Kept where only this user can write (on POSIX a file named by
 // the folder's device and inode in $XDG_RUNTIME_DIR/mailwax or ~/.mailwax,

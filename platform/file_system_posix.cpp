@@ -21,6 +21,7 @@ constexpr mode_t kSharedMode = 0666;  // the umask decides what others get
 constexpr mode_t kPrivateMode = 0600;
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kWriteBits = 0222;
+constexpr mode_t kOthersWrite = 022;  // the group's and the world's
 // What makes a temporary's name its own; mkstemp fills in the X's.
 constexpr std::string_view kTemporaryEnding = "-XXXXXX";
 
@@ -660,7 +661,6 @@ bool IsAbsoluteHostPath(std::string_view host) {
 namespace {
 
 constexpr mode_t kOwnerOnlyFolder = 0700;
-constexpr mode_t kOthersWrite = 022;
 
 // The folder of this user's locks, where no one else can write:
 // $XDG_RUNTIME_DIR/mailwax where that is set, else ~/.mailwax, made the
@@ -703,6 +703,18 @@ int OpenLockOf(int folder) {
 }
 
 }  // namespace
+
+Exposure CheckExposure(std::string_view path, ExposureFacts& facts) {
+  facts = ExposureFacts{};
+  struct stat info {};
+  if (!StatName(path, true, info)) return Exposure::kMissing;
+  facts.mode = info.st_mode & 07777;
+  facts.owner = info.st_uid;
+  if (info.st_uid != geteuid() && info.st_uid != 0) return Exposure::kOtherOwner;
+  const bool sticky_folder = S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
+  if ((info.st_mode & kOthersWrite) != 0 && !sticky_folder) return Exposure::kOthersWrite;
+  return Exposure::kOwn;
+}
 
 // The lock is not the folder's own: in a shared folder another user could
 // hold that one, and stop every command.

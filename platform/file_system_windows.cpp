@@ -416,4 +416,10 @@ bool CutFile(FileHandle& file, std::uint64_t size) {
          SetEndOfFile(handle);
 }
 
+// Its ACLs are not read: a folder shared on Windows is the user's to keep safe.
+Exposure CheckExposure(std::string_view path, ExposureFacts& facts) {
+  facts = ExposureFacts{};
+  return FileExists(path) || IsDirectory(path) ? Exposure::kOwn : Exposure::kMissing;
+}
+
 }  // namespace mw

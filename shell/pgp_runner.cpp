@@ -1,5 +1,6 @@
 #include "shell/pgp_runner.h"
 
+#include "config/shell_config.h"
 #include "config/working_names.h"
 #include "platform/file_system.h"
 #include "shell/child_program.h"
@@ -96,6 +97,32 @@ bool CanEnterReplyDirectory(const ShellState& state) {
 bool EnterReplyDirectory(const ShellState& state) {
   Text<kTextMax> directory;
   return BuildReplyDirectory(state, directory) && ChangeDirectory(View(directory));
+}
+
+int ForEachExposed(const ShellState& state, void* context,
+                   void (*take)(void* context, std::string_view what, std::string_view host,
+                                const ExposureReport& report)) {
+  Text<kTextMax> reply;
+  (void)BuildReplyDirectory(state, reply);
+  struct Named {
+    std::string_view what;
+    std::string_view path;
+  };
+  const Named names[] = {
+      {"bwave200.cfg", kBlueWaveConfigName},
+      {"mailwax.cfg", kShellConfigName},
+      {"the Blue Wave folder", View(state.blue_wave_base_directory)},
+      {"the reply folder", View(reply)},
+  };
+  int count = 0;
+  for (const Named& named : names) {
+    Text<kTextMax> host;
+    ExposureReport report;
+    if (!ToHostPath(named.path, host) || !DescribeExposure(View(host), report)) continue;
+    take(context, named.what, View(host), report);
+    ++count;
+  }
+  return count;
 }
 
 bool BuildPgpProgram(const ShellState& state, Text<kTextMax>& program) {

@@ -1,6 +1,7 @@
 // The contract with PGP: where it lies, the reply directory, the six tails.
 #pragma once
 
+#include "config/strict_modes.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/shell_state.h"
@@ -19,6 +20,12 @@ bool CanEnterReplyDirectory(const ShellState& state);
 // The program mailwax runs as PGP: "pgp.exe" in the PGP folder. False when
 // the folder's name leaves no room for it.
 bool BuildPgpProgram(const ShellState& state, Text<kTextMax>& program);
+// Each configuration file and folder of the run that another user could
+// change under it: `take` gets what it is ("the reply folder"), its host
+// path and what is wrong with it. Gives how many there were.
+int ForEachExposed(const ShellState& state, void* context,
+                   void (*take)(void* context, std::string_view what, std::string_view host,
+                                const ExposureReport& report));
 // Builds the tail into the selection and runs PGP with it; not whole, with
 // nothing run, when the tail or the program path does not fit.
 ChildEnd RunPgp(ShellState& state, PgpRun run);

@@ -5,6 +5,7 @@
 
 #include "build_info.h"
 #include "config/shell_config.h"
+#include "config/strict_modes.h"
 #include "platform/file_system.h"
 #include "platform/host_words.h"
 #include "platform/process.h"
@@ -60,23 +61,7 @@ void WriteHint(std::initializer_list<std::string_view> pieces) {
 void WriteHintCommand(std::string_view command, std::string_view word) {
   WriteOutput(kIndent);
   WriteOutput(command);
-  const char quote = kHostWords.quote;
-  if (quote == 0) {
-    WriteShown(word);
-    WriteOutput("\n");
-    return;
-  }
-  // One word for the shell whatever it holds: quoted, and on a POSIX shell a
-  // quote in it closed, escaped and opened again (Windows names hold none).
-  WriteOutput(std::string_view(&quote, 1));
-  for (std::size_t at = 0; at < word.size();) {
-    std::size_t found = quote == '\'' ? word.find('\'', at) : std::string_view::npos;
-    WriteShown(Slice(word, at, found == std::string_view::npos ? word.size() - at : found - at));
-    if (found == std::string_view::npos) break;
-    WriteOutput("'\\''");
-    at = found + 1;
-  }
-  WriteOutput(std::string_view(&quote, 1));
+  SplitShellWord(word, nullptr, [](void*, std::string_view piece) { WriteShown(piece); });
   WriteOutput("\n");
 }
 
@@ -154,6 +139,20 @@ void CheckReplyFolder(Check& check) {
     return;
   }
   WriteItem(check, Verdict::kOk, {"reply folder \"", View(host), "\": there, and can be written"});
+}
+
+// What mailwax refuses at its start: files and folders another user could
+// change under it.
+void CheckNoneExposed(Check& check) {
+  auto say = [](void* context, std::string_view what, std::string_view host,
+                const ExposureReport& report) {
+    WriteItem(*static_cast<Check*>(context), Verdict::kWrong,
+              {what, " \"", host, "\" ", View(report.problem),
+               ": others could change it under mailwax, which refuses it"});
+    WriteHint({"Mend it:"});
+    WriteHint({"  ", View(report.mend)});
+  };
+  (void)ForEachExposed(check.shell, &check, say);
 }
 
 // The line ends of mailwax.cfg as its bytes stand, up to a Ctrl-Z.
@@ -363,6 +362,7 @@ int CheckSetup() {
   CheckBlueWaveConfig(check);
   CheckReplyFolder(check);
   CheckShellConfig(check);
+  CheckNoneExposed(check);
   CheckEditor(check);
   EnterReplyFolder(check);
   CheckPgpSide(check);
@@ -374,7 +374,10 @@ int CheckMultiMailSetup() {
   check.multimail = true;
   StartStandardOutput();
   g_spelling = TerminalControlSpelling();
-  if (EnterSettingsFolder(check)) CheckShellConfig(check);
+  if (EnterSettingsFolder(check)) {
+    CheckShellConfig(check);
+    CheckNoneExposed(check);
+  }
   CheckEditor(check);
   CheckPgpSide(check);
   CheckMultiMailSettings(check);

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/visible_text.h"
 #include "shell/commands.h"
 #include "shell/menu_screen.h"
 #include "shell/pgp_runner.h"
@@ -58,6 +59,30 @@ Next RunInReplyFolder(ShellState& state, const Dispatch& command) {
   Next next = command.run(state);
   UnlockFolder(lock);
   return next;
+}
+
+void WriteErrorShown(std::string_view text) {
+  SplitVisible(text, TerminalControlSpelling(), nullptr,
+               [](void*, std::string_view piece) { WriteError(piece); });
+}
+
+// The configuration files and the folders the run works in, where another
+// user could change them under it (swap the message for a link, plant a
+// mailwax.cfg naming their editor): refused with one line and the mend, as
+// OpenSSH refuses them. A folder that is missing is left to the commands.
+bool RefuseExposed(const ShellState& state) {
+  auto say = [](void*, std::string_view what, std::string_view host, const ExposureReport& report) {
+    WriteError("mailwax: ");
+    WriteError(what);
+    WriteError(" \"");
+    WriteErrorShown(host);
+    WriteError("\" ");
+    WriteError(View(report.problem));
+    WriteError(": nothing was done. Mend it: ");
+    WriteErrorShown(View(report.mend));
+    WriteError("\n");
+  };
+  return ForEachExposed(state, nullptr, say) > 0;
 }
 
 char SelectedLetter(const ShellState& state) {
@@ -159,6 +184,8 @@ int RunShell(std::string_view message_file_path) {
         "its whole path\n");
     return 1;
   }
+  // Before any screen, as the line above: what others could change is not used.
+  if (RefuseExposed(state)) return 1;
   ClearScreen();
   if (!ReadShellConfig(state.config)) {
     ReportMissingConfig();

@@ -428,6 +428,87 @@ TEST(Attacks, AnotherUsersLockOnASharedFolderStopsNothing) {
   EXPECT_EQ(ReadFile(folder.message()), RewrittenMessage(kSigned));
 }
 
+// Where another user could change what mailwax works on (a folder of mode
+// 0777 or 0770 without the sticky bit, a file of another user, a reply
+// folder that is a link to another user's folder), mailwax refuses to start
+// with one line naming it and the mend, and runs nothing; a sticky shared
+// folder with only the user's own files stays usable.
+TEST(Attacks, WhatOthersCouldChangeIsRefusedAtTheStart) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's files need root (chown)";
+  constexpr uid_t kAttacker = 65533;
+  struct Exposed {
+    const char* what;
+    std::function<void(Target&)> expose;
+    std::string line;  // @ for the folder of the test; empty: the menu comes
+  };
+  const std::string refused = ": nothing was done. Mend it: ";
+  const Exposed cases[] = {
+      {"a reply folder of mode 0777", [](Target& f) { chmod(f.reply_dir().c_str(), 0777); },
+       "mailwax: the reply folder \"@/bw/reply\" can be written by other users (mode 0777)" +
+           refused + "chmod go-w '@/bw/reply'"},
+      {"a reply folder of mode 0770", [](Target& f) { chmod(f.reply_dir().c_str(), 0770); },
+       "mailwax: the reply folder \"@/bw/reply\" can be written by other users (mode 0770)" +
+           refused + "chmod go-w '@/bw/reply'"},
+      {"a Blue Wave folder of mode 0777", [](Target& f) { chmod(f.base_dir().c_str(), 0777); },
+       "mailwax: the Blue Wave folder \"@/bw/\" can be written by other users (mode 0777)" +
+           refused + "chmod go-w '@/bw/'"},
+      {"a reply folder that links to another user's folder of mode 0777",
+       [](Target& f) {
+         fs::rename(f.reply_dir(), f.path() + "/elsewhere");
+         chmod((f.path() + "/elsewhere").c_str(), 0777);
+         ASSERT_EQ(chown((f.path() + "/elsewhere").c_str(), kAttacker, kAttacker), 0);
+         fs::create_symlink(f.path() + "/elsewhere", f.reply_dir());
+       },
+       "mailwax: the reply folder \"@/bw/reply\" belongs to another user (uid 65533)" + refused +
+           "sudo chown \"$USER\" '@/bw/reply'"},
+      {"a mailwax.cfg others may write",
+       [](Target& f) { chmod((f.path() + "/mailwax.cfg").c_str(), 0666); },
+       "mailwax: mailwax.cfg \"mailwax.cfg\" can be written by other users (mode 0666)" + refused +
+           "chmod go-w 'mailwax.cfg'"},
+      {"a mailwax.cfg of another user",
+       [](Target& f) {
+         ASSERT_EQ(chown((f.path() + "/mailwax.cfg").c_str(), kAttacker, kAttacker), 0);
+       },
+       "mailwax: mailwax.cfg \"mailwax.cfg\" belongs to another user (uid 65533)" + refused +
+           "sudo chown \"$USER\" 'mailwax.cfg'"},
+      {"a bwave200.cfg of another user",
+       [](Target& f) {
+         ASSERT_EQ(chown((f.path() + "/bwave200.cfg").c_str(), kAttacker, kAttacker), 0);
+       },
+       "mailwax: bwave200.cfg \"bwave200.cfg\" belongs to another user (uid 65533)" + refused +
+           "sudo chown \"$USER\" 'bwave200.cfg'"},
+      {"a sticky reply folder of root's", [](Target& f) { chmod(f.reply_dir().c_str(), 01777); },
+       ""},
+  };
+  for (const Exposed& c : cases) {
+    SCOPED_TRACE(c.what);
+    Target folder;
+    WriteFile(folder.message(), kQuoted);
+    ASSERT_NO_FATAL_FAILURE(c.expose(folder));
+    const auto outside = Snapshot(folder.outside());
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(folder.Options()));
+    if (c.line.empty()) {
+      ExpectMenu(terminal, folder.config.user_id);
+      RunFakeFromMenu(terminal, folder, "r", folder.config.user_id);
+      QuitShell(terminal);
+      EXPECT_EQ(EditorRuns(folder.log()).size(), 1u);
+      continue;
+    }
+    std::string line = c.line;
+    for (std::size_t at; (at = line.find('@')) != std::string::npos;) {
+      line.replace(at, 1, folder.path());
+    }
+    ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+    EXPECT_EQ(terminal.ExitCode(), 1);
+    EXPECT_NE(FlatScreen(terminal).find(line), std::string::npos) << "want: " << line << "\n"
+                                                                  << terminal.ScreenText();
+    EXPECT_TRUE(ReadFakeLog(folder.log()).empty()) << "nothing runs";
+    EXPECT_EQ(ReadFile(folder.message()), kQuoted);
+    EXPECT_EQ(Snapshot(folder.outside()), outside);
+  }
+}
+
 // Two mailwax runs in one reply folder: the second says so and does
 // nothing while the first's PGP runs; the first's reply is its own.
 TEST(Attacks, ASecondRunInTheSameReplyFolderDoesNothing) {

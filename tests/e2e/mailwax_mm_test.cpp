@@ -338,6 +338,15 @@ TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndWaitForAKey) {
       {"the letter's folder is gone",
        [](MultiMailSide& side) { std::filesystem::remove_all(side.work()); },
        "mailwax-mm: cannot make a private folder in @/mmail/work1234/"},
+      // What another user could change under the run is refused.
+      {"the letter's folder writable by all",
+       [](MultiMailSide& side) { chmod(side.work().c_str(), 0777); },
+       "mailwax-mm: the letter's folder @/mmail/work1234/ can be written by other users (mode "
+       "0777): nothing was done. Mend it: chmod go-w '@/mmail/work1234/'"},
+      {"mailwax.cfg writable by the group",
+       [](MultiMailSide& side) { chmod((side.home() + "/.mailwax/mailwax.cfg").c_str(), 0664); },
+       "mailwax-mm: the settings @/home/.mailwax/mailwax.cfg can be written by other users (mode "
+       "0664): nothing was done. Mend it: chmod go-w '@/home/.mailwax/mailwax.cfg'"},
       // The copy past the limit fails as a write, and the folder is wiped as ever.
       {"a letter larger than ulimit -f allows",
        [](MultiMailSide& side) { side.WriteLetter(std::string(200000, 'x') + "\n"); },
@@ -348,7 +357,8 @@ TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndWaitForAKey) {
     MultiMailSide side;
     c.arrange(side);
     std::string line = c.line;
-    line.replace(line.find('@'), 1, side.path());
+    for (std::size_t at; (at = line.find('@')) != std::string::npos;)
+      line.replace(at, 1, side.path());
     RunOptions options = side.Options();
     options.cwd = side.path();
     if (c.size_limit > 0) {

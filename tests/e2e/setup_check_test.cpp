@@ -190,6 +190,20 @@ const BrokenSetup kBrokenSetups[] = {
     {"control_codes_in_the_blue_wave_folder",
      [](CheckFolder& f) { WriteBlueWaveField(f, "/tmp/\x1b[2J\x7f/"); },
      "ok    bwave200.cfg: Blue Wave folder \"/tmp/\\x1b[2J\\x7f/\" (11 bytes of 30)", 1},
+    // What another user could change under mailwax, and its mend.
+    {"reply_folder_writable_by_all", [](CheckFolder& f) { chmod(f.reply_dir().c_str(), 0777); },
+     "FIX   the reply folder \"{reply}\" can be written by other users (mode 0777): others could "
+     "change it under mailwax, which refuses it",
+     1},
+    {"reply_folder_writable_by_the_group_hints_chmod",
+     [](CheckFolder& f) { chmod(f.reply_dir().c_str(), 0770); }, "        chmod go-w '{reply}'", 1},
+    {"a_sticky_reply_folder_is_ok", [](CheckFolder& f) { chmod(f.reply_dir().c_str(), 01777); },
+     "ok    reply folder \"{reply}\": there, and can be written", 0},
+    {"mailwax_cfg_writable_by_the_group",
+     [](CheckFolder& f) { chmod((f.path() + "/mailwax.cfg").c_str(), 0660); },
+     "FIX   mailwax.cfg \"mailwax.cfg\" can be written by other users (mode 0660): others could "
+     "change it under mailwax, which refuses it",
+     1},
     {"pgp_folder_without_its_slash",
      [](CheckFolder& f) {
        f.config.pgp_dir.pop_back();
