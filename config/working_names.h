@@ -21,5 +21,9 @@ inline constexpr std::string_view kPgpOutputName = std::string_view(kPgpOutputWo
 inline constexpr std::string_view kOldReplyTempName = "mailwax.$$$";
 // The quote prefix the staging takes off every line.
 inline constexpr std::size_t kQuotePrefix = 5;
+// What mailwax-mm tells the mailwax it runs of the packet the reply goes
+// into: that its reply writer splits lines of this many characters or more
+// at a blank.
+inline constexpr char kSplitFromVariable[] = "MAILWAX_SPLIT_FROM";
 
 }  // namespace mw

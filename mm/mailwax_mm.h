@@ -14,9 +14,7 @@ inline constexpr std::string_view kGivenName = "given";
 inline constexpr std::string_view kBackName = "back";
 // The copy's name when the letter's own would not do in the reply folder.
 inline constexpr std::string_view kStandInName = "letter.txt";
-// Tells mailwax that the reply packet splits lines of this many characters
-// or more at a blank.
-inline constexpr char kSplitFromVariable[] = "MAILWAX_SPLIT_FROM";
+
 
 // Runs mailwax on a copy of the letter and puts the result back; gives the
 // exit code. `own_path` is how this program was started, so that mailwax is

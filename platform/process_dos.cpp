@@ -143,6 +143,11 @@ void MakeTail(std::string_view tail) {
 
 }  // namespace
 
+// No program of the DOS build tells another anything through the environment.
+bool ReadEnvironment(const char*, Text<kTextMax>&) {
+  return false;
+}
+
 bool TakeProgramArgument(int argc, char** argv, Text<kTextMax>& argument) {
   Clear(argument);
   return argc < 2 || argv[1] == nullptr || Assign(argument, argv[1]);

@@ -1,5 +1,8 @@
+#include "config/working_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/text_file.h"
 #include "shell/commands.h"
 #include "shell/pgp_runner.h"
 #include "shell/reply_assembler.h"
@@ -106,9 +109,79 @@ Next RunOutgoing(ShellState& state, PgpRun run) {
   return FinishOutgoing(state, wiped, mode);
 }
 
+// Lines that a reply writer splits at a blank: under mailwax-mm for a packet
+// whose writer splits lines of `split_from` characters or more, as signed
+// (a line that begins with "-" gains gpg's "- " in front).
+struct LongLines {
+  unsigned split_from = 0;
+  unsigned count = 0;
+};
+
+bool ReadSplitFrom(unsigned& split_from) {
+  Text<kTextMax> value;
+  split_from = 0;
+  if (!ReadEnvironment(kSplitFromVariable, value)) return false;
+  for (char c : View(value)) {
+    if (c < '0' || c > '9' || split_from > 10000) return false;
+    split_from = split_from * 10 + static_cast<unsigned>(c - '0');
+  }
+  return split_from > 0;
+}
+
+void CountLongLines(std::string_view message, LongLines& lines) {
+  TextFile& file = SharedTextFile(TextSlot::kInput);
+  if (!OpenTextForReading(file, message)) return;
+  while (!AtEndOfFile(file)) {
+    std::size_t length = 0;
+    bool blank = false;
+    bool ended = false;
+    while (!ended && !AtEndOfFile(file)) {
+      std::string_view piece = ReadLinePiece(file, ended);
+      if (length == 0 && !piece.empty() && piece.front() == '-') length = 2;
+      length += piece.size();
+      blank = blank || piece.find(' ') != std::string_view::npos;
+    }
+    if (blank && length >= lines.split_from) ++lines.count;
+  }
+  CloseAfterReading(file.io.handle);
+}
+
+// Says how many lines the packet would split and asks what to do: sign
+// anyway, go back to the editor, or back to the menu. True to sign.
+bool ConfirmLongLines(ShellState& state, Next& next) {
+  LongLines lines;
+  if (!ReadSplitFrom(lines.split_from)) return true;
+  CountLongLines(View(state.message_file_path), lines);
+  if (lines.count == 0) return true;
+  char count[kDecimalMax];
+  char limit[kDecimalMax];
+  EndLine();
+  bool one = lines.count == 1;
+  WriteText(FormatDecimal(lines.count, count));
+  WriteText(one ? " line of " : " lines of ");
+  WriteText(FormatDecimal(lines.split_from, limit));
+  WriteText(one ? " characters or more: the packet splits it, the signature fails."
+                : " characters or more: the packet splits them, the signature fails.");
+  EndLine();
+  WriteText("S signs anyway, R runs the editor, any other key goes back to the menu.");
+  EndLine();
+  unsigned char key = 0;
+  next = Next::kMenu;
+  if (!ReadWholeKey(state, key)) {
+    next = Next::kEnd;
+    return false;
+  }
+  if (key == 's' || key == 'S') return true;
+  if (key == 'r' || key == 'R') next = RunEditor(state);
+  return false;
+}
+
 }  // namespace
 
 Next SignMessage(ShellState& state) {
+  ClearScreen();
+  Next next = Next::kMenu;
+  if (!ConfirmLongLines(state, next)) return next;
   ClearScreen();
   return RunOutgoing(state, PgpRun::kSign);
 }

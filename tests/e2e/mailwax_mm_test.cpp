@@ -206,6 +206,66 @@ TEST(MailwaxMm, TheEditorSeesAndWritesTheTerminalsSetAndTheLetterKeepsThePackets
   }
 }
 
+// A QWK packet's reply writer splits a line of 80 characters or more at its
+// last blank (MultiMail 0.52, qwk.cc): Sign says so first and lets the user
+// choose. Blue Wave's writer splits nothing.
+TEST(MailwaxMm, SignSaysWhichLinesThePacketWouldSplitAndLetsTheUserChoose) {
+  const std::string words79 = std::string(70, 'a') + " " + std::string(8, 'b');
+  struct Case {
+    const char* what;
+    const char* packet_file;  // in MultiMail's work folder, besides a QWK's CONTROL.DAT
+    std::string letter;
+    const char* said;  // the first line, or none when PGP runs at once
+    const char* key;   // the answer
+    const char* ran;   // what names the fake that ran, or nothing when none did
+  };
+  const Case cases[] = {
+      {"79 characters pass", "MESSAGES.DAT", words79 + "\n", nullptr, "", "/pgp"},
+      {"80 with a blank are split", "MESSAGES.DAT", words79 + "c\nshort\n" + words79 + "cc\n",
+       "2 lines of 80 characters or more: the packet splits them, the signature fails.", "s",
+       "/pgp"},
+      {"one that gpg's dash-escape makes 80", "MESSAGES.DAT", "-" + std::string(77, 'd') + " e\n",
+       "1 line of 80 characters or more: the packet splits it, the signature fails.", "r",
+       "fake_editor"},
+      {"any other key goes back to the menu", "MESSAGES.DAT", words79 + "cc\n",
+       "1 line of 80 characters or more: the packet splits it, the signature fails.", "x", ""},
+      {"without a blank nothing is split", "MESSAGES.DAT", std::string(100, 'f') + "\n", nullptr,
+       "", "/pgp"},
+      {"Blue Wave splits nothing", "MWBW.INF", words79 + "cc\n", nullptr, "", "/pgp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiMailSide side;
+    std::filesystem::create_directories(side.work() + "/work");
+    if (std::string(c.packet_file) == "MESSAGES.DAT")
+      WriteFile(side.work() + "/work/CONTROL.DAT", "");
+    WriteFile(side.work() + "/work/" + c.packet_file, "");
+    side.WriteLetter(c.letter);
+    Terminal terminal;
+    StartAtMenu(terminal, side, side.Options());
+    if (c.said != nullptr) {
+      terminal.Send("s");
+      ASSERT_TRUE(terminal.WaitForText("S signs anyway, R runs the editor"))
+          << terminal.ScreenText();
+      EXPECT_EQ(terminal.RowText(2).substr(0, std::string(c.said).size()), c.said)
+          << terminal.ScreenText();
+      EXPECT_TRUE(ReadFakeLog(side.log()).empty());
+    }
+    if (std::string(c.ran).empty()) {
+      terminal.Send(c.key);
+      ExpectMenu(terminal, side.user_id);
+      EXPECT_TRUE(ReadFakeLog(side.log()).empty());
+    } else {
+      RunFake(terminal, side, c.said != nullptr ? c.key : "s");
+      std::vector<FakeRun> runs = ReadFakeLog(side.log());
+      ASSERT_EQ(runs.size(), 1u);
+      EXPECT_NE(runs[0].argv[0].find(c.ran), std::string::npos)
+          << runs[0].argv[0];
+    }
+    QuitShell(terminal);
+  }
+}
+
 TEST(MailwaxMm, AnUnchangedCopyLeavesTheLetterAndItsTime) {
   MultiMailSide side;
   side.WriteLetter(kLetter);

@@ -570,6 +570,92 @@ INSTANTIATE_TEST_SUITE_P(Packets, MultiMailCharsetTest,
                            return name;
                          });
 
+// Words of exactly `length` characters, with blanks between them.
+std::string Words(std::size_t length, char letter) {
+  std::string line;
+  while (line.size() < length) line += line.size() % 8 == 7 ? ' ' : letter;
+  line.back() = letter;
+  return line;
+}
+
+// The lines that come through, as measured: MultiMail's quoting with
+// QuoteWrapCols 80 leaves a line whole up to 73 characters behind initials
+// and 77 behind an internet area's "> ", and wraps a longer one, whose
+// signature then fails (lettpost.cc, letterw.cc); the QWK and SOUP reply
+// writers split a line of 80 characters or more at a blank, Blue Wave's
+// writes it whole (qwk.cc, soup.cc, bw.cc). Sign says so before it signs.
+struct LengthCase {
+  PacketKind kind;
+  std::size_t typed;  // the line Bob types into his reply
+};
+
+class MultiMailLineLengthTest : public MultiMailTest,
+                                public testing::WithParamInterface<LengthCase> {};
+
+TEST_P(MultiMailLineLengthTest, LinesThatTheReaderKeepsWholeVerifyAndLongerOnesAreSaid) {
+  const LengthCase& c = GetParam();
+  const std::size_t quoted_max = c.kind == PacketKind::kSoup ? 77 : 73;
+  const bool split = c.kind != PacketKind::kBlueWave && c.typed >= 80;
+  typed_ = Words(c.typed, 't');
+  WritePacket(c.kind,
+              {{"Alice Example", "1 Short", Signed(alice_, root_, "A short line.\n")},
+               {"Alice Example", "2 Whole", Signed(alice_, root_, Words(quoted_max, 'w') + "\n")},
+               {"Alice Example", "3 Wrapped",
+                Signed(alice_, root_, Words(quoted_max + 1, 'x') + "\nend\n")}});
+  bob_.Import(alice_.ExportKey("alice@example.org"));
+  StartMultiMail("", "", "1 Short");
+  ASSERT_FALSE(HasFatalFailure());
+
+  // Bob's own line, signed into the reply packet.
+  StartLetter("r", "");
+  WaitForMenu();
+  size_t runs = EditorRuns();
+  terminal_.Send("r");
+  WaitForEditor(runs);
+  WaitForMenu();
+  terminal_.Send("s");
+  if (split) {
+    ASSERT_TRUE(
+        WaitForScreen("1 line of 80 characters or more: the packet splits it, the "
+                      "signature fails."))
+        << terminal_.ScreenText();
+    terminal_.Send("s");  // sign anyway
+  }
+  AnswerPassPhrase();
+  WaitForMenu();
+  QuitMailwax(true);
+
+  // Alice's lines as MultiMail quoted them.
+  NextLetter("2 Whole");
+  StartLetter("r", "");
+  WaitForMenu();
+  Verify("Good signature from \"Alice Example <alice@example.org>\"");
+  QuitMailwax(false);
+  NextLetter("3 Wrapped");
+  StartLetter("r", "");
+  WaitForMenu();
+  Verify("BAD signature");
+  QuitMailwax(false);
+  EndMultiMail();
+
+  std::vector<QwkReply> replies = Replies();
+  ASSERT_EQ(replies.size(), 1u);
+  WriteFile(root_ / "reply.txt", replies[0].text);
+  Result verified = alice_.Gpg({"--verify", (root_ / "reply.txt").string()});
+  EXPECT_EQ(verified.out.find("GOODSIG") != std::string::npos, !split)
+      << verified.out << replies[0].text;
+  EXPECT_EQ(replies[0].text.find(typed_) != std::string::npos, !split) << replies[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, MultiMailLineLengthTest,
+    testing::Values(LengthCase{PacketKind::kQwk, 79}, LengthCase{PacketKind::kQwk, 80},
+                    LengthCase{PacketKind::kBlueWave, 80}, LengthCase{PacketKind::kSoup, 79},
+                    LengthCase{PacketKind::kSoup, 80}),
+    [](const testing::TestParamInfo<LengthCase>& param) {
+      return std::string(PacketName(param.param.kind)) + "_" + std::to_string(param.param.typed);
+    });
+
 TEST_F(MultiMailTest, CtrlCAndAMissingConfigurationLeaveNothingBehind) {
   StartMultiMail();
   ASSERT_FALSE(HasFatalFailure());
