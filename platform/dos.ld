@@ -46,16 +46,17 @@ SECTIONS
   __data_bytes = SIZEOF(.data);
   .bss __data_bytes (NOLOAD) : {
     __bss_start = .;
-    EXCLUDE_FILE(*text_file.cpp.obj) *(.bss .bss.*)
+    EXCLUDE_FILE(*text_file.cpp.obj *setup_check.cpp.obj) *(.bss .bss.*)
     *(COMMON)
     . = ALIGN(16);
     __bss_end = .;
   }
   __stack_bottom = __bss_end;
   __stack_top = __stack_bottom + __stack_bytes - 2;
-  /* Room that holds nothing while a child runs, the text files' buffers and
-     their line scan (all of platform/text_file.cpp's zeroed data), above the
-     stack: the memory block leaves it out for the child's run
+  /* Room that holds nothing while a child runs, above the stack: the text
+     files' buffers and their line scan (all of platform/text_file.cpp's
+     zeroed data), and what mailwax --check found (shell/setup_check.cpp's),
+     which runs no child. The memory block leaves it out for the child's run
      (platform/process_dos.cpp). */
   .scratch __stack_top + 2 (NOLOAD) : {
     *(.bss .bss.*)

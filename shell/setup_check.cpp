@@ -352,11 +352,16 @@ int FinishReport(const Check& check) {
   return check.wrong == 0 && written ? 0 : 1;
 }
 
+// What the check found, kept off the stack: on DOS that is 6 KiB, sized for
+// the menu's commands. The check never runs beside the menu, and runs no
+// child, so on DOS it lies in the room a child's run gives up
+// (platform/dos.ld).
+Check g_check;
+
 }  // namespace
 
 int CheckSetup() {
-  // On the stack: the check never runs beside the menu, whose data is static.
-  Check check;
+  Check& check = g_check;
   StartStandardOutput();
   g_spelling = TerminalControlSpelling();
   CheckBlueWaveConfig(check);
@@ -370,7 +375,7 @@ int CheckSetup() {
 }
 
 int CheckMultiMailSetup() {
-  Check check;
+  Check& check = g_check;
   check.multimail = true;
   StartStandardOutput();
   g_spelling = TerminalControlSpelling();
