@@ -26,6 +26,109 @@ void DropCopy(const SignedText& text) {
   if (text.copied) WipeCopy(View(text.path));
 }
 
+// A reply that is wholly one clear-signed message of the signing key's (a
+// signed reply taken up again to mend it, as MultiMail's E does) is signed
+// afresh: signing it as it stands would sign the old armor, dash-escaped
+// into the new text. Only blank lines may stand around the block, and after
+// it mailwax's tagline and MultiMail's tear line, which such a reply carries.
+constexpr std::string_view kTaglineStart = "~~~ Mailwax ";
+constexpr std::string_view kMultiMailTearStart = "--- MultiMail/";
+
+struct Surroundings {
+  const ArmorBlock* block = nullptr;
+  bool only_allowed = true;
+  Text<32> head;  // the start of the line being read
+  bool line_blank = true;
+};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+void EndSurroundingLine(Surroundings& around) {
+  std::string_view head = View(around.head);
+  bool allowed =
+      around.line_blank || head.starts_with(kTaglineStart) || head.starts_with(kMultiMailTearStart);
+  around.only_allowed = around.only_allowed && allowed;
+  Clear(around.head);
+  around.line_blank = true;
+}
+
+bool TakeSurrounding(void* context, const char* bytes, std::size_t size) {
+  auto& around = *static_cast<Surroundings*>(context);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] == '\n') {
+      EndSurroundingLine(around);
+      continue;
+    }
+    around.line_blank = around.line_blank && IsBlank(bytes[i]);
+    if (!IsBlank(bytes[i]) || around.head.length > 0) (void)AppendChar(around.head, bytes[i]);
+  }
+  return around.only_allowed;
+}
+
+bool IsWhollyOneSignedMessage(std::string_view path) {
+  static ArmorSplitter splitter;
+  splitter = ArmorSplitter{};
+  if (!SplitArmor(path, splitter) || splitter.count != 1 || splitter.overflow) return false;
+  const ArmorBlock& block = splitter.blocks[0];
+  if (block.kind != ArmorKind::kSigned || !block.closed) return false;
+  Surroundings around;
+  FileReader reader;
+  if (OpenPlainFile(path, reader.file) != PlainOpen::kOpened) return false;
+  bool read = ReadPiece(reader, 0, block.begin, {&around, TakeSurrounding});
+  // Before the block only blank lines: a tagline or tear line there is text.
+  bool before_blank = around.only_allowed && around.head.length == 0;
+  bool after = read && ReadPiece(reader, block.end, kToTheEnd, {&around, TakeSurrounding});
+  CloseAfterReading(reader.file);
+  EndSurroundingLine(around);
+  return before_blank && after && around.only_allowed;
+}
+
+// The signing key's primary key and subkeys, as the key IDs a signature
+// names (the last 16 digits of a fingerprint).
+bool IsSigningKeys(const Job& job, std::string_view key_id) {
+  static KeyListing listing;
+  listing = KeyListing{};
+  if (key_id.size() != 16 || !ListFirstKey(job, job.user_id, true, listing) || listing.count == 0) {
+    return false;
+  }
+  const ListedKey& key = listing.keys[0];
+  auto names = [&](std::string_view fingerprint) {
+    return fingerprint.size() >= 16 &&
+           EqualsIgnoringCase(Slice(fingerprint, fingerprint.size() - 16), key_id);
+  };
+  if (names(View(key.fingerprint))) return true;
+  for (std::size_t i = 0; i < key.subkey_count; ++i) {
+    if (names(View(key.subkeys[i]))) return true;
+  }
+  return false;
+}
+
+// The old message's text, as gpg gives it back, into a private file beside
+// the output: `fresh` names it when the message is the signing key's own.
+bool TakeOwnSignedText(const Job& job, const SignedText& text, SignedText& fresh) {
+  if (!IsWhollyOneSignedMessage(View(text.path))) return false;
+  GpgCommand gpg;
+  StartQuery(gpg, job);
+  AddArguments(gpg, {"--output", "-", "--decrypt", "--", CString(text.path)});
+  TriedOutput output;
+  GpgRun run;
+  if (!RunWithTries(job, gpg, kNoOutputLimit, output, run)) return false;
+  bool own = run.written && IsSigningKeys(job, View(run.signature.key_id));
+  bool kept = CloseFile(output.file);
+  if (!own || !kept) {
+    WipeCopy(View(output.name));
+    return false;
+  }
+  ReportRows("pgp: ", "     ",
+             {"the reply is one message signed by your key: its text is signed afresh, "
+              "without the old armor"});
+  fresh.path = output.name;
+  fresh.copied = true;
+  return true;
+}
+
 // The signing key, then the text to read; a name may begin with a dash.
 void FinishCommand(GpgCommand& gpg, const Job& job, const SignedText& text) {
   AddLocalUser(gpg, job);
@@ -59,6 +162,11 @@ int SignText(const PgpCommand& command) {
   Job job;
   SignedText text;
   if (!PrepareSigning(job, command, text)) return kExitFailed;
+  SignedText fresh;
+  if (TakeOwnSignedText(job, text, fresh)) {
+    DropCopy(text);
+    text = fresh;
+  }
   GpgCommand gpg;
   StartCommand(gpg, job);
   AddArguments(gpg, {"--armor", "--textmode", "--clearsign"});

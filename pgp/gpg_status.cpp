@@ -145,13 +145,14 @@ void TakeSignatureLine(StatusWord word, std::string_view rest, GpgStatus& status
   if (word == StatusWord::kErrSig) {
     // ERRSIG <keyid> <pkalgo> <hashalgo> <class> <time> <rc> [<fingerprint>]
     Assign(signature.fingerprint, TakeField(rest));
+    if (!Assign(signature.key_id, View(signature.fingerprint))) Clear(signature.key_id);
     for (int skipped = 0; skipped < 4; ++skipped) TakeField(rest);
     signature.error = ReadNumber(TakeField(rest));
     const std::string_view fingerprint = TakeField(rest);
     if (fingerprint.size() > 1) Assign(signature.fingerprint, fingerprint);
     return;
   }
-  TakeField(rest);  // the key ID
+  if (!Assign(signature.key_id, TakeField(rest))) Clear(signature.key_id);
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   Assign(signature.signer, rest);  // a cut name still names the signer
 }

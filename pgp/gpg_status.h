@@ -63,6 +63,7 @@ struct SignatureSeen {
   StatusWord verdict = StatusWord::kCount;  // kCount: none yet
   Validity validity = Validity::kNone;
   Text<kTextMax> signer;    // the user ID its verdict line names
+  Text<16> key_id;          // the long key ID its verdict line names
   Text<64> fingerprint;     // the signer's primary key, from VALIDSIG or ERRSIG
   std::uint32_t error = 0;  // ERRSIG's reason
 };

@@ -128,6 +128,54 @@ TEST_F(PgpFrontTest, ClearSignKeepsLongLinesWhole) {
   }
 }
 
+// A reply that is wholly one clear-signed message of the signing key (taken
+// up again to mend a typo) is signed afresh, without its old armor; any
+// other reply is signed as it stands, a signed message in it dash-escaped.
+TEST_F(PgpFrontTest, ClearSignOfOnesOwnSignedMessageSignsItsTextAfresh) {
+  const fs::path plain = work_ / "plain";
+  WriteFile(plain, "Hello Bob,\r\n- a dash line\r\nsee you\r\n");
+  const std::string alices = alice_->Output({"--clearsign", "--output", "-", plain.string()});
+  const std::string bobs = bob_->Output({"--clearsign", "--output", "-", plain.string()});
+  auto mended = [](std::string armor) {
+    armor.replace(armor.find("see you"), 7, "See you");
+    return armor;
+  };
+  struct Case {
+    const char* what;
+    std::string reply;
+    bool afresh;
+  };
+  const Case cases[] = {
+      {"own, mended, with mailwax's tagline and MultiMail's tear line",
+       "\r\n" + mended(alices) + "\r\n~~~ Mailwax 1.2\r\n \r\n--- MultiMail/Linux v0.52\r\n", true},
+      {"own, unchanged", alices, true},
+      {"another's signed message", bobs, false},
+      {"own, with a line of other text before it", "My note:\r\n" + mended(alices), false},
+      {"own, with a line of other text after it", mended(alices) + "\r\nP.S. more\r\n", false},
+      {"own, twice", alices + alices, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path message = work_ / "ABCD.001";
+    WriteFile(message, c.reply);
+    const Result run = Pgp(*alice_, {"-sta", ToDosPath(message), "-u", "Alice", "Example"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err.find("signed afresh") != std::string::npos, c.afresh) << run.err;
+    const std::string armored = ReadFile(work_ / "ABCD.asc");
+    const Result verify = bob_->Gpg({"--verify", (work_ / "ABCD.asc").string()});
+    EXPECT_NE(verify.out.find("GOODSIG"), std::string::npos) << verify.out;
+    const std::string text = bob_->Output({"--decrypt", (work_ / "ABCD.asc").string()});
+    if (c.afresh) {
+      EXPECT_EQ(armored.find("- -----BEGIN PGP SIGNED MESSAGE-----"), std::string::npos) << armored;
+      const bool was_mended = c.reply.find("See you") != std::string::npos;
+      EXPECT_EQ(text, was_mended ? "Hello Bob,\r\n- a dash line\r\nSee you\r\n"
+                                 : "Hello Bob,\r\n- a dash line\r\nsee you\r\n");
+    } else {
+      EXPECT_NE(armored.find("- -----BEGIN PGP SIGNED MESSAGE-----"), std::string::npos) << armored;
+    }
+  }
+}
+
 TEST_F(PgpFrontTest, ClearSignTakesAUserIdInCp437) {
   const fs::path message = work_ / "ABCD.001";
   WriteFile(message, MessageText());
