@@ -1,5 +1,6 @@
 // -sta and -seaw: FILE's text clear-signed, or signed and encrypted, into
 // FILE's ".asc".
+#include "pgp/encrypt_keys.h"
 #include "pgp/file_pieces.h"
 #include "pgp/gpg_run.h"
 #include "pgp/pgp_forms.h"
@@ -135,27 +136,6 @@ void FinishCommand(GpgCommand& gpg, const Job& job, const SignedText& text) {
   AddArguments(gpg, {"--output", "-", "--", CString(text.path)});
 }
 
-// The sender can read their own reply again, as with mail programs' "encrypt
-// to self": it is encrypted to the signing key too, where that key can
-// encrypt. Only a key whose secret is in the ring is one's own, so another
-// key of the same name never gets the text. gpg.conf's no-encrypt-to turns
-// this off.
-bool AddSelf(GpgCommand& gpg, const Job& job, Text<64>& self) {
-  KeyListing listing;
-  if (!ListFirstKey(job, job.user_id, true, listing)) return false;
-  // gpg says what is wrong with the signer.
-  if (listing.count == 0 || listing.keys[0].fingerprint.length == 0) return true;
-  if (!CanEncrypt(listing.keys[0])) {
-    ReportFailure(
-        "your key cannot encrypt, so only the recipient can read the reply: ",
-        job.user_id.length == 0 ? std::string_view("the default key") : View(job.user_id));
-    return true;
-  }
-  self = listing.keys[0].fingerprint;
-  AddArguments(gpg, {"--encrypt-to", CString(self)});
-  return true;
-}
-
 }  // namespace
 
 int SignText(const PgpCommand& command) {
@@ -183,15 +163,20 @@ int SignAndEncrypt(const PgpCommand& command) {
   // The message records FILE's own name, not the copy's.
   Text<kTextMax> name;
   Assign(name, TakeFileName(View(job.input)));
-  GpgCommand gpg;
-  StartCommand(gpg, job);
-  AddArguments(gpg, {"--armor", "--sign", "--encrypt", "--set-filename", CString(name),
-                     "--recipient", job.recipient.bytes});
-  Text<64> self;
-  if (!AddSelf(gpg, job, self)) {
+  // gpg is handed each key by its fingerprint, so that it picks none of
+  // several in silence.
+  static EncryptKeys keys;
+  if (!FindEncryptKeys(job, keys)) {
     DropCopy(text);
     return kExitFailed;
   }
+  GpgCommand gpg;
+  StartCommand(gpg, job);
+  AddArguments(gpg, {"--armor", "--sign", "--encrypt", "--set-filename", CString(name)});
+  for (std::size_t i = 0; i < keys.count; ++i) {
+    AddArguments(gpg, {"--recipient", CString(keys.recipients[i])});
+  }
+  if (keys.own.length > 0) AddArguments(gpg, {"--encrypt-to", CString(keys.own)});
   FinishCommand(gpg, job, text);
   const int result = RunIntoOutput(job, gpg, FileCreate::kShared);
   DropCopy(text);

@@ -134,6 +134,7 @@ GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file, std::u
   run.judgement =
       JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});
   run.signature = SpeakingSignature(status);
+  run.refused = status.refused;
   run.added = output.added;
   run.last = output.last;
   // gpg itself says DECRYPTION_OKAY of a text cut at its --max-output.
@@ -258,7 +259,7 @@ bool KeepRun(const Job& job, const GpgRun& run, int& result) {
   if (!ReportStart(run.end)) {
     result = kExitFailed;
   } else if (!run.judgement.keep_output) {
-    result = ReportOutcome(run.judgement.outcome, job);
+    result = ReportOutcome(run.judgement.outcome, job, View(run.refused));
   } else {
     result = ReportFailure("cannot write ", View(job.output));
   }

@@ -16,7 +16,7 @@
 namespace mw::pgp {
 
 // The longest gpg command line the forms build.
-inline constexpr std::size_t kMaxArguments = 28;
+inline constexpr std::size_t kMaxArguments = 44;
 static_assert(kMaxArguments < kPipedArgumentsMax, "every command line the forms build can run");
 
 // The most one decryption may write, its line ends turned CR LF, all its
@@ -74,6 +74,7 @@ struct GpgRun {
   Judgement judgement;
   bool written = false;     // every output byte reached the file
   SignatureSeen signature;  // the one that speaks for the run
+  Text<kTextMax> refused;   // the recipient gpg refused
   std::uint64_t added = 0;  // the bytes it wrote, its line ends turned CR LF
   char last = '\n';         // the last of them
 };

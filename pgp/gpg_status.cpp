@@ -187,6 +187,8 @@ void TakeArguments(StatusWord word, std::string_view rest, GpgStatus& status) {
     ++status.exported;
   } else if (word == StatusWord::kInvRecp) {
     status.recipient_reason = ReadNumber(TakeField(rest));
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    Assign(status.refused, rest);
   } else if (IsSignatureVerdict(word)) {
     StartSignature(status, word);
     TakeSignatureLine(word, rest, status);
@@ -362,11 +364,15 @@ constexpr OutcomeEntry kOutcomeTexts[] = {
     {Outcome::kBadRecipient, {false, "no usable public key for recipient ", Subject::kRecipient}},
     {Outcome::kRecipientNotInRing,
      {false, "no public key for ", Subject::kRecipient,
-      " in your key ring (none is looked up on the network): add it with Get a Public Key"}},
+      " in your key ring: add it with Get a Public Key"}},
     {Outcome::kRecipientNotValidated,
-     {false, "the public key for ", Subject::kRecipient,
-      " is in your key ring but not validated, so nothing was encrypted",
-      "check its fingerprint with its owner, then validate it: gpg --lsign-key \"", "\""}},
+     {false,
+      "nothing was encrypted: a recipient's key is NOT validated. Compare its",
+      Subject::kNone,
+      {},
+      "fingerprint with its owner by another way, then validate it:",
+      {},
+      "gpg --lsign-key "}},
     {Outcome::kNothingExported, {false, "no public key in your key ring for ", Subject::kUserId}},
     {Outcome::kNoMessage, {false, "no PGP message found in ", Subject::kFile}},
     {Outcome::kNoKeyToDecrypt,

@@ -103,6 +103,7 @@ struct GpgStatus {
   KeyImported imports[kImportsMax];
   std::size_t import_count = 0;        // IMPORT_OK lines, past kImportsMax too
   std::uint32_t recipient_reason = 0;  // why INV_RECP refused a recipient
+  Text<kTextMax> refused;              // the recipient it refused, as gpg was given it
   // Of several signatures the worst speaks: `worst` holds the worst of
   // those before `latest`, whose lines may still be coming.
   SignatureSeen worst;
@@ -178,6 +179,7 @@ struct OutcomeText {
   std::string_view after = {};  // what the line says after its subject
   std::string_view hint = {};   // a second line about the same subject, if any
   std::string_view hint_end = {};
+  std::string_view command = {};  // a third line, indented: a command for the run's key
 };
 const OutcomeText& DescribeOutcome(Outcome outcome);
 

@@ -136,13 +136,14 @@ void WipeCopy(std::string_view name) {
     ReportLine(kPrefix, "could not wipe ", name, ": what it held may still be on the disk");
 }
 
-int ReportOutcome(Outcome outcome, const Job& job) {
+int ReportOutcome(Outcome outcome, const Job& job, std::string_view key) {
   const OutcomeText& text = DescribeOutcome(outcome);
   // A pinentry killed by Ctrl-C leaves the cursor inside its box.
   if (outcome == Outcome::kInterrupted) std::fputs("\r\n", stderr);
   const std::string_view subject = NameSubject(text.subject, job);
   if (!text.text.empty()) ReportLine(kPrefix, text.text, subject, text.after);
   if (!text.hint.empty()) ReportLine(kPrefix, text.hint, subject, text.hint_end);
+  if (!text.command.empty() && !key.empty()) ReportLine(kPrefix, "  ", text.command, key);
   return text.success ? kExitDone : kExitFailed;
 }
 

@@ -47,7 +47,8 @@ int ReportFailure(std::string_view text, std::string_view subject = {});
 // still be on the disk.
 void WipeCopy(std::string_view name);
 // The line an outcome calls for; gives the exit code it comes to.
-int ReportOutcome(Outcome outcome, const Job& job);
+// `key`: the key the run was about, for the outcome's command line.
+int ReportOutcome(Outcome outcome, const Job& job, std::string_view key = {});
 // False, and said, when gpg could not be started.
 [[nodiscard]] bool ReportStart(const ChildEnd& end);
 // "block 2 of 3, line 14": a block of FILE as the reports name it.

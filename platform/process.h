@@ -44,7 +44,7 @@ struct ByteSink {
 };
 
 // The most arguments a piped child takes, its own name included.
-inline constexpr std::size_t kPipedArgumentsMax = 32;
+inline constexpr std::size_t kPipedArgumentsMax = 48;
 
 // A child whose output comes back through pipes, e.g. a tool that reports
 // what it did on a channel of its own besides its standard output.

@@ -110,11 +110,14 @@ TEST_F(PgpFrontKeysTest, ADeclinedUnvalidatedKeyIsSaidToBeNotValidated) {
   EXPECT_NE(terminal.ExitCode(), 0);
   std::string screen = terminal.ScreenText();
   std::erase(screen, '\n');  // lines wrap at the screen's edge
-  EXPECT_NE(screen.find("pgp: the public key for carol@example.org is in your key ring but not "
-                        "validated"),
+  EXPECT_NE(screen.find("pgp: nothing was encrypted: a recipient's key is NOT validated. Compare "
+                        "its"),
             std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("gpg --lsign-key \"carol@example.org\""), std::string::npos) << screen;
+  // The key named by its fingerprint: a name may be another key's too.
+  EXPECT_NE(screen.find("pgp:   gpg --lsign-key " + carol.Fingerprint("carol@example.org")),
+            std::string::npos)
+      << screen;
   EXPECT_EQ(screen.find("no usable public key"), std::string::npos) << screen;
   EXPECT_EQ(ReadFile(root_ / "ABCD.001"), kMessage);
   EXPECT_FALSE(fs::exists(root_ / "ABCD.asc"));

@@ -301,4 +301,145 @@ TEST_F(PgpFrontTrustTest, GetThatAddsNothingSaysWhy) {
   }
 }
 
+// Encrypt to a name that two keys give (Bob's and Mallory's) or to any
+// answer that means several keys runs nothing and lists them; a
+// fingerprint names exactly one. Several recipients, by the rule, each read
+// the reply with plain gpg.
+TEST_F(PgpFrontTrustTest, EncryptNeverPicksOneOfSeveralKeys) {
+  KeyRing carol;
+  carol.Make(root_ / "carol", false);
+  carol.AddKey("Carol Example <carol@example.org>");
+  for (const KeyRing* ring : {&bob_, &mallory_, &carol}) {
+    alice_.Import(ring->ExportKey("@example.org"));
+  }
+  alice_.Validate(bob_.Fingerprint("bob@example.org"));
+  alice_.Validate("carol@example.org");
+  const std::string bob_fpr = bob_.Fingerprint("bob@example.org");
+  const std::string mallory_fpr = mallory_.Fingerprint("bob@example.org");
+  const std::string message = "The plan stands.\r\n";
+  const auto encrypt = [&](const std::vector<std::string>& recipient_words) {
+    WriteFile(work_ / "ABCD.001", message);
+    fs::remove(work_ / "ABCD.asc");
+    std::vector<std::string> args = {"-seaw", "ABCD.001"};
+    args.insert(args.end(), recipient_words.begin(), recipient_words.end());
+    args.insert(args.end(), {"-u", "Alice"});
+    return alice_.RunFront(PGP_BIN, args, work_);
+  };
+  const auto several = [&](const std::string& name) {
+    return std::vector<std::string>{
+        "pgp: " + name + " may mean 2 keys of your key ring, so nothing was encrypted:",
+        "pgp:   " + bob_fpr + " (validated)",
+        std::string("pgp:     ") + kBob,
+        "pgp:   " + mallory_fpr + " (NOT validated)",
+        std::string("pgp:     ") + kBob,
+        "pgp: Answer with the fingerprint of the one you mean, once you have compared",
+        "pgp: it with its owner by another way."};
+  };
+  struct Refused {
+    std::vector<std::string> words;
+    std::vector<std::string> lines;
+  };
+  const Refused refused[] = {
+      {{"bob@example.org"}, several("bob@example.org")},
+      {{"Bob"}, several("Bob")},
+      {{"Bob", "Friend,", "carol@example.org"}, several("Bob Friend")},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.words[0]);
+    const Result run = encrypt(c.words);
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_EQ(FrontLines(run.err), c.lines) << run.err;
+    EXPECT_EQ(ReadFile(work_ / "ABCD.001"), message);
+    EXPECT_FALSE(fs::exists(work_ / "ABCD.asc"));
+  }
+
+  struct Readers {
+    std::vector<std::string> words;
+    std::vector<const KeyRing*> can;
+    std::vector<const KeyRing*> cannot;
+  };
+  const Readers cases[] = {
+      {{bob_fpr}, {&bob_, &alice_}, {&mallory_, &carol}},
+      {{"0x" + bob_fpr.substr(24) + ",", "Carol", "Example"},
+       {&bob_, &carol, &alice_},
+       {&mallory_}},
+      {{bob_fpr, "carol@example.org"}, {&bob_, &carol}, {&mallory_}},
+  };
+  for (const Readers& c : cases) {
+    SCOPED_TRACE(c.words.size());
+    const Result run = encrypt(c.words);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string armored = ReadFile(work_ / "ABCD.asc");
+    WriteFile(root_ / "reply.asc", armored);
+    for (const KeyRing* ring : c.can) {
+      EXPECT_EQ(ring->Output({"--decrypt", (root_ / "reply.asc").string()}), message) << ring->home;
+    }
+    for (const KeyRing* ring : c.cannot) {
+      EXPECT_EQ(ring->Gpg({"--decrypt", (root_ / "reply.asc").string()}).exit_code, 2)
+          << ring->home;
+    }
+  }
+  carol.StopAgent();
+}
+
+// A recipient whose one key cannot take the reply is told why, before gpg
+// runs: revoked, expired, or able only to sign.
+TEST_F(PgpFrontTrustTest, ARecipientKeyThatCannotEncryptIsSaidWhy) {
+  KeyRing gone;
+  gone.Make(root_ / "gone", false);
+  gone.AddKey("Gone Key <gone@example.org>");
+  std::string revocation =
+      ReadFile(gone.home / "openpgp-revocs.d" / (gone.Fingerprint("gone@example.org") + ".rev"));
+  revocation.erase(revocation.find(":-----BEGIN"), 1);
+  alice_.Import(gone.ExportKey("gone@example.org"));
+  alice_.Import(revocation);
+  KeyRing old_ring;
+  old_ring.Make(root_ / "old", false);
+  // Made in 2020 for a day, with its encryption subkey.
+  const std::vector<std::string> past = {
+      "--faked-system-time", "20200101T000000!", "--pinentry-mode", "loopback", "--passphrase", ""};
+  std::vector<std::string> make = past;
+  make.insert(make.end(),
+              {"--quick-gen-key", "Old Key <old@example.org>", "ed25519", "sign", "1d"});
+  ASSERT_EQ(old_ring.Gpg(make).exit_code, 0);
+  std::vector<std::string> add = past;
+  add.insert(add.end(),
+             {"--quick-add-key", old_ring.Fingerprint("old@example.org"), "cv25519", "encr", "1d"});
+  ASSERT_EQ(old_ring.Gpg(add).exit_code, 0);
+  alice_.Import(old_ring.ExportKey("old@example.org"));
+  KeyRing signer;
+  signer.Make(root_ / "signer", false);
+  ASSERT_EQ(signer
+                .Gpg({"--pinentry-mode", "loopback", "--passphrase", "", "--quick-gen-key",
+                      "Signs Only <signs@example.org>", "ed25519", "sign", "0"})
+                .exit_code,
+            0);
+  alice_.Import(signer.ExportKey("signs@example.org"));
+  struct Case {
+    const char* recipient;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"gone@example.org",
+       {"pgp: the key for gone@example.org is REVOKED: its owner withdrew it, so nothing was",
+        "pgp: encrypted. Ask them for their new key and add it with Get a Public Key."}},
+      {"old@example.org",
+       {"pgp: the key for old@example.org has EXPIRED, so nothing was encrypted. Ask its",
+        "pgp: owner for a renewed key and add it with Get a Public Key."}},
+      {"signs@example.org",
+       {"pgp: the key for signs@example.org can only sign, not encrypt, so nothing was",
+        "pgp: encrypted. Ask its owner for a key that can encrypt."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipient);
+    WriteFile(work_ / "ABCD.001", "Hello.\r\n");
+    const Result run =
+        alice_.RunFront(PGP_BIN, {"-seaw", "ABCD.001", c.recipient, "-u", "Alice"}, work_);
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_EQ(FrontLines(run.err), c.lines) << run.err;
+    EXPECT_EQ(ReadFile(work_ / "ABCD.001"), "Hello.\r\n");
+  }
+  for (KeyRing* ring : {&gone, &old_ring, &signer}) ring->StopAgent();
+}
+
 }  // namespace

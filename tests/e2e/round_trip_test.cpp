@@ -554,4 +554,127 @@ TEST_F(RoundTripPassPhraseTest, CtrlCAtThePromptLeavesTheMessage) {
   ExpectUnchanged(dora, kSecretText, lines[0]);
 }
 
+// Who really signed, through the menu as a new user meets it: Bob's key and
+// then Mallory's, which gives Bob's name and address, each got with G;
+// Verify of a block from each; Encrypt to Bob's address, which names both
+// keys; and Encrypt to Bob by fingerprint and to Carol, each of whom reads
+// the reply with plain gpg.
+class ImpostorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/mwimXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    alice_.Make(root_ / "alice", false);
+    alice_.AddKey("Alice Example <alice@example.org>");
+    bob_.Make(root_ / "bob", false);
+    bob_.AddKey("Bob Friend <bob@example.org>");
+    mallory_.Make(root_ / "mallory", false);
+    mallory_.AddKey("Bob Friend <bob@example.org>");
+    carol_.Make(root_ / "carol", false);
+    carol_.AddKey("Carol Example <carol@example.org>");
+    alice_.Import(carol_.ExportKey("carol@example.org"));
+    alice_.Validate("carol@example.org");
+  }
+  void TearDown() override {
+    for (KeyRing* ring : {&alice_, &bob_, &mallory_, &carol_}) ring->StopAgent();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string Signed(const KeyRing& ring, const std::string& text) {
+    e2e::WriteFile(root_ / "plain.txt", text);
+    return WithCrLf(ring.Output({"--clearsign", (root_ / "plain.txt").string()}));
+  }
+  // G on a reply that quotes `key`; the screen at "Press Enter to continue:".
+  std::string Get(const std::string& key) {
+    Session alice(alice_, "Alice Example", BobsReply(WithCrLf(key)));
+    alice.terminal().Send("g");
+    EXPECT_TRUE(alice.WaitForScreen("Press Enter to continue:")) << alice.Screen();
+    const std::string screen = alice.Screen();
+    alice.terminal().Send("\r");
+    alice.ExpectMenu();
+    alice.Quit();
+    return screen;
+  }
+
+  fs::path root_;
+  KeyRing alice_;
+  KeyRing bob_;
+  KeyRing mallory_;
+  KeyRing carol_;
+};
+
+TEST_F(ImpostorTest, TheMenuNeverTakesMalloryForBob) {
+  const std::string bob_fpr = bob_.Fingerprint("bob@example.org");
+  const std::string mallory_fpr = mallory_.Fingerprint("bob@example.org");
+  std::string screen = Get(bob_.ExportKey("bob@example.org"));
+  EXPECT_NE(screen.find("pgp: added key " + bob_fpr), std::string::npos) << screen;
+  const std::string lsign = "then run: gpg --lsign-key " + bob_fpr;
+  ASSERT_NE(screen.find(lsign), std::string::npos) << screen;
+  // Alice compares the fingerprint with Bob on the phone, and validates.
+  alice_.Validate(bob_fpr);
+
+  screen = Get(mallory_.ExportKey("bob@example.org"));
+  EXPECT_NE(screen.find("pgp: added key " + mallory_fpr), std::string::npos) << screen;
+  EXPECT_NE(screen.find("pgp: WARNING: another key in your ring already has bob@example.org:"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find(bob_fpr + " (validated)"), std::string::npos) << screen;
+
+  {
+    const std::string reply = BobsReply(Signed(bob_, "The plan stands.\n") + "\r\n" +
+                                        Signed(mallory_, "Change of plan: wire it to 666.\n"));
+    Session alice(alice_, "Alice Example", reply);
+    alice.terminal().Send("v");
+    ASSERT_TRUE(alice.WaitForScreen("Press Any Key To Continue:")) << alice.Screen();
+    screen = alice.Screen();
+    EXPECT_NE(screen.find(", line 5: good signature from Bob Friend <bob@example.org>"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find(": good signature, but the key is NOT validated"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("pgp:     gpg --lsign-key " + mallory_fpr), std::string::npos) << screen;
+    EXPECT_EQ(e2e::Count(screen, "good signature from"), 1u) << screen;
+    alice.terminal().Send(" ");
+    alice.ExpectMenu();
+    alice.Quit();
+  }
+
+  // Encrypt to Bob's address: two keys give it, and nothing is encrypted.
+  const std::string secret = "For Bob and Carol.\r\n";
+  {
+    Session alice(alice_, "Alice Example", secret);
+    alice.terminal().Send("e");
+    ASSERT_TRUE(alice.WaitForScreen("Enter the recipients ID: ")) << alice.Screen();
+    alice.terminal().Send("bob@example.org\r");
+    ASSERT_TRUE(
+        alice.WaitForScreen("PGP left no ABCD.asc: the message is unchanged. Press any key."))
+        << alice.Screen();
+    screen = alice.Screen();
+    EXPECT_NE(screen.find("pgp: bob@example.org may mean 2 keys of your key ring, so nothing was "
+                          "encrypted:"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find(mallory_fpr + " (NOT validated)"), std::string::npos) << screen;
+    EXPECT_EQ(alice.Message(), secret);
+    alice.terminal().Send(" ");
+    alice.ExpectMenu();
+    // The fingerprint names Bob's key alone; the comma adds Carol.
+    alice.terminal().Send("e");
+    ASSERT_TRUE(alice.WaitForScreen("Enter the recipients ID: ")) << alice.Screen();
+    alice.terminal().Send(bob_fpr + ", Carol Example\r");
+    ASSERT_TRUE(alice.WaitForMessage([](const std::string& message) {
+      return message.find(kTagline) != std::string::npos;
+    })) << alice.Screen();
+    alice.ExpectMenu();
+    alice.Quit();
+    e2e::WriteFile(root_ / "reply.asc", alice.Message());
+  }
+  for (const KeyRing* reader : {&bob_, &carol_}) {
+    EXPECT_EQ(reader->Output({"--decrypt", (root_ / "reply.asc").string()}), secret)
+        << reader->home;
+  }
+  EXPECT_NE(mallory_.Gpg({"--decrypt", (root_ / "reply.asc").string()}).exit_code, 0);
+}
+
 }  // namespace

@@ -26,6 +26,7 @@ struct Readers {
   StatusReader status_reader;
   GpgStatus status;
   KeyListing keys;
+  PacketFacts packets;
   CrLfState crlf;
   std::string converted;
   CrLfState passing;
@@ -76,6 +77,7 @@ bool TakePassed(void* context, const char* bytes, std::size_t size) {
 void Feed(Readers& readers, std::string_view bytes) {
   FeedStatus(readers.status_reader, bytes.data(), bytes.size(), readers.status);
   FeedKeyListing(readers.keys, bytes.data(), bytes.size());
+  FeedPacketListing(readers.packets, bytes.data(), bytes.size());
   std::vector<char> out(MaxCrLfOutput(bytes.size()) + 1);
   const std::size_t written = ConvertToCrLf(readers.crlf, bytes.data(), bytes.size(), out.data());
   Expect(written <= MaxCrLfOutput(bytes.size()), "the CR LF copy stays in its bound");
@@ -128,6 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  CountOf(pieces.status, ImportCount::kProcessed),
          "the status read does not depend on the cuts");
   Expect(SameListing(whole.keys, pieces.keys), "the keys found do not depend on the cuts");
+  Expect(whole.packets.pgp2_key == pieces.packets.pgp2_key &&
+             whole.packets.user_id == pieces.packets.user_id &&
+             whole.packets.md5_certification == pieces.packets.md5_certification,
+         "what the packets tell does not depend on the cuts");
   Expect(whole.converted == pieces.converted, "the CR LF copy does not depend on the cuts");
 
   // A CR goes before each LF of the text that has none; nothing else changes.
