@@ -176,6 +176,18 @@ FileStamp StampFile(std::string_view name);
 // What MultiMail takes the console's character set for when its settings do
 // not say: Latin-1 in its builds for this host, or code page 437.
 [[nodiscard]] bool MultiMailConsoleIsLatin1ByDefault();
+// Which file a name leads to, to tell later whether the name still leads
+// there or to another file put in its place.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of a plain file of this user reached without a link; false
+// for anything else (a link, a FIFO, another user's file) and for nothing.
+// On hosts without links and owners (Windows as mailwax sees it, DOS) any
+// plain file, all of one identity.
+[[nodiscard]] bool IdentifyOwnFile(std::string_view name, FileIdentity& identity);
 // Whether another user could change what a name holds while this run uses
 // it: a file or folder of another user, a file others may write, a folder
 // others may write into without the sticky bit. A link is followed: a link

@@ -547,6 +547,11 @@ bool IsSameFile(std::string_view a, std::string_view b) {
 }
 
 // DOS has no owners and no permissions.
+bool IdentifyOwnFile(std::string_view name, FileIdentity& identity) {
+  identity = FileIdentity{};
+  return IsPlainFile(name);
+}
+
 Exposure CheckExposure(std::string_view path, ExposureFacts& facts) {
   facts = ExposureFacts{};
   return FileExists(path) || IsDirectory(path) ? Exposure::kOwn : Exposure::kMissing;

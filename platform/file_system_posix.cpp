@@ -704,6 +704,17 @@ int OpenLockOf(int folder) {
 
 }  // namespace
 
+bool IdentifyOwnFile(std::string_view name, FileIdentity& identity) {
+  identity = FileIdentity{};
+  struct stat info {};
+  if (!StatName(name, false, info) || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    return false;
+  }
+  identity.device = static_cast<unsigned long long>(info.st_dev);
+  identity.inode = static_cast<unsigned long long>(info.st_ino);
+  return true;
+}
+
 Exposure CheckExposure(std::string_view path, ExposureFacts& facts) {
   facts = ExposureFacts{};
   struct stat info {};

@@ -417,6 +417,11 @@ bool CutFile(FileHandle& file, std::uint64_t size) {
 }
 
 // Its ACLs are not read: a folder shared on Windows is the user's to keep safe.
+bool IdentifyOwnFile(std::string_view name, FileIdentity& identity) {
+  identity = FileIdentity{};
+  return IsPlainFile(name);
+}
+
 Exposure CheckExposure(std::string_view path, ExposureFacts& facts) {
   facts = ExposureFacts{};
   return FileExists(path) || IsDirectory(path) ? Exposure::kOwn : Exposure::kMissing;

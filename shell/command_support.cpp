@@ -82,12 +82,19 @@ bool HasMessageFile(ShellState& state, Next& next) {
         state, "No message file was named, so there is nothing to work on. Press any key.");
     return false;
   }
-  // A FIFO or a device would hang whatever opens it, PGP and the editor too.
-  if (!FileExists(message) || IsPlainFile(message)) return true;
+  // A FIFO or a device would hang whatever opens it, PGP and the editor too;
+  // a link would have them read or write a file elsewhere, and another
+  // user's file is not this user's reply.
+  state.message_known = false;
+  if (!EntryExists(message)) return true;
+  state.message_known = IdentifyOwnFile(message, state.message_identity);
+  if (state.message_known) return true;
   Text<kTextMax> line;
   Assign(line, "The message file ");
   Append(line, message);
-  Append(line, " is not a plain file: nothing was done. Press any key.");
+  Append(line,
+         " is not a plain file of yours (a link, a FIFO, another user's): nothing was done. "
+         "Press any key.");
   next = ReportAndWait(state, View(line));
   return false;
 }

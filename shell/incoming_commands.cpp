@@ -121,12 +121,24 @@ Next DecryptMessage(ShellState& state) {
   Next next = Next::kMenu;
   if (!StageAndRunPgp(state, PgpRun::kDecrypt, next)) return next;
   // Only a plain file of this user, not reached through a link, is shown.
-  if (OwnFileSize(kPgpOutputName) <= 0) return ReportNoDecryptedText(state);
+  FileIdentity written;
+  if (OwnFileSize(kPgpOutputName) <= 0 || !IdentifyOwnFile(kPgpOutputName, written)) {
+    return ReportNoDecryptedText(state);
+  }
   EndLine();
   // PGP's report, a signature's verdict say, stays readable until a key.
   WriteText("Press any key to read the decrypted message.");
   EndLine();
   if (!WaitForKey(state)) return EndAfterInput(state, true);
+  // The editor gets the file PGP wrote, not one put under its name during
+  // the wait; one that is not PGP's is left as it stands.
+  FileIdentity now;
+  if (!IdentifyOwnFile(kPgpOutputName, now) || !(now == written)) {
+    (void)RemoveWorkingFiles(false);
+    return ReportAndWait(state,
+                         "Another file was put in the place of PGP's output, work, while you "
+                         "read its report: it is not shown. Press any key.");
+  }
   ChildEnd end = RunChildProgram(View(state.config.editor_path), kPgpOutputWord);
   if (!end.started || !end.whole) {
     next = ReportNoEditor(state);

@@ -68,6 +68,12 @@ Next FinishOutgoing(ShellState& state, bool wiped, const FileMode& mode) {
     case Assembly::kWriteFailed:
       Assign(line, "The new message could not be written");
       break;
+    case Assembly::kMessageSwapped:
+      Assign(line,
+             "Another file was put in the message file's place while PGP ran: it is not "
+             "replaced");
+      wiped = true;
+      break;
     case Assembly::kNotReplaced:
       // The old message is no longer where it was: never "unchanged".
       Assign(line, "The new message could not be put in place");

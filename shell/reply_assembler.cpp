@@ -61,6 +61,14 @@ Assembly AssembleReply(const ShellState& state, std::string_view armored_name,
   // The armored file may be the message file itself: it must not be deleted
   // once the new message stands under its name.
   bool armored_is_message = IsSameFile(armored_name, message_path);
+  // The rewrite replaces the file the command found, never one put in its
+  // place meanwhile (a link to a file elsewhere, another user's).
+  FileIdentity now;
+  if (state.message_known && !armored_is_message && EntryExists(message_path) &&
+      !(IdentifyOwnFile(message_path, now) && now == state.message_identity)) {
+    (void)CloseTextFile(armored);
+    return Assembly::kMessageSwapped;
+  }
   bool message_stood = armored_is_message || FileExists(message_path);
   Text<kTextMax> temp_path;
   bool written = WriteNewReply(armored, message_path, mode, temp_path);

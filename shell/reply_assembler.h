@@ -20,6 +20,9 @@ enum class Assembly : unsigned char {
   // A replace in steps failed half way and the old message is no longer under
   // its name: the new one is kept beside it, and the armored file too.
   kNotReplaced,
+  // Another file stands under the message's name than the command found
+  // there: it is not replaced, and the armored file stays.
+  kMessageSwapped,
 };
 
 // The message file becomes the armored file's lines, an empty line and the

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config/shell_config.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 
 namespace mw {
@@ -14,6 +15,10 @@ struct ShellState {
   Text<kMessageNameMax> message_name;
   Text<kBlueWaveBaseMax> blue_wave_base_directory;
   Text<kTextMax> recipient_id;
+  // The message file as the command found it, when it was there: the
+  // rewrite replaces that file, never another put in its place.
+  bool message_known = false;
+  FileIdentity message_identity;
   // The letter of the chosen command, or the tail of the last PGP run.
   Text<kTextMax> selection;
   int exit_code = 0;

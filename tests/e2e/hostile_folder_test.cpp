@@ -255,10 +255,12 @@ TEST(Attacks, AMessageFileThatIsAFifoIsNeverOpened) {
     ASSERT_TRUE(terminal.Start(folder.Options()));
     ExpectMenu(terminal, folder.config.user_id);
     ASSERT_NO_FATAL_FAILURE(Press(terminal, key));
-    ExpectLineThenWait(terminal,
-                       "The message file " + folder.message() +
-                           " is not a plain file: nothing was done. Press any key.",
-                       folder.config.user_id);
+    ExpectLineThenWait(
+        terminal,
+        "The message file " + folder.message() +
+            " is not a plain file of yours (a link, a FIFO, another user's): nothing "
+            "was done. Press any key.",
+        folder.config.user_id);
     QuitShell(terminal);
     EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
     EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"});
@@ -506,6 +508,121 @@ TEST(Attacks, WhatOthersCouldChangeIsRefusedAtTheStart) {
     EXPECT_TRUE(ReadFakeLog(folder.log()).empty()) << "nothing runs";
     EXPECT_EQ(ReadFile(folder.message()), kQuoted);
     EXPECT_EQ(Snapshot(folder.outside()), outside);
+  }
+}
+
+// What a second user does as a shell command, run to its end.
+int AsAttacker(const std::string& command) {
+  const std::string line =
+      "/usr/bin/setpriv --reuid=65533 --regid=65533 --clear-groups /bin/sh -c '" + command + "'";
+  return system(line.c_str());
+}
+
+// Folders that turn writable by a second user after mailwax started (mode
+// 0777, or 0770 with the attacker in the group, no sticky bit): the second
+// user swaps the message, work or mailwax.cfg during each wait. Nothing of
+// theirs is taken, nothing of the victim's elsewhere is read or written,
+// and no plain text is left.
+TEST(Attacks, ASecondUsersSwapDuringAWaitIsNotTaken) {
+  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
+  constexpr uid_t kVictim = 65534;
+  constexpr gid_t kAttackers = 65533;
+  struct Swap {
+    const char* what;
+    char key;
+    // When the attacker strikes: at the menu, or at PGP's pass-phrase prompt.
+    bool during_pgp;
+    std::string command;  // @ for the reply folder, ~ for the victim's outside folder
+    std::string line;     // what mailwax says; @ for the message's path
+    std::string message;  // the reply afterwards
+  };
+  const Swap cases[] = {
+      {"the message swapped for a link to the victim's key, then Sign", 's', false,
+       "rm -f @/ABCD.001 && ln -s ~/id_ed25519 @/ABCD.001",
+       "The message file @ is not a plain file of yours (a link, a FIFO, another user's): "
+       "nothing was done. Press any key.",
+       ""},
+      {"the message swapped for a link while Sign's PGP runs", 's', true,
+       "mv @/ABCD.001 @/taken && ln -s ~/id_ed25519 @/ABCD.001",
+       "Another file was put in the message file's place while PGP ran: it is not replaced: the "
+       "reply is still in ABCD.asc. Press any key.",
+       ""},
+      {"work swapped for the attacker's text at Decrypt's wait", 'd', true, "",
+       "Another file was put in the place of PGP's output, work, while you read its report: "
+       "it is not shown. Press any key.",
+       kQuoted},
+  };
+  for (mode_t mode : {0777u, 0770u}) {
+    for (const Swap& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (mode == 0777u ? ", mode 0777" : ", mode 0770"));
+      Target folder;
+      WriteFile(folder.message(), kQuoted);
+      RunOptions options = folder.Options();
+      folder.GiveOutput(options, kSigned);
+      if (c.during_pgp && c.key == 's') options.env.push_back({"FAKE_ASK", "Enter pass phrase: "});
+      for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        ASSERT_EQ(lchown(entry.path().c_str(), kVictim, kVictim), 0);
+      }
+      ASSERT_EQ(chown(folder.path().c_str(), kVictim, kVictim), 0);
+      ASSERT_EQ(chown(folder.home().c_str(), kVictim, kVictim), 0);
+      ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+      ASSERT_EQ(chmod(folder.base_dir().c_str(), 0755), 0);
+      ASSERT_EQ(chmod(folder.outside().c_str(), 0711), 0);
+      const auto outside = Snapshot(folder.outside());
+      options.args.insert(options.args.begin(),
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+      options.program = "/usr/bin/setpriv";
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(options));
+      ExpectMenu(terminal, folder.config.user_id);
+      // Safe at the start; opened to the attacker now.
+      ASSERT_EQ(chown(folder.reply_dir().c_str(), kVictim, kAttackers), 0);
+      ASSERT_EQ(chmod(folder.reply_dir().c_str(), mode), 0);
+      std::string command = c.command;
+      for (std::size_t at; (at = command.find('@')) != std::string::npos;) {
+        command.replace(at, 1, folder.reply_dir());
+      }
+      for (std::size_t at; (at = command.find('~')) != std::string::npos;) {
+        command.replace(at, 1, folder.outside());
+      }
+      if (!c.during_pgp) {
+        EXPECT_EQ(AsAttacker(command), 0);
+      }
+      terminal.Send(std::string(1, c.key));
+      if (c.during_pgp && c.key == 's') {
+        ASSERT_TRUE(terminal.WaitForText("Enter pass phrase: ")) << terminal.ScreenText();
+        EXPECT_EQ(AsAttacker(command), 0);
+        terminal.Send("secret\r");
+      }
+      if (c.key == 'd') {
+        ASSERT_TRUE(terminal.WaitForText("Press any key to read the decrypted message."))
+            << terminal.ScreenText();
+        WriteFile(folder.path() + "/forged", "MALLORY WROTE THIS\r\n");
+        ASSERT_EQ(chown((folder.path() + "/forged").c_str(), kAttackers, kAttackers), 0);
+        EXPECT_EQ(AsAttacker("cp " + folder.path() + "/forged " + folder.reply_dir() +
+                             "/.forged && mv -f " + folder.reply_dir() + "/.forged " +
+                             folder.reply_dir() + "/work"),
+                  0);
+        terminal.Send(" ");
+      }
+      std::string line = c.line;
+      for (std::size_t at; (at = line.find('@')) != std::string::npos;) {
+        line.replace(at, 1, folder.message());
+      }
+      ExpectLineThenWait(terminal, line, folder.config.user_id);
+      QuitShell(terminal);
+      EXPECT_TRUE(EditorRuns(folder.log()).empty()) << "no editor on what is not the victim's";
+      EXPECT_EQ(Snapshot(folder.outside()), outside) << "the victim's files elsewhere changed";
+      if (!c.message.empty()) {
+        EXPECT_EQ(ReadFile(folder.message()), c.message);
+      }
+      // Nothing signed of the secret, and no plain text of the reply left
+      // outside the reply folder.
+      for (const auto& [name, facts] : Snapshot(folder.path())) {
+        if (name.find("/outside/") != std::string::npos) continue;
+        EXPECT_EQ(facts.find("secret\r\n"), std::string::npos) << name;
+      }
+    }
   }
 }
 
