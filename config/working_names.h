@@ -25,5 +25,10 @@ inline constexpr std::size_t kQuotePrefix = 5;
 // into: that its reply writer splits lines of this many characters or more
 // at a blank.
 inline constexpr char kSplitFromVariable[] = "MAILWAX_SPLIT_FROM";
+// ... and that the reader quoted the letter with its QuoteWrapCols at the
+// value this variable holds, rewrapping the lines of text that reached it
+// less the quote prefix; MAILWAX_QUOTE_TEXT_WIDTH holds that width.
+inline constexpr char kQuoteWrapVariable[] = "MAILWAX_QUOTE_WRAP_COLS";
+inline constexpr char kQuoteWidthVariable[] = "MAILWAX_QUOTE_TEXT_WIDTH";
 
 }  // namespace mw

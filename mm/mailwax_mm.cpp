@@ -30,6 +30,8 @@ constexpr std::string_view kWorkingNames[] = {kCopyName, kStagedName, kPgpOutput
 // what the other end verifies.
 struct Passage {
   TextSet text_set = TextSet::kCp437;  // the set mailwax works in
+  int wrap_cols = 0;                   // MultiMail's QuoteWrapCols, as it takes it
+  int text_width = 0;                  // the text it wrapped at, behind this letter's quotes
   ByteMap in;                          // the console's set into it
   ByteMap out;                         // and back
   PacketFacts facts;
@@ -100,6 +102,8 @@ void PlanPassage(std::string_view letter, Passage& passage) {
     settings.latin1_console = MultiMailConsoleIsLatin1ByDefault();
   }
   LetterQuoting quoting = ReadQuoting(letter);
+  passage.wrap_cols = QuoteWrapColumns(settings);
+  passage.text_width = QuotedTextMax(settings, quoting.internet) + 1;
   passage.facts = FindPacketFacts(letter, quoting.quoted, quoting.internet);
   TextSet console = ConsoleSet(settings);
   // Where the area's set cannot be told, the text stays as MultiMail has it.
@@ -118,6 +122,14 @@ bool PassFacts(const Passage& passage, std::string_view editor) {
   Text<16> split;
   if (passage.facts.split_from > 0 && (!AppendDecimal(split, passage.facts.split_from) ||
                                        !SetChildEnvironment(kSplitFromVariable, CString(split)))) {
+    return false;
+  }
+  Text<16> cols;
+  Text<16> width;
+  if (!AppendDecimal(cols, static_cast<unsigned>(passage.wrap_cols)) ||
+      !AppendDecimal(width, static_cast<unsigned>(passage.text_width)) ||
+      !SetChildEnvironment(kQuoteWrapVariable, CString(cols)) ||
+      !SetChildEnvironment(kQuoteWidthVariable, CString(width))) {
     return false;
   }
   return PassHandOff(editor, passage.text_set);

@@ -1,9 +1,11 @@
 // FILE alone: each armored block decrypted or its signature verified, the
 // kept outputs joined into FILE without its extension.
+#include "config/working_names.h"
 #include "pgp/file_pieces.h"
 #include "pgp/gpg_run.h"
 #include "pgp/pgp_forms.h"
 #include "pgp/verdicts.h"
+#include "platform/process.h"
 
 namespace mw::pgp {
 namespace {
@@ -117,6 +119,99 @@ void ReportNote(SummaryNote note) {
 
 [[nodiscard]] SummaryNote StrongerNote(SummaryNote a, SummaryNote b) {
   return a == SummaryNote::kNone ? b : a;
+}
+
+// Under mailwax-mm, MultiMail quoted the letter: it wraps a line of text at
+// a word once the next word would reach the width (MakeChain in
+// interfac/letterw.cc), and cuts a line with no blank there. A BAD block's
+// signed text that shows such a break may be the reader's doing, not a
+// forger's.
+struct Rewrap {
+  std::size_t width = 0;
+  bool in_text = false;       // past the headers, before the signature
+  bool after_header = false;  // the headers' empty line is next
+  std::size_t last = 0;       // the length of the line before, 0 for none
+  Text<48> head;              // the start of the line being read
+  std::size_t length = 0;
+  std::size_t first_word = 0;  // the length of its first word
+  bool word_ended = false;
+  bool seen = false;
+};
+
+void EndRewrapLine(Rewrap& rewrap) {
+  std::string_view head = View(rewrap.head);
+  if (rewrap.in_text && head.starts_with("-----BEGIN PGP SIGNATURE")) rewrap.in_text = false;
+  if (rewrap.in_text) {
+    bool cut = rewrap.length >= rewrap.width;
+    bool wrapped = rewrap.last > 0 && rewrap.first_word > 0 &&
+                   rewrap.last + 1 + rewrap.first_word >= rewrap.width;
+    rewrap.seen = rewrap.seen || cut || wrapped;
+    rewrap.last = rewrap.length;
+  } else if (rewrap.after_header && rewrap.length == 0) {
+    rewrap.in_text = true;
+    rewrap.after_header = false;
+  }
+  if (head.starts_with("-----BEGIN PGP SIGNED MESSAGE")) rewrap.after_header = true;
+  Clear(rewrap.head);
+  rewrap.length = rewrap.first_word = 0;
+  rewrap.word_ended = false;
+}
+
+bool TakeRewrapBytes(void* context, const char* bytes, std::size_t size) {
+  auto& rewrap = *static_cast<Rewrap*>(context);
+  for (std::size_t i = 0; i < size; ++i) {
+    char c = bytes[i];
+    if (c == '\n') {
+      EndRewrapLine(rewrap);
+      continue;
+    }
+    if (c == '\r') continue;
+    (void)AppendChar(rewrap.head, c);  // a cut head still tells the markers
+    ++rewrap.length;
+    rewrap.word_ended = rewrap.word_ended || c == ' ' || c == '\t';
+    if (!rewrap.word_ended) ++rewrap.first_word;
+  }
+  return true;
+}
+
+// The QuoteWrapCols and text width mailwax-mm passed on; false outside it.
+bool ReadQuoteWrap(Text<kTextMax>& cols, std::size_t& width) {
+  Text<kTextMax> value;
+  if (!ReadEnvironment(kQuoteWrapVariable, cols) || !ReadEnvironment(kQuoteWidthVariable, value)) {
+    return false;
+  }
+  width = 0;
+  for (char c : View(value)) {
+    if (c < '0' || c > '9' || width > 1000) return false;
+    width = width * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return width > 0;
+}
+
+// Whether a BAD block's text shows lines broken where MultiMail rewraps.
+bool ShowsRewrap(const Job& job, const ArmorBlock& block, std::size_t width) {
+  Rewrap rewrap;
+  rewrap.width = width;
+  FileReader reader;
+  if (OpenPlainFile(View(job.input), reader.file) != PlainOpen::kOpened) return false;
+  bool read = ReadPiece(reader, block.begin, block.end, {&rewrap, TakeRewrapBytes});
+  CloseAfterReading(reader.file);
+  return read && rewrap.seen;
+}
+
+void ReportRewrap(const Job& job, const ArmorSplitter& splitter) {
+  Text<kTextMax> cols;
+  std::size_t width = 0;
+  if (!ReadQuoteWrap(cols, width)) return;
+  for (std::size_t i = 0; i < splitter.count; ++i) {
+    if (g_verdicts[i].outcome != Outcome::kBadSignature) continue;
+    if (!ShowsRewrap(job, splitter.blocks[i], width)) continue;
+    Text<kTextMax> name;
+    NameBlock(splitter, i, name);
+    ReportRows("pgp: ", kContinuedRow,
+               {View(name), " has lines broken where MultiMail rewraps quoted text (QuoteWrapCols ",
+                View(cols), "): its rewrapping may be why the signature is BAD"});
+  }
 }
 
 // The last lines of a Verify or Decrypt: one per block, and the lines no
@@ -264,7 +359,10 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
     readable = TakeBlock(job, splitter, i, reader, joined, done);
     too_large = g_verdicts[i].outcome == Outcome::kTooLarge;
   }
-  if (CaughtSignal() == 0) ReportSummary(splitter);
+  if (CaughtSignal() == 0) {
+    ReportSummary(splitter);
+    ReportRewrap(job, splitter);
+  }
   if (reader.file.native >= 0) CloseAfterReading(reader.file);
   done = ReportOverflow(splitter) && done;
   JoinedFile& file = joined.joined;

@@ -631,10 +631,11 @@ TEST_P(MultiMailLineLengthTest, LinesThatTheReaderKeepsWholeVerifyAndLongerOnesA
   WaitForMenu();
   Verify("Good signature from \"Alice Example <alice@example.org>\"");
   QuitMailwax(false);
+  // MultiMail broke the line; V says that its rewrapping may be why.
   NextLetter("3 Wrapped");
   StartLetter("r", "");
   WaitForMenu();
-  Verify("BAD signature");
+  Verify("(QuoteWrapCols 80): its rewrapping may be why the signature is BAD");
   QuitMailwax(false);
   EndMultiMail();
 

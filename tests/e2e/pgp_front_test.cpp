@@ -176,6 +176,48 @@ TEST_F(PgpFrontTest, ClearSignOfOnesOwnSignedMessageSignsItsTextAfresh) {
   }
 }
 
+// Under mailwax-mm the front knows the width MultiMail rewrapped quoted text
+// at; a BAD block whose text breaks there says the rewrapping may be why.
+TEST_F(PgpFrontTest, ABadBlockBrokenWhereTheReaderRewrapsSaysSo) {
+  const std::vector<std::pair<std::string, std::string>> mm_env = {
+      {"MAILWAX_QUOTE_WRAP_COLS", "80"}, {"MAILWAX_QUOTE_TEXT_WIDTH", "74"}};
+  const std::string line74 = std::string(60, 'a') + " " + std::string(13, 'b');
+  struct Case {
+    const char* what;
+    std::string text;       // signed as it is
+    std::string as_quoted;  // what the block holds afterwards
+    bool mm;
+    bool hint;
+  };
+  const Case cases[] = {
+      {"wrapped at a word", line74 + "\n",
+       std::string(60, 'a') + "\n" + std::string(13, 'b') + "\n", true, true},
+      {"cut without a blank", std::string(80, 'c') + "\n",
+       std::string(74, 'c') + "\n" + std::string(6, 'c') + "\n", true, true},
+      {"changed, its lines short", "short line\n", "short lime\n", true, false},
+      {"not under mailwax-mm", line74 + "\n",
+       std::string(60, 'a') + "\n" + std::string(13, 'b') + "\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(work_ / "plain", c.text);
+    std::string armor =
+        alice_->Output({"--clearsign", "--output", "-", (work_ / "plain").string()});
+    armor.replace(armor.find(c.text), c.text.size(), c.as_quoted);
+    WriteFile(work_ / "work.tmp", armor);
+    const Result run =
+        Pgp(*bob_, {ToDosPath(work_ / "work.tmp")}, c.mm ? mm_env : decltype(mm_env){});
+    EXPECT_NE(run.err.find("BAD"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("QuoteWrapCols 80") != std::string::npos, c.hint) << run.err;
+  }
+  // A good block says nothing of it, however its lines stand.
+  WriteFile(work_ / "plain", std::string(60, 'a') + "\n" + std::string(13, 'b') + "\n");
+  WriteFile(work_ / "work.tmp",
+            alice_->Output({"--clearsign", "--output", "-", (work_ / "plain").string()}));
+  const Result good = Pgp(*bob_, {ToDosPath(work_ / "work.tmp")}, mm_env);
+  EXPECT_EQ(good.err.find("QuoteWrapCols"), std::string::npos) << good.err;
+}
+
 TEST_F(PgpFrontTest, ClearSignTakesAUserIdInCp437) {
   const fs::path message = work_ / "ABCD.001";
   WriteFile(message, MessageText());
