@@ -29,9 +29,9 @@ def seconds(values):
     return f"{median:.4f} ({low:.4f}–{high:.4f})"
 
 
-def ratio(values, floor):
+def ratio(values, floor, digits=2):
     median, low, high = real_program.spread(real_program.ratios(values, floor))
-    return f"{median:.2f} ({low:.2f}–{high:.2f})", median
+    return f"{median:.{digits}f} ({low:.{digits}f}–{high:.{digits}f})", median
 
 
 def machine():
@@ -60,7 +60,8 @@ def measure_staging(prefix, bench, work, runs):
 
 
 def floor_block(title, times, floor, runs, state):
-    text, median = ratio(times["mailwax"], times[floor])
+    # Three places: a guard's limit is met or not on the median as it is.
+    text, median = ratio(times["mailwax"], times[floor], 3)
     rows = [f"{runs} rounds, {state}.", "",
             f"| {MIB} MiB typical reply | seconds | / {floor} |", "|---|---|---|",
             f"| mailwax, {title} | {seconds(times['mailwax'])} | {text} |",
@@ -116,7 +117,7 @@ def measure_front(prefix, bench, work, runs):
             "|---|---|---|---|---|---|"]
     guards = {}
     for label, times in results:
-        cells = [ratio(times["front"], times[name]) for name in ("gpg", "gpg+sync", "floor")]
+        cells = [ratio(times["front"], times[name], 3) for name in ("gpg", "gpg+sync", "floor")]
         rows.append(f"| {label} | {seconds(times['front'])} | {seconds(times['gpg'])} | "
                     + " | ".join(text for text, _ in cells) + " |")
         guards[label] = (cells[0], cells[2])
