@@ -180,7 +180,7 @@ def main():
 
 
 def measure_all(prefix, bench, work, document, runs):
-    taken = machine()
+    taken = f"{machine()}, {load()} at the start"
     staged, rewritten, state = measure_staging(prefix, bench, os.path.join(work, "s"), runs)
     staging_rows, staging_text, staging_median = floor_block(
         "key press of D to PGP's start", staged, "two writes", runs, state)
