@@ -306,21 +306,19 @@ void ShowAlone(std::string_view line) {
   ForgetTerminal(g_console.view);
 }
 
-bool RowHoldsNothingFrom(const Screen& screen, int column, int row) {
-  for (int at = column; at <= kScreenColumns; ++at) {
-    if (screen.cells[row - 1][at - 1].set && screen.cells[row - 1][at - 1].glyph != ' ') {
-      return false;
-    }
+bool RowIsEmpty(const Screen& screen, int row) {
+  for (const Cell& cell : screen.cells[row - 1]) {
+    if (cell.set && cell.glyph != ' ') return false;
   }
   return true;
 }
 
 // Below a child, what it wrote stays: the line goes on the cursor's row when
-// nothing stands there from the cursor on, else on the row under it.
+// the program put nothing there, else on the row under it.
 void ShowBelowChild(std::string_view line) {
   ConsoleState& console = g_console;
   if (!console.notice_shown) {
-    console.notice_below = !RowHoldsNothingFrom(console.screen, 1, console.screen.row);
+    console.notice_below = !RowIsEmpty(console.screen, console.screen.row);
     console.notice_shown = true;
     if (console.notice_below) AppendOutput(g_output, "\r\n");
   }
@@ -595,12 +593,13 @@ void ResumeConsole() {
   int columns = 0;
   int rows = 0;
   if (ReadTerminalRows(columns, rows)) {
-    // Left too small: the next wait says so, and draws the screen once it grows.
+    // Left too small: the next wait says so below what the child wrote, and
+    // goes on there once the terminal grows.
     if (columns < kScreenColumns || rows < kRowsMin) {
       g_resized = 1;
-      return;
+    } else {
+      FitTerminalRows(rows);
     }
-    FitTerminalRows(rows);
   }
   // What the child left stays; writing goes on from where its cursor is.
   GoOnBelowWhatIsShown();

@@ -276,6 +276,15 @@ TEST(TallChild, ItsOutputStaysAndTheWaitComesAfterIt) {
 // A resize at Verify's wait keeps the report PGP wrote above it: while too
 // small, one line says so and nothing is cleared; grown back, the wait's
 // prompt stands once, below the report.
+// The rows that hold `text`.
+std::vector<int> RowsWith(const Terminal& terminal, const std::string& text) {
+  std::vector<int> found;
+  for (int row = 1; row <= terminal.Rows(); ++row) {
+    if (terminal.RowText(row).find(text) != std::string::npos) found.push_back(row);
+  }
+  return found;
+}
+
 TEST(Resizes, AtTheWaitAfterPgpTheReportStays) {
   struct Case {
     const char* name;
@@ -299,13 +308,7 @@ TEST(Resizes, AtTheWaitAfterPgpTheReportStays) {
     terminal.Send("v");
     ASSERT_TRUE(terminal.WaitForText(prompt)) << terminal.ScreenText();
     terminal.Settle(200);
-    auto rows_with = [&](const std::string& text) {
-      std::vector<int> found;
-      for (int row = 1; row <= terminal.Rows(); ++row) {
-        if (terminal.RowText(row).find(text) != std::string::npos) found.push_back(row);
-      }
-      return found;
-    };
+    auto rows_with = [&](const std::string& text) { return RowsWith(terminal, text); };
     for (auto [columns, rows] : c.sizes) {
       SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
       const bool too_small = columns < 80;
@@ -339,6 +342,44 @@ TEST(Resizes, AtTheWaitAfterPgpTheReportStays) {
     ExpectMenu(terminal, folder.config.user_id);
     QuitShell(terminal);
   }
+}
+
+// Narrowed while PGP still runs: mailwax takes the terminal back too small,
+// says so below the report, and draws its wait once the terminal fits.
+TEST(Resizes, NarrowedWhilePgpRunsTheReportStays) {
+  PgpFolder folder;
+  RunOptions options = VerifyWithReport(folder, 18);
+  options.env.push_back({"FAKE_ASK", "Ask: "});
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("v");
+  ASSERT_TRUE(terminal.WaitForText("Ask: ")) << terminal.ScreenText();
+  const size_t clears = Count(terminal.Output(), "\x1b[2J");
+  terminal.Resize(79, 24);
+  terminal.Send("\r");
+  ASSERT_TRUE(terminal.WaitForText("The terminal is 79")) << terminal.ScreenText();
+  terminal.Settle(200);
+  const std::string prompt = "Press Any Key To Continue:";
+  for (bool fits : {false, true}) {
+    SCOPED_TRACE(fits ? "grown back" : "too small");
+    for (int line = 1; line <= 18; ++line) {
+      EXPECT_EQ(RowsWith(terminal, "report line " + std::to_string(line) + " ").size(), 1u)
+          << line << "\n"
+          << terminal.ScreenText();
+    }
+    EXPECT_EQ(RowsWith(terminal, prompt).size(), fits ? 1u : 0u) << terminal.ScreenText();
+    EXPECT_EQ(RowsWith(terminal, "The terminal is").size(), fits ? 0u : 1u)
+        << terminal.ScreenText();
+    if (fits) break;
+    terminal.Resize(80, 24);
+    ASSERT_TRUE(terminal.WaitForText(prompt)) << terminal.ScreenText();
+    terminal.Settle(200);
+  }
+  EXPECT_EQ(Count(terminal.Output(), "\x1b[2J"), clears) << "nothing cleared after PGP";
+  terminal.Send("x");
+  ExpectMenu(terminal, folder.config.user_id);
+  QuitShell(terminal);
 }
 
 // The ends before any screen: a missing bwave200.cfg leaves the terminal as
