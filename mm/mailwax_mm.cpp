@@ -44,6 +44,8 @@ struct Folder {
   Text<kTextMax> copy;
   Text<kTextMax> given;
   Text<kTextMax> back;
+  // Held from its making: a folder put under its name is never taken for it.
+  HeldFolder held;
 };
 
 bool IsSeparator(char c) {
@@ -144,7 +146,8 @@ bool LayOut(const Folder& folder, std::string_view settings, std::string_view le
   Text<kTextMax> from;
   Text<kTextMax> to;
   Text<kTextMax> editor;
-  if (!CreateOwnFolder(View(folder.start)) || !CreateOwnFolder(View(folder.reply))) return false;
+  // Made by this run, never one that stood there.
+  if (!CreateNewFolder(View(folder.start)) || !CreateNewFolder(View(folder.reply))) return false;
   if (!WriteBlueWaveConfig(folder)) return false;
   if (!Join(from, settings, kShellConfigName) || !Join(to, View(folder.start), kShellConfigName))
     return false;
@@ -188,12 +191,27 @@ int EndRunKeepingFolder(int exit_code) {
   return exit_code;
 }
 
-int EndRun(const Folder& folder, int exit_code) {
-  if (!RemovePrivateFolder(View(folder.root))) {
+// The private folder goes by its path where that still leads to it, else
+// through the hold, wherever it was moved.
+int EndRun(Folder& folder, int exit_code) {
+  const bool removed = IsStillAt(View(folder.root), folder.held)
+                           ? RemovePrivateFolder(View(folder.root))
+                           : EmptyHeldFolder(folder.held);
+  ReleaseFolder(folder.held);
+  if (!removed) {
     Report("could not remove the private folder ", View(folder.root));
     exit_code = exit_code == 0 ? 1 : exit_code;
   }
   return EndRunKeepingFolder(exit_code);
+}
+
+// Another folder under the private folder's name (the real one moved aside)
+// would give mailwax another's settings, or MultiMail another's letter.
+bool ReportMovedAway(const Folder& folder) {
+  if (IsStillAt(View(folder.root), folder.held)) return false;
+  Report("the private folder ", View(folder.root),
+         " was moved or replaced while mailwax ran: nothing was put back");
+  return true;
 }
 
 int RunInFolder(Folder& folder, std::string_view mailwax, std::string_view own,
@@ -215,15 +233,18 @@ int RunInFolder(Folder& folder, std::string_view mailwax, std::string_view own,
   Text<kTextMax> message;
   if (!Join(message, kMessageFromStart, Slice(View(folder.copy), View(folder.reply).size())))
     return EndRun(folder, 1);
+  if (ReportMovedAway(folder)) return EndRun(folder, 1);
   ProgramEnd end = RunProgramForEnd(mailwax, View(message), View(folder.start));
   if (!end.started) {
     Report("could not start ", mailwax);
     return EndRun(folder, 1);
   }
+  if (ReportMovedAway(folder)) return EndRun(folder, 1);
   if (!PutBack(folder, letter, passage, letter_before, copy_before)) {
     // The copy is the one place the reply as mailwax left it stands: the
     // private folder stays so that it is not lost.
     Report("could not put the reply back into ", letter, ": it is kept in ", View(folder.copy));
+    ReleaseFolder(folder.held);
     return EndRunKeepingFolder(1);
   }
   return EndRun(folder, end.exit_code);
@@ -280,6 +301,10 @@ int RunMailwaxMm(std::string_view own_path, std::string_view letter) {
   if (!CreatePrivateFolder(View(parent), kFolderStem, folder.root)) {
     Report("cannot make a private folder in ", View(parent));
     return 1;
+  }
+  if (!HoldFolder(View(folder.root), folder.held)) {
+    Report("cannot hold the private folder ", View(folder.root));
+    return EndRun(folder, 1);
   }
   if (!NameFolder(folder, ChooseCopyName(Slice(letter, name_start)))) {
     Report("the letter's folder has too long a path: ", View(parent));

@@ -146,9 +146,29 @@ long long OwnFileSize(std::string_view name);
                                        Text<kTextMax>& made);
 // Makes the folder readable by the owner only, or keeps the one there.
 [[nodiscard]] bool CreateOwnFolder(std::string_view path);
+// Makes a new folder, readable by the owner only; false when anything stands
+// under the name already, so that a folder someone else made is never taken.
+[[nodiscard]] bool CreateNewFolder(std::string_view path);
 // Removes a folder and everything in it, no link followed; a file with no
 // other name is overwritten and made durable before it goes.
 [[nodiscard]] bool RemovePrivateFolder(std::string_view folder);
+
+// A folder held by this run, to tell whether its path still leads to it,
+// and to reach what it holds wherever it has been moved since. On POSIX an
+// open descriptor; on Windows a handle that keeps it from being moved or
+// removed while held.
+struct HeldFolder {
+  long long native = -1;
+};
+// Holds the folder of this user that `path` names, reached without a link.
+[[nodiscard]] bool HoldFolder(std::string_view path, HeldFolder& folder);
+// Whether `path` still leads to the held folder.
+[[nodiscard]] bool IsStillAt(std::string_view path, const HeldFolder& folder);
+// Removes everything the held folder holds, wherever it is now, as
+// RemovePrivateFolder does, and lets it go; the folder itself, whose name is
+// not known, stays empty. False where something stays or the host cannot.
+[[nodiscard]] bool EmptyHeldFolder(HeldFolder& folder);
+void ReleaseFolder(HeldFolder& folder);
 
 // What tells a file written since from one left alone.
 struct FileStamp {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/entry_scan_posix.h"
 #include "platform/file_system.h"
 
 namespace mw {
@@ -54,40 +55,6 @@ std::string_view DropDrive(std::string_view path) {
 bool Exists(const char* host) {
   struct stat info;
   return lstat(host, &info) == 0;
-}
-
-// A folder's entries, read with no heap: opendir would take one for its
-// buffer, and a look at the folder besides.
-struct EntryScan {
-  int fd = -1;
-  std::size_t filled = 0;
-  std::size_t at = 0;
-  alignas(dirent64) char buffer[8192];
-};
-
-bool StartEntryScan(EntryScan& scan, const char* folder) {
-  scan.fd = open(folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  scan.filled = 0;
-  scan.at = 0;
-  return scan.fd >= 0;
-}
-
-// The next entry's name; null at the end.
-const char* NextEntry(EntryScan& scan) {
-  if (scan.at >= scan.filled) {
-    ssize_t got = getdents64(scan.fd, scan.buffer, sizeof scan.buffer);
-    if (got <= 0) return nullptr;
-    scan.filled = static_cast<std::size_t>(got);
-    scan.at = 0;
-  }
-  const auto* entry = reinterpret_cast<const dirent64*>(scan.buffer + scan.at);
-  scan.at += entry->d_reclen;
-  return entry->d_name;
-}
-
-void EndEntryScan(EntryScan& scan) {
-  close(scan.fd);
-  scan.fd = -1;
 }
 
 // Replaces the last part of `host`, which starts at `part_start` and does not

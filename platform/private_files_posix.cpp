@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/entry_scan_posix.h"
 #include "platform/file_stamp_host.h"
 #include "platform/file_system.h"
 
@@ -28,11 +29,10 @@ bool HostPath(std::string_view path, Text<kTextMax>& host) {
   return ToHostPath(path, host) && host.length > 0;
 }
 
-// A file renamed over, held open: no name leads to it any more, and no other
-// file's bytes can be reached through it.
-bool OverwriteUnnamedFile(int fd) {
+// Zeros over every byte of the open file, made durable.
+bool OverwriteOpenFile(int fd) {
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 0) return false;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   off_t left = info.st_size;
   if (lseek(fd, 0, SEEK_SET) != 0) return false;
   while (left > 0) {
@@ -44,6 +44,13 @@ bool OverwriteUnnamedFile(int fd) {
     left -= put;
   }
   return fsync(fd) == 0;
+}
+
+// A file renamed over, held open: no name leads to it any more, and no other
+// file's bytes can be reached through it.
+bool OverwriteUnnamedFile(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && info.st_nlink == 0 && OverwriteOpenFile(fd);
 }
 
 int OpenToOverwrite(const char* host) {
@@ -88,7 +95,85 @@ bool RemoveTree(Text<kTextMax>& path, int depth) {
   return rmdir(CString(path)) == 0 && removed;
 }
 
+// A folder's entries removed through its descriptor: no path is walked, so
+// the folder is emptied wherever it stands. A file with no other name is
+// overwritten and synced first; a link goes as a link.
+bool EmptyFolderAt(int fd, int depth) {
+  static EntryScan scans[kDepthMax + 1];
+  EntryScan& scan = scans[depth];
+  if (!StartEntryScanOn(scan, fcntl(fd, F_DUPFD_CLOEXEC, 0))) return false;
+  bool emptied = true;
+  while (const char* entry = NextEntry(scan)) {
+    std::string_view name = entry;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (fstatat(fd, entry, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      emptied = false;
+      continue;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      const int inner = openat(fd, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const bool inside = inner >= 0 && depth < kDepthMax && EmptyFolderAt(inner, depth + 1);
+      if (inner >= 0) close(inner);
+      emptied = inside && unlinkat(fd, entry, AT_REMOVEDIR) == 0 && emptied;
+      continue;
+    }
+    if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
+      const int file = openat(fd, entry, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      struct stat opened {};
+      const bool same = file >= 0 && fstat(file, &opened) == 0 && opened.st_ino == info.st_ino &&
+                        opened.st_dev == info.st_dev;
+      emptied = same && OverwriteOpenFile(file) && emptied;
+      if (file >= 0) close(file);
+    }
+    emptied = unlinkat(fd, entry, 0) == 0 && emptied;
+  }
+  EndEntryScan(scan);
+  return emptied;
+}
+
 }  // namespace
+
+bool CreateNewFolder(std::string_view path) {
+  Text<kTextMax> host;
+  return HostPath(path, host) && mkdir(CString(host), kOwnerOnly) == 0;
+}
+
+bool HoldFolder(std::string_view path, HeldFolder& folder) {
+  folder.native = -1;
+  Text<kTextMax> host;
+  if (!HostPath(path, host)) return false;
+  while (host.length > 1 && host.bytes[host.length - 1] == '/') host.bytes[--host.length] = '\0';
+  const int fd = open(CString(host), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0 || info.st_uid != geteuid()) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  folder.native = fd;
+  return true;
+}
+
+bool IsStillAt(std::string_view path, const HeldFolder& folder) {
+  Text<kTextMax> host;
+  struct stat named {};
+  struct stat held {};
+  return folder.native >= 0 && HostPath(path, host) && lstat(CString(host), &named) == 0 &&
+         fstat(static_cast<int>(folder.native), &held) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino;
+}
+
+bool EmptyHeldFolder(HeldFolder& folder) {
+  if (folder.native < 0) return false;
+  const bool emptied = EmptyFolderAt(static_cast<int>(folder.native), 0);
+  ReleaseFolder(folder);
+  return emptied;
+}
+
+void ReleaseFolder(HeldFolder& folder) {
+  if (folder.native >= 0) close(static_cast<int>(folder.native));
+  folder.native = -1;
+}
 
 bool CreatePrivateFolder(std::string_view parent, std::string_view stem, Text<kTextMax>& made) {
   Text<kTextMax> pattern;

@@ -103,6 +103,40 @@ bool CreateOwnFolder(std::string_view path) {
   return GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path);
 }
 
+bool CreateNewFolder(std::string_view path) {
+  Text<kTextMax> host;
+  return ToHostPath(path, host) && CreateDirectoryA(CString(host), nullptr) != 0;
+}
+
+// Opened without FILE_SHARE_DELETE: while held, the folder can be neither
+// renamed nor removed, so its path goes on leading to it.
+bool HoldFolder(std::string_view path, HeldFolder& folder) {
+  folder.native = -1;
+  Text<kTextMax> host;
+  if (!ToHostPath(path, host)) return false;
+  HANDLE handle = CreateFileA(CString(host), FILE_LIST_DIRECTORY,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  folder.native = reinterpret_cast<long long>(handle);
+  return true;
+}
+
+bool IsStillAt(std::string_view path, const HeldFolder& folder) {
+  return folder.native >= 0 && IsDirectory(path);
+}
+
+// A held folder stays where it is: its path reaches what it holds.
+bool EmptyHeldFolder(HeldFolder& folder) {
+  ReleaseFolder(folder);
+  return false;
+}
+
+void ReleaseFolder(HeldFolder& folder) {
+  if (folder.native >= 0) CloseHandle(reinterpret_cast<HANDLE>(folder.native));
+  folder.native = -1;
+}
+
 bool RemovePrivateFolder(std::string_view folder) {
   Text<kTextMax> host;
   if (!ToHostPath(folder, host)) return false;

@@ -259,8 +259,7 @@ TEST(MailwaxMm, SignSaysWhichLinesThePacketWouldSplitAndLetsTheUserChoose) {
       RunFake(terminal, side, c.said != nullptr ? c.key : "s");
       std::vector<FakeRun> runs = ReadFakeLog(side.log());
       ASSERT_EQ(runs.size(), 1u);
-      EXPECT_NE(runs[0].argv[0].find(c.ran), std::string::npos)
-          << runs[0].argv[0];
+      EXPECT_NE(runs[0].argv[0].find(c.ran), std::string::npos) << runs[0].argv[0];
     }
     QuitShell(terminal);
   }
@@ -533,6 +532,54 @@ TEST(MailwaxMm, ThePutBackIsDurableBeforeTheOldLetterIsWiped) {
     at = FindLine(lines, at, parts);
     ASSERT_LT(at, lines.size()) << "not in order: " << parts.back() << "\n" << ReadFile(trace);
   }
+}
+
+// A second user who can write the letter's folder once the menu is up (it
+// turned 0777, no sticky bit) moves the private folder aside and puts one
+// of their own under its name: nothing of theirs goes into the letter, and
+// the real copies are wiped where they were moved.
+TEST(MailwaxMm, APrivateFolderSwappedWhileMailwaxRunsIsNotTaken) {
+  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
+  MultiMailSide side;
+  side.WriteLetter(kLetter);
+  RunOptions options = side.Options();
+  options.env.push_back({"FAKE_EDITOR_APPEND", "Added in the editor"});
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(side.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chown(side.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(side.path().c_str(), 0755), 0);
+  options.args.insert(options.args.begin(),
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+  options.program = "/usr/bin/setpriv";
+  Terminal terminal;
+  StartAtMenu(terminal, side, options);
+  RunFake(terminal, side, "r");
+  std::string root;
+  for (const std::string& name : side.WorkFolderNames()) {
+    if (name.rfind("mailwax-mm.", 0) == 0) root = side.work() + "/" + name;
+  }
+  ASSERT_FALSE(root.empty());
+  ASSERT_EQ(chmod(side.work().c_str(), 0777), 0);
+  const std::string swap = "mv " + root + " " + root + ".moved && mkdir -p " + root +
+                           "/reply && printf \"MALLORY WROTE THIS\\n\" > " + root +
+                           "/reply/tmp00001.txt";
+  const std::string as_attacker =
+      "/usr/bin/setpriv --reuid=65533 --regid=65533 --clear-groups /bin/sh -c '" + swap + "'";
+  ASSERT_EQ(system(as_attacker.c_str()), 0);
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForText(kBackToMultiMail)) << terminal.ScreenText();
+  const std::string line = "mailwax-mm: the private folder " + root +
+                           "/ was moved or replaced while mailwax ran: "
+                           "nothing was put back";
+  EXPECT_NE(WrappedText(terminal).find(line), std::string::npos) << terminal.ScreenText();
+  terminal.Send(" ");
+  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ExitCode(), 1);
+  EXPECT_EQ(ReadFile(side.letter()), kLetter) << "the letter is as MultiMail left it";
+  // The real copies, where they were moved, are gone: no plain text of the
+  // letter is left there.
+  EXPECT_TRUE(std::filesystem::is_empty(root + ".moved"));
 }
 
 TEST(MailwaxMm, EveryWayOutRemovesThePrivateFolder) {
