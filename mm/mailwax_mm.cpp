@@ -194,10 +194,14 @@ int EndRunKeepingFolder(int exit_code) {
 // The private folder goes by its path where that still leads to it, else
 // through the hold, wherever it was moved.
 int EndRun(Folder& folder, int exit_code) {
-  const bool removed = IsStillAt(View(folder.root), folder.held)
-                           ? RemovePrivateFolder(View(folder.root))
-                           : EmptyHeldFolder(folder.held);
-  ReleaseFolder(folder.held);
+  // Let go first where it is still there: Windows removes no folder held.
+  bool removed = false;
+  if (IsStillAt(View(folder.root), folder.held)) {
+    ReleaseFolder(folder.held);
+    removed = RemovePrivateFolder(View(folder.root));
+  } else {
+    removed = EmptyHeldFolder(folder.held);
+  }
   if (!removed) {
     Report("could not remove the private folder ", View(folder.root));
     exit_code = exit_code == 0 ? 1 : exit_code;
