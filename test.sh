@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the unit and end-to-end
 # tests (the Windows build's under Wine and the DOS build's in DOSBox among
-# them), the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and every fuzz target for a few seconds.
+# them), the same suite with the portable POSIX forms, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target for
+# a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/need-packages.sh
@@ -27,6 +28,17 @@ for variable in $(compgen -e); do
   [[ $variable =~ ^(LANG|LANGUAGE|LC_[A-Z]+)$ ]] && no_locale+=(-u "$variable")
 done
 env "${no_locale[@]}" ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+
+# The suite again with the portable forms of what Linux adds to POSIX
+# (platform/posix_extras.h), the build FreeBSD, OpenBSD and macOS get. What
+# runs no POSIX host code of this build ran once above: the Windows and DOS
+# builds, the package and the demo (builds of their own), the text code
+# under an emulator.
+cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILWAX_TESTS=ON \
+  -DMAILWAX_PORTABLE_POSIX=ON -DMAILWAX_WINDOWS_BUILD_DIR= -DMAILWAX_DOS_BUILD_DIR= >/dev/null
+cmake --build build-portable -j"$jobs"
+env "${no_locale[@]}" ctest --test-dir build-portable --output-on-failure --no-tests=error \
+  -j"$jobs" -E '^(debian_package|demo|text_code_without_avx)$'
 
 # Ninja builds it too: its whole manifest loads (a dry run), and the programs build.
 cmake -G Ninja -S . -B build-ninja -DMAILWAX_TESTS=ON >/dev/null

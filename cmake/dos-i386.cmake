@@ -19,7 +19,7 @@ set(MAILWAX_PLATFORM dos CACHE STRING "platform files")
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
 -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables \
--fno-tree-loop-distribute-patterns -fno-builtin-printf -DMAILWAX_DOS \
+-fno-tree-loop-distribute-patterns -fno-builtin-printf \
 -mpreferred-stack-boundary=2 -fno-inline-small-functions -mregparm=3")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-Os")
 set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")

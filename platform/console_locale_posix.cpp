@@ -1,13 +1,14 @@
 #include <iconv.h>
 #include <langinfo.h>
-#include <strings.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/console_locale.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 #include "platform/visible_text.h"
 
 namespace mw {
@@ -16,8 +17,11 @@ namespace {
 constexpr char32_t kBoxLine = U'\u2500';
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
-bool NamesUtf8(const char* name) {
-  return strcasestr(name, "utf-8") != nullptr || strcasestr(name, "utf8") != nullptr;
+bool NamesUtf8(std::string_view name) {
+  for (; !name.empty(); name.remove_prefix(1)) {
+    if (StartsIgnoringCase(name, "utf-8") || StartsIgnoringCase(name, "utf8")) return true;
+  }
+  return false;
 }
 
 void CopyName(const char* from, std::size_t length, LocaleCharset& charset) {

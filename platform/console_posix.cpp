@@ -2,7 +2,6 @@
 // the changed cells sent, before every wait for input. The terminal is taken
 // at the first thing shown or read, so that an end before any screen leaves
 // it exactly as it was, and messages before it are written in its own mode.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -21,6 +20,7 @@
 #include "platform/console_locale.h"
 #include "platform/console_rules.h"
 #include "platform/keys.h"
+#include "platform/posix_extras.h"
 #include "platform/screen.h"
 
 namespace mw {
@@ -193,11 +193,7 @@ void RemoveHandlers() {
 
 bool OpenWakePipe() {
   int ends[2];
-  if (pipe(ends) != 0) return false;
-  for (int end : ends) {
-    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-    fcntl(end, F_SETFD, FD_CLOEXEC);
-  }
+  if (!OpenPipeClosedOnExec(ends, true)) return false;
   g_console.wake_read = ends[0];
   g_wake_write = ends[1];
   return true;

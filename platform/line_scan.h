@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/host_constants.h"
+
 namespace mw {
 
 // The bytes that end a line (CR, LF) and a text (Ctrl-Z).
@@ -32,12 +34,7 @@ inline constexpr std::size_t kStopBlock = 8 * sizeof(StopMarks);
 // The stops of a window of text listed in order, so that a walk through its
 // lines costs a load per line rather than a search: no branch depends on
 // where the next line ends.
-// On DOS every byte of static data counts: its text buffers are 4 KiB.
-#ifdef MAILWAX_DOS
-inline constexpr std::size_t kStopWindow = 512;
-#else
-inline constexpr std::size_t kStopWindow = 4096;
-#endif
+// The window's size, kStopWindow, is the host's (platform/host_constants.h).
 using StopPosition = std::uint16_t;
 static_assert(kStopWindow + kStopBlock <= 65536, "a window's positions fit a StopPosition");
 // Room a list needs: the listing writes a few positions past its count.

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,7 +15,11 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/posix_extras.h"
 #include "platform/process.h"
+
+// POSIX declares it nowhere: a program that uses it declares it.
+extern char** environ;
 
 namespace mw {
 namespace {
@@ -196,7 +200,7 @@ void ClosePipes(ChildPipes& pipes) {
 
 bool OpenPipe(Pipe& pipe) {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  if (!OpenPipeClosedOnExec(ends, false)) return false;
   pipe.read = ends[0];
   pipe.write = ends[1];
   return true;
@@ -204,15 +208,15 @@ bool OpenPipe(Pipe& pipe) {
 
 // Room for a large output to pass in few wake-ups, asked for once the output
 // has filled what a pipe holds at first: a short one never needs it. Only a
-// wish, which the system may cut to what it allows; gives what the pipe
-// holds now.
-constexpr int kPipeSize = 256 * 1024;
+// wish, which the system may cut to what it allows.
+constexpr std::size_t kPipeSize = 256 * 1024;
 constexpr std::size_t kGrowPipeAfter = 64 * 1024;
 
-std::size_t GrowPipe(int fd) {
-  int size = fcntl(fd, F_SETPIPE_SZ, kPipeSize);
-  if (size < 0) size = fcntl(fd, F_GETPIPE_SZ);
-  return size > 0 ? static_cast<std::size_t>(size) : kGrowPipeAfter;
+// Gives what the pipe holds now; where the system does not say, what it has
+// been seen to hold.
+std::size_t GrowOutputPipe(int fd) {
+  const std::size_t size = GrowPipe(fd, kPipeSize);
+  return size > 0 ? size : kGrowPipeAfter;
 }
 
 // An end that stands on 1 or 3 already (this process was started with them
@@ -321,16 +325,19 @@ bool FitPause(FillPause& pause, std::size_t size, std::size_t capacity) {
 }
 
 // A signal cuts the pause short; where the system cannot tell of the
-// child's end, it lasts its length.
+// child's end, it lasts its length. pselect, since poll counts whole
+// milliseconds; its set holds descriptors below FD_SETSIZE only.
 void PauseForFill(FillPause& pause, pid_t child) {
-  if (pause.ended == -2) pause.ended = pidfd_open(child, 0);
+  if (pause.ended == -2) pause.ended = WatchChildEnd(child);
   const timespec length = {0, pause.nanoseconds};
-  if (pause.ended < 0) {
+  if (pause.ended < 0 || pause.ended >= FD_SETSIZE) {
     nanosleep(&length, nullptr);
     return;
   }
-  pollfd watch = {pause.ended, POLLIN, 0};
-  ppoll(&watch, 1, &length, nullptr);
+  fd_set ended;
+  FD_ZERO(&ended);
+  FD_SET(pause.ended, &ended);
+  pselect(pause.ended + 1, &ended, nullptr, nullptr, &length, nullptr);
 }
 
 // Reads both pipes until both are closed, so that neither can fill and stall
@@ -379,7 +386,8 @@ void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
       }
       drain.taken += size;
       if (!drain.large) continue;
-      if (drain.capacity == 0 && drain.taken >= kGrowPipeAfter) drain.capacity = GrowPipe(drain.fd);
+      if (drain.capacity == 0 && drain.taken >= kGrowPipeAfter)
+        drain.capacity = GrowOutputPipe(drain.fd);
       if (drain.taken >= kStreamingAfter) {
         streaming = FitPause(pause, size, drain.capacity) || streaming;
       }
@@ -486,7 +494,7 @@ void FailWritesPastSizeLimit() {
 }
 
 void CatchEndingSignals() {
-  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (g_wake[0] < 0 && !OpenPipeClosedOnExec(g_wake, true)) {
     g_wake[0] = -1;
     g_wake[1] = -1;
   }

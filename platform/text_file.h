@@ -7,37 +7,18 @@
 
 #include "platform/byte_file.h"
 #include "platform/file_system.h"
+#include "platform/host_constants.h"
 #include "platform/line_scan.h"
 #include "platform/text.h"
 
 namespace mw {
 
-// Each text file's buffer. On DOS all static data and the stack share
-// one 64 KiB segment with the program's three text files.
-#ifdef MAILWAX_DOS
-inline constexpr std::size_t kTextFileBuffer = 4 * 1024;
-#else
-inline constexpr std::size_t kTextFileBuffer = 256 * 1024;
-#endif
-// Whether a LF with no CR before it ends a line. On the other hosts it does:
-// their editors and tools end lines so. On DOS it is a character of the line,
-// as DOS's own text rule has it.
-#ifdef MAILWAX_DOS
-inline constexpr bool kLoneLfEndsLine = false;
-#else
-inline constexpr bool kLoneLfEndsLine = true;
-#endif
+// Each text file's buffer (kTextFileBuffer), where it starts
+// (kTextFileAlignment) and whether a LF with no CR before it ends a line
+// (kLoneLfEndsLine) are the host's own: platform/host_constants.h.
 // Bytes past the buffer that line copies may touch: they move whole pieces
 // and let the last one run over.
 inline constexpr std::size_t kTextFileSlack = 128;
-// Buffers start on a page: the kernel copies between the page cache and a
-// buffer a little faster when both sides stand alike in their pages. DOS has
-// no pages, and no room to spare.
-#ifdef MAILWAX_DOS
-inline constexpr std::size_t kTextFileAlignment = 2;
-#else
-inline constexpr std::size_t kTextFileAlignment = 4096;
-#endif
 
 struct TextFile {
   ByteFile io;  // the file itself: its end, its failures, its write-back

@@ -102,6 +102,10 @@ int RunToEnd(const std::string& loader, const std::vector<std::string>& args, in
 
 Wine CheckWine() {
   Wine wine;
+  if (kBuildDir.empty()) {
+    wine.skip_reason = "this build names no Windows build (MAILWAX_WINDOWS_BUILD_DIR)";
+    return wine;
+  }
   for (const char* program :
        {"mailwax.exe", "install.exe", "tests/fake_editor.exe", "tests/fake_pgp.exe"}) {
     if (!Exists(kBuildDir + "/" + program)) {

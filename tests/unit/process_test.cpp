@@ -380,6 +380,37 @@ TEST_F(RunPipedChildTest, BringsBackBothWhenThisProcessHasNoStandardInputOrOutpu
   EXPECT_NE(Log().find("status_fd_open=3:yes"), std::string::npos) << Log();
 }
 
+// Every pipe end and the signal wake-up are closed on exec: one left open
+// in the child would reach its own children (gpg's agent), and a pipe held
+// open by them never ends. The shell tries each descriptor above its
+// standard three.
+TEST_F(RunPipedChildTest, TheChildHoldsNoDescriptorOfThisProcess) {
+  const pid_t tester = fork();
+  ASSERT_GE(tester, 0);
+  if (tester == 0) {
+    // What the test program itself holds is not the platform's to close.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    CatchEndingSignals();
+    const char* const arguments[] = {
+        "sh", "-c",
+        "printf open:; for fd in 3 4 5 6 7 8 9; do "
+        "if eval \"true >&$fd\" 2>/dev/null; then printf ' %s' $fd; fi; done; echo",
+        nullptr};
+    PipedChild child;
+    child.program = "/bin/sh";
+    child.arguments = arguments;
+    child.output = {&output_, Take};
+    const ChildEnd end = RunPipedChild(child);
+    const bool none = end.started && end.exited && end.exit_code == 0 && output_ == "open:\n";
+    if (!none)
+      std::fprintf(stderr, "the child found: %s (exit code %d)\n", output_.c_str(), end.exit_code);
+    _exit(none ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(tester, &status, 0), tester);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(RunPipedChildTest, TellsTheExitCodeAndWhatCouldNotStart) {
   ChildEnd end = Run({"gpg", "--unknown"}, true, true);
   EXPECT_TRUE(end.started && end.exited);

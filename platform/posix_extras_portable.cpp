@@ -1,0 +1,53 @@
+// The portable forms of what some POSIX systems add, with POSIX alone: the
+// form FreeBSD, OpenBSD and macOS get, and Linux with MAILWAX_PORTABLE_POSIX.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/posix_extras.h"
+
+namespace mw {
+namespace {
+
+bool AddDescriptorFlag(int fd, int flag) {
+  const int flags = fcntl(fd, F_GETFD);
+  return flags >= 0 && fcntl(fd, F_SETFD, flags | flag) == 0;
+}
+
+bool AddStatusFlag(int fd, int flag) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | flag) == 0;
+}
+
+}  // namespace
+
+// The ends are close-on-exec only after pipe() returns. Nothing can start a
+// program in between: the programs have one thread, and no signal handler
+// of theirs starts one.
+bool OpenPipeClosedOnExec(int (&ends)[2], bool nonblocking) {
+  if (pipe(ends) != 0) return false;
+  bool set = true;
+  for (int end : ends) {
+    set = set && AddDescriptorFlag(end, FD_CLOEXEC) &&
+          (!nonblocking || AddStatusFlag(end, O_NONBLOCK));
+  }
+  if (set) return true;
+  close(ends[0]);
+  close(ends[1]);
+  ends[0] = -1;
+  ends[1] = -1;
+  return false;
+}
+
+// POSIX sizes no pipe: the system keeps what it gave (FreeBSD and macOS let
+// a pipe's buffer grow by themselves as it fills).
+std::size_t GrowPipe(int, std::size_t) {
+  return 0;
+}
+
+// POSIX has no descriptor for a process: a pause meant to end at the
+// child's end lasts its length.
+int WatchChildEnd(pid_t) {
+  return -1;
+}
+
+}  // namespace mw
