@@ -33,8 +33,9 @@ ByteOut g_copy;
 ByteOut g_given;
 // A reading ahead that failed: the copy is not to be trusted then.
 bool g_ahead_failed = false;
-// What every byte copied in becomes.
+// What every byte copied in becomes, and what tells quoted lines apart.
 const ByteMap* g_map = nullptr;
+const LineWitness* g_witness = nullptr;
 
 bool Flush(ByteOut& out) {
   bool written = WriteFrom(out.io, out.bytes, out.used);
@@ -197,6 +198,7 @@ void CopyShaped(ByteIn& in, std::string_view letter) {
   static QuoteShape unclosed;  // the last block found to run to the letter's end
   static LineHead head;
   shape = {};
+  shape.witness = g_witness;
   unclosed = {};
   while (ReadLineHead(in, head)) {
     std::string_view text = TextOf(head);
@@ -296,8 +298,9 @@ bool ConvertFileFromUtf8(std::string_view from, std::string_view to, TextSet set
 }
 
 LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::string_view given,
-                        const ByteMap& map) {
+                        const ByteMap& map, const LineWitness* witness) {
   g_map = &map;
+  g_witness = witness;
   PlainOpen opened = OpenIn(g_in, letter);
   if (opened == PlainOpen::kNotPlain) return LetterCopy::kNotPlain;
   if (opened == PlainOpen::kFailed) return LetterCopy::kFailed;

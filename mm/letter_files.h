@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "mm/quote_reshaper.h"
 #include "mm/text_sets.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -17,10 +18,12 @@ enum class LetterCopy : unsigned char {
 
 // Copies the letter byte for byte but for its quoted PGP blocks, reshaped,
 // into `copy` and `given` (kept to tell later whether mailwax changed the
-// copy), each byte through `map`. A letter that does not exist yet gives two
-// empty files.
+// copy), each byte through `map`; `witness` tells readings of a quoted line
+// apart where MultiMail's quoting reads the same. A letter that does not
+// exist yet gives two empty files.
 [[nodiscard]] LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy,
-                                      std::string_view given, const ByteMap& map);
+                                      std::string_view given, const ByteMap& map,
+                                      const LineWitness* witness = nullptr);
 // How the letter quotes: whether a line of it is quoted as MultiMail quotes,
 // and the first such line the internet way ("> ") or with initials (" AB> ").
 struct LetterQuoting {

@@ -35,6 +35,8 @@ struct Passage {
   ByteMap in;                          // the console's set into it
   ByteMap out;                         // and back
   PacketFacts facts;
+  PacketWitness witness;  // the packet's letters, where there are some
+  bool has_witness = false;
 };
 
 struct Folder {
@@ -116,6 +118,7 @@ void PlanPassage(std::string_view letter, Passage& passage) {
     MapAsMultiMail(console, passage.in);
     MapAsMultiMail(passage.text_set, passage.out);
   }
+  passage.has_witness = MakePacketWitness(passage.facts, passage.in, passage.witness);
 }
 
 // What mailwax is told: where the reply writer splits lines, and that
@@ -153,7 +156,8 @@ bool LayOut(const Folder& folder, std::string_view settings, std::string_view le
     return false;
   if (!CopyFileBytes(View(from), View(to), own, &editor) || !PassFacts(passage, View(editor)))
     return false;
-  copied = CopyLetterIn(letter, View(folder.copy), View(folder.given), passage.in);
+  copied = CopyLetterIn(letter, View(folder.copy), View(folder.given), passage.in,
+                        passage.has_witness ? &passage.witness.witness : nullptr);
   return copied == LetterCopy::kCopied;
 }
 

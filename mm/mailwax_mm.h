@@ -15,7 +15,6 @@ inline constexpr std::string_view kBackName = "back";
 // The copy's name when the letter's own would not do in the reply folder.
 inline constexpr std::string_view kStandInName = "letter.txt";
 
-
 // Runs mailwax on a copy of the letter and puts the result back; gives the
 // exit code. `own_path` is how this program was started, so that mailwax is
 // found beside it.

@@ -1,5 +1,7 @@
 #include "mm/packet_facts.h"
 
+#include <cstring>
+
 #include "platform/file_system.h"
 #include "platform/text.h"
 
@@ -19,12 +21,22 @@ struct WorkFiles {
   bool areas = false;
   bool system = false;
   Text<kTextMax> inf_name;
+  Text<kTextMax> messages_name;  // QWK's letters
+  Text<kTextMax> dat_name;       // Blue Wave's letters
 };
 
 bool NoteFile(void* context, std::string_view name) {
   auto& files = *static_cast<WorkFiles*>(context);
   files.control = files.control || StartsIgnoringCase(name, "control.dat");
-  files.messages = files.messages || StartsIgnoringCase(name, "messages.dat");
+  if (!files.messages && StartsIgnoringCase(name, "messages.dat")) {
+    files.messages = true;
+    (void)Assign(files.messages_name, name);
+  }
+  bool dat = name.size() > 5 && StartsIgnoringCase(Slice(name, name.size() - 4), ".dat");
+  if (dat && files.dat_name.length == 0 && !StartsIgnoringCase(name, "control.dat") &&
+      !StartsIgnoringCase(name, "messages.dat")) {
+    (void)Assign(files.dat_name, name);
+  }
   files.brdinfo = files.brdinfo || StartsIgnoringCase(name, "brdinfo.dat");
   files.areas = files.areas || StartsIgnoringCase(name, "areas");
   files.system = files.system || StartsIgnoringCase(name, "system");
@@ -94,6 +106,13 @@ PacketFacts FindPacketFacts(std::string_view letter, bool quoted, bool internet_
   facts.kind = KindOf(files);
   facts.split_from =
       facts.kind == PacketKind::kBlueWave || facts.kind == PacketKind::kNone ? 0 : kSplitFrom;
+  std::string_view letters = facts.kind == PacketKind::kQwk        ? View(files.messages_name)
+                             : facts.kind == PacketKind::kBlueWave ? View(files.dat_name)
+                                                                   : std::string_view();
+  if (!letters.empty() && !(Assign(facts.letters, View(work)) && AppendChar(facts.letters, '/') &&
+                            Append(facts.letters, letters))) {
+    Clear(facts.letters);
+  }
   switch (facts.kind) {
     case PacketKind::kQwk:
       // QWKE flags may make an area Latin-1 (qwk.cc); no packet of ours
@@ -124,6 +143,74 @@ PacketFacts FindPacketFacts(std::string_view letter, bool quoted, bool internet_
       break;
   }
   return facts;
+}
+
+namespace {
+
+constexpr std::size_t kScanChunk = 64 * 1024;
+
+bool IsLineBreak(unsigned char byte) {
+  return byte == '\n' || byte == '\r' || byte == 0xe3;
+}
+
+// Whether `at` in `bytes` starts a whole line `line`: a line break (or the
+// file's start) before it, blanks and a line break (or the end) after it.
+bool WholeLineAt(std::string_view bytes, std::size_t at, std::size_t length, bool file_start,
+                 bool file_end) {
+  bool before = at == 0 ? file_start : IsLineBreak(static_cast<unsigned char>(bytes[at - 1]));
+  if (!before) return false;
+  std::size_t after = at + length;
+  while (after < bytes.size() && (bytes[after] == ' ' || bytes[after] == '\t')) ++after;
+  if (after == bytes.size()) return file_end;
+  return IsLineBreak(static_cast<unsigned char>(bytes[after]));
+}
+
+bool PacketHoldsLine(void* context, std::string_view line) {
+  const auto& witness = *static_cast<const PacketWitness*>(context);
+  if (line.empty() || line.size() > kTextMax) return false;
+  char wanted[kTextMax];
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    wanted[i] = static_cast<char>(witness.map->to[static_cast<unsigned char>(line[i])]);
+  }
+  const std::string_view target(wanted, line.size());
+  FileHandle file;
+  if (OpenPlainFile(View(witness.letters), file) != PlainOpen::kOpened) return false;
+  // A chunk and, before it, the end of the one before: enough to hold the
+  // line, the byte before it and the blanks and break after it.
+  static char buffer[2 * kTextMax + 2 + kScanChunk];
+  constexpr std::size_t kKeep = 2 * kTextMax + 2;
+  std::size_t kept = 0;
+  bool first = true;
+  bool found = false;
+  while (!found) {
+    long long got = ReadBytes(file, buffer + kept, kScanChunk);
+    bool end = got <= 0;
+    std::size_t size = kept + (got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::string_view bytes(buffer, size);
+    for (std::size_t at = bytes.find(target); at != std::string_view::npos && !found;
+         at = bytes.find(target, at + 1)) {
+      // A match that runs into the kept tail's room is judged with the next chunk.
+      if (!end && at + target.size() + kTextMax >= size) break;
+      found = WholeLineAt(bytes, at, target.size(), first && at == 0, end);
+    }
+    if (end) break;
+    std::size_t keep = size < kKeep ? size : kKeep;
+    std::memmove(buffer, buffer + size - keep, keep);
+    kept = keep;
+    first = first && size <= kKeep;
+  }
+  CloseAfterReading(file);
+  return found;
+}
+
+}  // namespace
+
+bool MakePacketWitness(const PacketFacts& facts, const ByteMap& map, PacketWitness& witness) {
+  if (facts.letters.length == 0) return false;
+  witness.letters = facts.letters;
+  witness.map = &map;
+  witness.witness = LineWitness{&witness, PacketHoldsLine};
+  return true;
 }
 
 }  // namespace mw::mm

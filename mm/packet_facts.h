@@ -7,7 +7,9 @@
 
 #include <string_view>
 
+#include "mm/quote_reshaper.h"
 #include "mm/text_sets.h"
+#include "platform/text.h"
 
 namespace mw::mm {
 
@@ -22,10 +24,25 @@ struct PacketFacts {
   // last blank (every writer but Blue Wave's: qwk.cc, soup.cc, omen.cc and
   // opx.cc split once a line's 81st byte comes after a blank); 0 for none.
   unsigned split_from = 0;
+  // The file of the packet's letters, where the letter quoted is: a QWK
+  // packet's MESSAGES.DAT, a Blue Wave packet's NAME.DAT; empty for none.
+  Text<kTextMax> letters;
 };
 
 // `letter` is MultiMail's letter file; `internet_quoting` tells whether the
 // letter quotes the internet way ("> "), `quoted` whether it quotes at all.
 PacketFacts FindPacketFacts(std::string_view letter, bool quoted, bool internet_quoting);
+
+// Tells the reshaper which of two readings of a quoted line the packet's
+// letters hold as a whole line (QWK's lines end in E3h, Blue Wave's in CR
+// LF), the line taken through `map` (the console's set into the packet's)
+// first.
+struct PacketWitness {
+  Text<kTextMax> letters;
+  const ByteMap* map = nullptr;
+  LineWitness witness;
+};
+// False where the packet has no file of letters to look in.
+bool MakePacketWitness(const PacketFacts& facts, const ByteMap& map, PacketWitness& witness);
 
 }  // namespace mw::mm

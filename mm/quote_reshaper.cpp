@@ -70,26 +70,42 @@ bool IsNormalText(std::string_view text) {
 
 // MultiMail writes a line with the initials prefix, a quoted one beginning
 // with a blank as it is, another quoted one behind one blank, an empty one
-// bare. Where two readings fit, the likelier one in signed text wins: "> "
-// quotes behind a blank, " AB> " quotes as they are. An editor that strips
-// trailing blanks leaves an empty line as " AB>".
-Decoded DecodeInitials(std::string_view line, std::string_view prefix) {
+// bare. Where two readings fit, the letter's own lines tell, if a witness
+// has them and holds one reading only; else the likelier one in signed text
+// wins: "> " quotes behind a blank, " AB> " quotes as they are. An editor
+// that strips trailing blanks leaves an empty line as " AB>".
+Decoded DecodeInitials(std::string_view line, std::string_view prefix, const LineWitness* witness) {
   if (line.empty() || line == prefix || line == TrimTrailingBlanks(prefix)) {
     return {Form::kEmpty, line.size()};
   }
+  Decoded readings[3];
+  std::size_t count = 0;
   if (StartsWith(line, prefix) && IsNormalText(Slice(line, prefix.size()))) {
-    return {Form::kPrefixed, prefix.size()};
+    readings[count++] = {Form::kPrefixed, prefix.size()};
   }
   if (line.front() == ' ' && line.size() > 1) {
     std::string_view behind_blank = Slice(line, 1);
     bool quoted_behind = behind_blank.front() != ' ' && IsQuotedLine(behind_blank);
-    if (quoted_behind &&
-        std::string_view(">|:").find(behind_blank.front()) != std::string_view::npos)
-      return {Form::kBare, 1};
-    if (IsQuotedLine(line)) return {Form::kBare, 0};
-    if (quoted_behind) return {Form::kBare, 1};
+    bool mark_first = quoted_behind &&
+                      std::string_view(">|:").find(behind_blank.front()) != std::string_view::npos;
+    if (mark_first) readings[count++] = {Form::kBare, 1};
+    if (IsQuotedLine(line)) readings[count++] = {Form::kBare, 0};
+    if (quoted_behind && !mark_first) readings[count++] = {Form::kBare, 1};
   }
-  return {Form::kBare, 0};
+  if (count == 0) return {Form::kBare, 0};
+  // A line cut at the head cannot be looked up whole.
+  if (count > 1 && witness != nullptr && line.size() < kLineHeadMax) {
+    std::size_t held = 0;
+    std::size_t which = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (witness->holds(witness->context, Slice(line, readings[i].text_from))) {
+        ++held;
+        which = i;
+      }
+    }
+    if (held == 1) return readings[which];
+  }
+  return readings[0];
 }
 
 // "> " before a line, ">" before a quoted one and alone for an empty one.
@@ -113,7 +129,7 @@ Decoded DecodeOther(std::string_view line, std::string_view prefix) {
 Decoded DecodeLine(const QuoteShape& shape, std::string_view line) {
   switch (shape.style) {
     case QuoteStyle::kInitials:
-      return DecodeInitials(line, View(shape.prefix));
+      return DecodeInitials(line, View(shape.prefix), shape.witness);
     case QuoteStyle::kInternet:
       return DecodeInternet(line);
     case QuoteStyle::kOther:

@@ -12,8 +12,9 @@ namespace mw::mm {
 inline constexpr std::size_t kShapedPrefix = 5;
 // A longer run in front of "-----BEGIN PGP " is not taken for a quote prefix.
 inline constexpr std::size_t kQuotePrefixMax = 16;
-// No decision looks further into a line than this.
-inline constexpr std::size_t kLineHeadMax = kQuotePrefixMax + 32;
+// No decision looks further into a line than this: far enough to take in
+// any line MultiMail quotes whole (at most 80 characters and its prefix).
+inline constexpr std::size_t kLineHeadMax = kQuotePrefixMax + 80;
 
 // How the lines of a block were quoted, told by the prefix of its BEGIN line.
 enum class QuoteStyle : unsigned char {
@@ -22,11 +23,20 @@ enum class QuoteStyle : unsigned char {
   kOther,     // any other prefix, such as a quote of a quote
 };
 
+// Where MultiMail's quoting of two different lines reads the same (" AB> x"
+// is how it quotes both "AB> x" and " AB> x"), what the letter it quoted held
+// tells which it was: `holds` says whether a line of it is exactly `line`.
+struct LineWitness {
+  void* context = nullptr;
+  bool (*holds)(void* context, std::string_view line) = nullptr;
+};
+
 // What one line leaves for the next: whether a block is open, and its prefix.
 struct QuoteShape {
   bool in_block = false;
   QuoteStyle style = QuoteStyle::kOther;
   Text<kQuotePrefixMax> prefix;
+  const LineWitness* witness = nullptr;  // none: the likelier reading wins
 };
 
 // The line as it is to be written: `prefix`, then the line from `keep_from` on.

@@ -67,7 +67,9 @@ std::vector<Letter> AlicesLetters(const KeyRing& alice, const fs::path& folder) 
       {"Alice Example", "1 My key",
        "Here is my key, Bob:\n\n" + alice.ExportKey("alice@example.org")},
       {"Alice Example", "2 Signed note",
-       "Bob,\n\n" + Signed(alice, folder, "This note is signed.\n> you asked\n  indented\n")},
+       "Bob,\n\n" + Signed(alice, folder,
+                           "This note is signed.\n> you asked\n  indented\n"
+                           "AB> quoted without a blank first\n CD> quoted with one\n")},
       {"Alice Example", "3 Secret note", "For your eyes:\n\n" + secret},
       {"Alice B Example", "4 Three initials",
        Signed(alice, folder, "Signed under three initials.\n")},

@@ -1,10 +1,12 @@
 // The quote reshaper on an armored block as MultiMail quotes it: for any
 // block and any of MultiMail's quotings (initials of any name, or an internet
 // area's "> "), mailwax's five-character strip of the reshaped lines gives
-// back the block, and nothing outside it changes; a block cut off before its
-// END is no block, so no line of the letter changes. Where MultiMail's quoting
-// of two different lines is the same text, no program can tell which it was:
-// there the reshaper's reading must be one that MultiMail quotes the same way.
+// back the block byte for byte, and nothing outside it changes; a block cut
+// off before its END is no block, so no line of the letter changes. Where
+// MultiMail's quoting of two different lines is the same text, the letter it
+// quoted (the packet's) tells which it was; only where that letter holds both
+// readings can no program tell, and there the reshaper's reading must be one
+// that MultiMail quotes the same way.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -72,8 +74,8 @@ bool QuotesAs(const Quoting& quoting, const std::string& line, const std::string
   return line.empty() && quoted == trimmed;
 }
 
-// Two different lines that MultiMail quotes as `quoted`: then it is ambiguous.
-bool IsAmbiguous(const Quoting& quoting, const std::string& quoted) {
+// The lines that MultiMail quotes as `quoted`.
+std::set<std::string> Readings(const Quoting& quoting, const std::string& quoted) {
   std::set<std::string> readings;
   std::vector<std::string> candidates = {"", quoted};
   for (std::size_t cut : {std::size_t{1}, std::size_t{2}, quoting.prefix.size()}) {
@@ -83,7 +85,22 @@ bool IsAmbiguous(const Quoting& quoting, const std::string& quoted) {
     bool trimmed = candidate.empty() || (candidate.back() != ' ' && candidate.back() != '\t');
     if (trimmed && QuotesAs(quoting, candidate, quoted)) readings.insert(candidate);
   }
-  return readings.size() > 1;
+  return readings;
+}
+
+// Two different lines that MultiMail quotes as `quoted`: then it is ambiguous.
+bool IsAmbiguous(const Quoting& quoting, const std::string& quoted) {
+  return Readings(quoting, quoted).size() > 1;
+}
+
+// Another reading of `quoted` than `line` that the letter holds as well:
+// then not even the letter tells which it was.
+bool OtherReadingHeld(const Quoting& quoting, const std::string& quoted, const std::string& line,
+                      const std::set<std::string>& held) {
+  for (const std::string& reading : Readings(quoting, quoted)) {
+    if (reading != line && held.count(reading) > 0) return true;
+  }
+  return false;
 }
 
 // A line of signed text as gpg signs it and MultiMail keeps it unwrapped:
@@ -172,7 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          : Lines{"", "> -----END PGP MESSAGE-----", "Bye"};
   letter.insert(letter.end(), tail.begin(), tail.end());
 
-  const testing_support::ReshapedLetter reshaped = testing_support::ReshapeLetter(letter);
+  // The letter MultiMail quoted, as the packet holds it, tells readings apart.
+  const testing_support::SetWitness witness(std::set<std::string>(block.begin(), block.end()));
+  const testing_support::ReshapedLetter reshaped =
+      testing_support::ReshapeLetter(letter, &witness.witness);
   Expect(reshaped.kept_within, "the kept part lies within the line");
   const Lines& shaped = reshaped.lines;
   if (cut) {
@@ -190,12 +210,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < block.size(); ++i) {
     const std::string& quoted = letter[i + 2];
     const std::string lifted = Strip(shaped[i + 2]);
-    if (IsAmbiguous(quoting, quoted)) {
+    if (OtherReadingHeld(quoting, quoted, block[i], witness.lines)) {
       Expect(QuotesAs(quoting, lifted, quoted), "an ambiguous line is read as MultiMail quotes");
       // Where the block ends may then be read otherwise too.
       return 0;
     }
-    Expect(lifted == block[i], "the strip gives back the armored line");
+    Expect(lifted == block[i], "the strip gives back the signed line byte for byte");
   }
   for (std::size_t i = block.size() + 2; i < letter.size(); ++i) {
     Expect(shaped[i] == letter[i], "lines after the block stay");

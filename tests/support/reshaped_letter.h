@@ -3,7 +3,10 @@
 // close the block.
 #pragma once
 
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mm/quote_reshaper.h"
@@ -15,8 +18,10 @@ struct ReshapedLetter {
   bool kept_within = true;  // no line was to be kept from past its end
 };
 
-inline ReshapedLetter ReshapeLetter(const std::vector<std::string>& lines) {
+inline ReshapedLetter ReshapeLetter(const std::vector<std::string>& lines,
+                                    const mw::mm::LineWitness* witness = nullptr) {
   mw::mm::QuoteShape shape;
+  shape.witness = witness;
   ReshapedLetter out;
   for (std::size_t at = 0; at < lines.size(); ++at) {
     const std::string& line = lines[at];
@@ -35,5 +40,18 @@ inline ReshapedLetter ReshapeLetter(const std::vector<std::string>& lines) {
   }
   return out;
 }
+
+// A witness that holds the lines of a set: the letter MultiMail quoted.
+struct SetWitness {
+  std::set<std::string> lines;
+  mw::mm::LineWitness witness{
+      this, [](void* context, std::string_view line) {
+        return static_cast<SetWitness*>(context)->lines.count(std::string(line)) > 0;
+      }};
+  SetWitness() = default;
+  explicit SetWitness(std::set<std::string> held) : lines(std::move(held)) {}
+  SetWitness(const SetWitness&) = delete;
+  SetWitness& operator=(const SetWitness&) = delete;
+};
 
 }  // namespace testing_support

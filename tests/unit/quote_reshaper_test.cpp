@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,45 @@ TEST(ReshapeStripTest, TheStripGivesBackTheArmor) {
     for (const std::string& line : Reshape(quoted)) stripped.push_back(Strip(line));
     EXPECT_EQ(stripped, armor) << "quoted with \"" << quoting.prefix << "\"";
   }
+}
+
+// MultiMail quotes "AB> x" and " AB> x" alike, as " AB> x" behind the
+// block's initials; the letter it quoted, where a witness has it, tells which
+// it was. Where the witness holds both or neither, the likelier reading of
+// signed text (as it stood) wins.
+TEST(ReshapeWitnessTest, TheQuotedLetterTellsWhichReadingItWas) {
+  struct Witnessed {
+    const char* what;
+    std::set<std::string> held;
+    std::string lifted;  // what the strip gives of " AB> x"
+  };
+  const Witnessed cases[] = {
+      {"it held the line without its blank", {"AB> x"}, "AB> x"},
+      {"it held the line with its blank", {" AB> x"}, " AB> x"},
+      {"it held both", {"AB> x", " AB> x"}, " AB> x"},
+      {"it held neither", {}, " AB> x"},
+  };
+  for (const Witnessed& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::SetWitness witness(c.held);
+    const Lines quoted = {" AE> -----BEGIN PGP SIGNED MESSAGE-----",
+                          " AE> Hash: SHA512",
+                          "",
+                          " AB> x",
+                          " AE> -----BEGIN PGP SIGNATURE-----",
+                          " AE> -----END PGP SIGNATURE-----"};
+    const Lines shaped = testing_support::ReshapeLetter(quoted, &witness.witness).lines;
+    EXPECT_EQ(Strip(shaped[3]), c.lifted);
+    EXPECT_EQ(Strip(shaped[1]), "Hash: SHA512");
+  }
+  // A text line that reads as prefixed is not asked about unless it could be
+  // another reading: " AE> Hash" is "Hash" behind the initials, or " AE> Hash"
+  // quoted as it stood, or "AE> Hash".
+  testing_support::SetWitness own({" AE> signed quote"});
+  const Lines quoted = {" AE> -----BEGIN PGP SIGNED MESSAGE-----", " AE> signed quote",
+                        " AE> -----END PGP SIGNATURE-----"};
+  EXPECT_EQ(Strip(testing_support::ReshapeLetter(quoted, &own.witness).lines[1]),
+            " AE> signed quote");
 }
 
 TEST(QuotedLineTest, FollowsMultiMail) {
