@@ -132,6 +132,38 @@ TEST(PacketFactsTest, TheAreasSetIsToldAsMultiMailTellsIt) {
   }
 }
 
+// The packet's letters as a witness: a whole line only, wherever it falls in
+// the file, its bytes taken into the packet's set first.
+TEST(PacketFactsTest, TheWitnessFindsWholeLinesOfTheLetters) {
+  CurrentTempFolder folder;
+  std::filesystem::create_directory("work");
+  WriteFile("work/CONTROL.DAT", "");
+  // Past the first chunk of the scan, a line straddles its end.
+  const std::string filler(64 * 1024 - 16, 'f');
+  WriteFile("work/MESSAGES.DAT", "AB> first\xe3" + filler + "\xe3straddling\xe3 CD> x  \xe3" +
+                                     "Gr\x81\xe1"
+                                     "e\xe3"
+                                     "end");
+  mw::mm::PacketFacts facts = mw::mm::FindPacketFacts("./tmp00001.txt", true, false);
+  mw::mm::ByteMap from_latin1;
+  mw::mm::MapAsMultiMail(TextSet::kLatin1, from_latin1);
+  mw::mm::PacketWitness witness;
+  ASSERT_TRUE(mw::mm::MakePacketWitness(facts, from_latin1, witness));
+  auto holds = [&](const std::string& line) {
+    return witness.witness.holds(witness.witness.context, line);
+  };
+  EXPECT_TRUE(holds("AB> first"));
+  EXPECT_TRUE(holds("straddling"));
+  EXPECT_TRUE(holds(" CD> x"));  // trailing blanks are no part of it
+  EXPECT_FALSE(holds("CD> x"));  // a blank stands before it
+  EXPECT_FALSE(holds("first"));
+  EXPECT_TRUE(holds("end"));
+  EXPECT_TRUE(
+      holds("Gr\xfc\xdf"
+            "e"));  // Latin-1 on the console, CP437 in the packet
+  EXPECT_FALSE(holds("nowhere"));
+}
+
 TEST(PacketFactsTest, NoWorkFolderNoPacket) {
   CurrentTempFolder folder;
   mw::mm::PacketFacts facts = mw::mm::FindPacketFacts("./tmp00001.txt", true, true);
