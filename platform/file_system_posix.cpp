@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/entry_scan_posix.h"
 #include "platform/file_system.h"
+#include "platform/posix_extras.h"
 
 namespace mw {
 namespace {
@@ -55,6 +55,10 @@ std::string_view DropDrive(std::string_view path) {
 bool Exists(const char* host) {
   struct stat info;
   return lstat(host, &info) == 0;
+}
+
+bool StartEntryScan(EntryScan& scan, const char* folder) {
+  return StartEntryScanOn(scan, open(folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
 }
 
 // Replaces the last part of `host`, which starts at `part_start` and does not

@@ -24,4 +24,23 @@ std::size_t GrowPipe(int fd, std::size_t wanted);
 // closed by the caller; -1 where the system has none.
 int WatchChildEnd(pid_t child);
 
+// A folder's entries, read through its descriptor. The Linux form reads them
+// into `buffer` with no heap; the portable one through the C library's
+// directory stream.
+struct EntryScan {
+  int fd = -1;  // the folder, for the *at calls on its entries
+  void* stream = nullptr;
+  std::size_t filled = 0;
+  std::size_t at = 0;
+  alignas(8) char buffer[8192];
+};
+
+// Scans the folder open on `fd`, which the scan then owns (and has closed
+// when this gives false).
+[[nodiscard]] bool StartEntryScanOn(EntryScan& scan, int fd);
+// The next entry's name, "." and ".." among them; null at the end.
+const char* NextEntry(EntryScan& scan);
+// Closes the folder.
+void EndEntryScan(EntryScan& scan);
+
 }  // namespace mw

@@ -1,6 +1,7 @@
 // What Linux adds to POSIX, where the POSIX host files gain by it: pipes
 // made close-on-exec at once and sized on demand, a child's end told by a
-// descriptor.
+// descriptor, a folder's entries read with no heap.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/pidfd.h>
 #include <unistd.h>
@@ -25,6 +26,34 @@ std::size_t GrowPipe(int fd, std::size_t wanted) {
 // A kernel older than 5.3 has no pidfd: -1 then, as on the other systems.
 int WatchChildEnd(pid_t child) {
   return pidfd_open(child, 0);
+}
+
+static_assert(alignof(dirent64) <= 8, "the scan's buffer holds entries where they can be read");
+
+// opendir would take memory from the heap for its buffer, and look at the
+// folder besides.
+bool StartEntryScanOn(EntryScan& scan, int fd) {
+  scan.fd = fd;
+  scan.filled = 0;
+  scan.at = 0;
+  return scan.fd >= 0;
+}
+
+const char* NextEntry(EntryScan& scan) {
+  if (scan.at >= scan.filled) {
+    ssize_t got = getdents64(scan.fd, scan.buffer, sizeof scan.buffer);
+    if (got <= 0) return nullptr;
+    scan.filled = static_cast<std::size_t>(got);
+    scan.at = 0;
+  }
+  const auto* entry = reinterpret_cast<const dirent64*>(scan.buffer + scan.at);
+  scan.at += entry->d_reclen;
+  return entry->d_name;
+}
+
+void EndEntryScan(EntryScan& scan) {
+  close(scan.fd);
+  scan.fd = -1;
 }
 
 }  // namespace mw

@@ -1,5 +1,6 @@
 // The portable forms of what some POSIX systems add, with POSIX alone: the
 // form FreeBSD, OpenBSD and macOS get, and Linux with MAILWAX_PORTABLE_POSIX.
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,6 +49,34 @@ std::size_t GrowPipe(int, std::size_t) {
 // child's end lasts its length.
 int WatchChildEnd(pid_t) {
   return -1;
+}
+
+// The stream reads through the descriptor, which stays the folder's for the
+// *at calls; closedir closes it. The C library takes the stream's buffer
+// from the heap: POSIX has no other way to read a folder.
+bool StartEntryScanOn(EntryScan& scan, int fd) {
+  scan.fd = -1;
+  scan.stream = nullptr;
+  if (fd < 0) return false;
+  DIR* stream = fdopendir(fd);
+  if (stream == nullptr) {
+    close(fd);
+    return false;
+  }
+  scan.fd = fd;
+  scan.stream = stream;
+  return true;
+}
+
+const char* NextEntry(EntryScan& scan) {
+  const dirent* entry = readdir(static_cast<DIR*>(scan.stream));
+  return entry != nullptr ? entry->d_name : nullptr;
+}
+
+void EndEntryScan(EntryScan& scan) {
+  closedir(static_cast<DIR*>(scan.stream));
+  scan.stream = nullptr;
+  scan.fd = -1;
 }
 
 }  // namespace mw

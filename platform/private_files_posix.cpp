@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/entry_scan_posix.h"
 #include "platform/file_stamp_host.h"
 #include "platform/file_system.h"
+#include "platform/posix_extras.h"
 
 namespace mw {
 namespace {
