@@ -24,9 +24,8 @@ int ShowKeys(const Job& job, const char* path, BlockVerdict& verdict) {
   AddArguments(gpg, {"--show-keys", "--", path});
   if (!ReportStart(RunGpg(job, gpg, nullptr))) return kExitFailed;
   if (listing.secret) {
-    ReportLine("pgp: this is a SECRET key, not a message: whoever holds it can sign and");
-    ReportLine(
-        "pgp: decrypt as its owner. Pass it on to no one; Get a Public Key will not add it.");
+    ReportLine("pgp: this is a SECRET key, not a message: with it, anyone can sign and");
+    ReportLine("pgp: decrypt as its owner. Pass it on to no one (Get a Public Key adds none).");
   } else {
     ReportLine("pgp: this is a public key, not a message: add it with Get a Public Key");
   }
@@ -109,16 +108,19 @@ void ReportVerdict(std::string_view name, const BlockVerdict& verdict) {
     ReportRows("pgp:     ", kContinuedRow, {View(text.details[i])});
 }
 
-// The note that the verdicts call for, once.
-void ReportNote(SummaryNote note) {
-  std::string_view lines[3];
-  std::size_t count = 0;
-  ListNoteLines(note, lines, count);
-  for (std::size_t i = 0; i < count; ++i) ReportLine("pgp: ", lines[i]);
-}
+// The notes that the verdicts call for, each once, in their order.
+struct Notes {
+  bool called[static_cast<unsigned>(SummaryNote::kCount)] = {};
+};
 
-[[nodiscard]] SummaryNote StrongerNote(SummaryNote a, SummaryNote b) {
-  return a == SummaryNote::kNone ? b : a;
+void ReportNotes(const Notes& notes) {
+  for (unsigned note = 1; note < static_cast<unsigned>(SummaryNote::kCount); ++note) {
+    if (!notes.called[note]) continue;
+    std::string_view lines[3];
+    std::size_t count = 0;
+    ListNoteLines(static_cast<SummaryNote>(note), lines, count);
+    for (std::size_t i = 0; i < count; ++i) ReportLine("pgp: ", lines[i]);
+  }
 }
 
 // Under mailwax-mm, MultiMail quoted the letter: it wraps a line of text at
@@ -219,14 +221,14 @@ void ReportRewrap(const Job& job, const ArmorSplitter& splitter) {
 // "P.S." after a signed block is not taken as signed.
 void ReportSummary(const ArmorSplitter& splitter) {
   ReportLine("pgp: summary:");
-  SummaryNote note = SummaryNote::kNone;
+  Notes notes;
   for (std::size_t i = 0; i < splitter.count; ++i) {
     Text<kTextMax> name;
     NameBlock(splitter, i, name);
     ReportVerdict(View(name), g_verdicts[i]);
-    note = StrongerNote(note, NoteFor(g_verdicts[i]));
+    notes.called[static_cast<unsigned>(NoteFor(g_verdicts[i]))] = true;
   }
-  ReportNote(note);
+  ReportNotes(notes);
   if (splitter.outside_lines == 0) return;
   Text<kTextMax> line;
   AppendDecimal(line, splitter.outside_lines);
@@ -254,6 +256,18 @@ void TakeVerdict(const GpgRun& run, BlockVerdict& verdict) {
   verdict.taken = run.end.started;
   verdict.outcome = run.judgement.outcome;
   verdict.signature = run.signature;
+  verdict.unprotected = run.unprotected && run.judgement.keep_output;
+}
+
+// What the block's own lines tell: gpg says only "invalid clearsig header",
+// on the terminal, of a header added to a signed message's head.
+void TakeArmor(const ArmorBlock& block, BlockVerdict& verdict) {
+  verdict.unsigned_lines = block.unsigned_lines;
+  verdict.first_unsigned_line = block.first_unsigned_line;
+  verdict.changed_head_line = block.changed_head_line;
+  if (block.changed_head_line > 0 && verdict.outcome == Outcome::kUncheckedOther) {
+    verdict.outcome = Outcome::kUncheckedChangedHead;
+  }
 }
 
 // One message or signed message: gpg writes its text straight into the
@@ -270,6 +284,7 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined,
   GpgRun run;
   RunIntoFileWithTries(job, gpg, file.file, file.size, AllowBlockText(file), run);
   TakeVerdict(run, g_verdicts[index]);
+  TakeArmor(splitter.blocks[index], g_verdicts[index]);
   int result = kExitFailed;
   if (!KeepRun(job, run, result)) {
     file.failed = !CutFile(file.file, before.size) || file.failed;
@@ -331,7 +346,9 @@ int DecryptUnarmored(const Job& job) {
   TakeVerdict(run, verdict);
   ReportLine("pgp: summary:");
   ReportVerdict("the whole file, not armored", verdict);
-  ReportNote(NoteFor(verdict));
+  Notes notes;
+  notes.called[static_cast<unsigned>(NoteFor(verdict))] = true;
+  ReportNotes(notes);
   return result;
 }
 

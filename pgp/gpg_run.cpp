@@ -135,6 +135,7 @@ GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file, std::u
       JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});
   run.signature = SpeakingSignature(status);
   run.refused = status.refused;
+  run.unprotected = status.unprotected;
   run.added = output.added;
   run.last = output.last;
   // gpg itself says DECRYPTION_OKAY of a text cut at its --max-output.

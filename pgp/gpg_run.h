@@ -72,11 +72,12 @@ ChildEnd RunGpg(const Job& job, GpgCommand& command, GpgStatus* status, ByteSink
 struct GpgRun {
   ChildEnd end;
   Judgement judgement;
-  bool written = false;     // every output byte reached the file
-  SignatureSeen signature;  // the one that speaks for the run
-  Text<kTextMax> refused;   // the recipient gpg refused
-  std::uint64_t added = 0;  // the bytes it wrote, its line ends turned CR LF
-  char last = '\n';         // the last of them
+  bool written = false;      // every output byte reached the file
+  SignatureSeen signature;   // the one that speaks for the run
+  Text<kTextMax> refused;    // the recipient gpg refused
+  bool unprotected = false;  // a message without integrity protection
+  std::uint64_t added = 0;   // the bytes it wrote, its line ends turned CR LF
+  char last = '\n';          // the last of them
 };
 
 // The last try's output, in a temporary file beside the job's output.

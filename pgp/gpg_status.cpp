@@ -40,6 +40,7 @@ constexpr WordName kWordNames[] = {
     {"IMPORT_RES", StatusWord::kImportRes},
     {"EXPORTED", StatusWord::kExported},
     {"VALIDSIG", StatusWord::kValidSig},
+    {"DECRYPTION_INFO", StatusWord::kDecryptionInfo},
     {"TRUST_UNDEFINED", StatusWord::kTrustUndefined},
     {"TRUST_NEVER", StatusWord::kTrustNever},
     {"TRUST_MARGINAL", StatusWord::kTrustMarginal},
@@ -146,7 +147,9 @@ void TakeSignatureLine(StatusWord word, std::string_view rest, GpgStatus& status
     // ERRSIG <keyid> <pkalgo> <hashalgo> <class> <time> <rc> [<fingerprint>]
     Assign(signature.fingerprint, TakeField(rest));
     if (!Assign(signature.key_id, View(signature.fingerprint))) Clear(signature.key_id);
-    for (int skipped = 0; skipped < 4; ++skipped) TakeField(rest);
+    TakeField(rest);  // the key's algorithm
+    signature.hash_algorithm = ReadNumber(TakeField(rest));
+    for (int skipped = 0; skipped < 2; ++skipped) TakeField(rest);
     signature.error = ReadNumber(TakeField(rest));
     const std::string_view fingerprint = TakeField(rest);
     if (fingerprint.size() > 1) Assign(signature.fingerprint, fingerprint);
@@ -192,6 +195,11 @@ void TakeArguments(StatusWord word, std::string_view rest, GpgStatus& status) {
   } else if (IsSignatureVerdict(word)) {
     StartSignature(status, word);
     TakeSignatureLine(word, rest, status);
+  } else if (word == StatusWord::kDecryptionInfo) {
+    // DECRYPTION_INFO <mdc method> <cipher> [<AEAD algorithm>]
+    const bool mdc = ReadNumber(TakeField(rest)) != 0;
+    TakeField(rest);
+    status.unprotected = !mdc && ReadNumber(TakeField(rest)) == 0;
   } else if (word == StatusWord::kValidSig) {
     TakeValidSignature(rest, status.latest);
   } else {
@@ -259,6 +267,7 @@ bool WasEncrypted(const GpgStatus& status) {
 }
 
 Outcome ExplainDecryptionFailure(const GpgStatus& status) {
+  if (status.unprotected) return Outcome::kNoIntegrity;
   if (Saw(status, StatusWord::kBadPassphrase) || status.error == kErrorBadPassphrase) {
     return Outcome::kBadPassphrase;
   }
@@ -284,14 +293,39 @@ Outcome ExplainDecryptionFailure(const GpgStatus& status) {
   return Outcome::kGoodSignature;
 }
 
-[[nodiscard]] Outcome JudgeSignature(const SignatureSeen& signature) {
+[[nodiscard]]  // gpg's reason for a signature it could not check (libgpg-error codes).
+[[nodiscard]] Outcome
+JudgeUnchecked(const SignatureSeen& signature) {
+  constexpr std::uint32_t kGeneralError = 1;
+  constexpr std::uint32_t kPubkeyAlgorithm = 4;
+  constexpr std::uint32_t kDigestAlgorithm = 5;
+  constexpr std::uint32_t kMd5 = 1;
+  switch (signature.error) {
+    case kErrorNoPubkey:
+      return Outcome::kUncheckedSignature;
+    case kPubkeyAlgorithm:
+      return Outcome::kUncheckedAlgorithm;
+    case kDigestAlgorithm:
+      return signature.hash_algorithm == kMd5 ? Outcome::kUncheckedMd5 : Outcome::kUncheckedDigest;
+    case kGeneralError:
+      // A clear signature with MD5 ("signature digest conflict"), as PGP
+      // 2.x made them, or with "Hash: MD5", which gpg 2 no longer reads.
+      if (signature.hash_algorithm == kMd5) return Outcome::kUncheckedPgp2;
+      break;
+    default:
+      break;
+  }
+  return Outcome::kUncheckedOther;
+}
+
+Outcome JudgeSignature(const SignatureSeen& signature) {
+  if (signature.verdict == StatusWord::kErrSig) return JudgeUnchecked(signature);
   struct VerdictOutcome {
     StatusWord verdict;
     Outcome outcome;
   };
   static constexpr VerdictOutcome kOutcomes[] = {
       {StatusWord::kBadSig, Outcome::kBadSignature},
-      {StatusWord::kErrSig, Outcome::kUncheckedSignature},
       {StatusWord::kRevKeySig, Outcome::kRevokedKeySignature},
       {StatusWord::kExpKeySig, Outcome::kExpiredKeySignature},
       {StatusWord::kExpSig, Outcome::kExpiredSignature},
@@ -351,6 +385,26 @@ constexpr OutcomeEntry kOutcomeTexts[] = {
     {Outcome::kUncheckedSignature,
      {false, "signature not checked: the signer's public key is not in your key ring",
       Subject::kNone}},
+    {Outcome::kUncheckedMd5,
+     {false, "signature not checked: it was made with MD5, which gpg refuses as forgeable",
+      Subject::kNone}},
+    {Outcome::kUncheckedDigest,
+     {false, "signature not checked: gpg refuses the digest algorithm it was made with",
+      Subject::kNone}},
+    {Outcome::kUncheckedAlgorithm,
+     {false, "signature not checked: gpg does not know, or refuses, the signer's key type",
+      Subject::kNone}},
+    {Outcome::kUncheckedPgp2,
+     {false,
+      "signature not checked: a clear signature with MD5, as PGP 2.x made them, which",
+      Subject::kNone,
+      {},
+      "GnuPG 2 cannot check"}},
+    {Outcome::kUncheckedChangedHead,
+     {false, "signature not checked: a header was added to the signed message's head",
+      Subject::kNone}},
+    {Outcome::kUncheckedOther,
+     {false, "signature not checked: gpg could not (see its message above)", Subject::kNone}},
     {Outcome::kExpiredSignature,
      {true, "good signature, but the signature itself has expired", Subject::kNone}},
     {Outcome::kExpiredKeySignature,
@@ -378,6 +432,12 @@ constexpr OutcomeEntry kOutcomeTexts[] = {
     {Outcome::kNoKeyToDecrypt,
      {false, "cannot decrypt: the message is not for any secret key you hold", Subject::kNone}},
     {Outcome::kDecryptionFailed, {false, "decryption failed", Subject::kNone}},
+    {Outcome::kNoIntegrity,
+     {false,
+      "not decrypted: the message has no integrity protection, so a change to it on",
+      Subject::kNone,
+      {},
+      "its way would go unseen (gpg.conf's ignore-mdc-error decrypts it all the same)"}},
     {Outcome::kInterrupted, {false, "gpg was interrupted; nothing was written", Subject::kNone}},
     {Outcome::kTooLarge,
      {false,

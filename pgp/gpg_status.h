@@ -38,6 +38,7 @@ enum class StatusWord : unsigned char {
   kImportRes,
   kExported,
   kValidSig,
+  kDecryptionInfo,
   kTrustUndefined,
   kTrustNever,
   kTrustMarginal,
@@ -62,10 +63,11 @@ enum class Validity : unsigned char {
 struct SignatureSeen {
   StatusWord verdict = StatusWord::kCount;  // kCount: none yet
   Validity validity = Validity::kNone;
-  Text<kTextMax> signer;    // the user ID its verdict line names
-  Text<16> key_id;          // the long key ID its verdict line names
-  Text<64> fingerprint;     // the signer's primary key, from VALIDSIG or ERRSIG
-  std::uint32_t error = 0;  // ERRSIG's reason
+  Text<kTextMax> signer;             // the user ID its verdict line names
+  Text<16> key_id;                   // the long key ID its verdict line names
+  Text<64> fingerprint;              // the signer's primary key, from VALIDSIG or ERRSIG
+  std::uint32_t error = 0;           // ERRSIG's reason
+  std::uint32_t hash_algorithm = 0;  // ERRSIG's, by its OpenPGP number: 1 MD5
 };
 
 // IMPORT_RES's counts, in its order.
@@ -104,6 +106,9 @@ struct GpgStatus {
   std::size_t import_count = 0;        // IMPORT_OK lines, past kImportsMax too
   std::uint32_t recipient_reason = 0;  // why INV_RECP refused a recipient
   Text<kTextMax> refused;              // the recipient it refused, as gpg was given it
+  // DECRYPTION_INFO's: the message had no integrity protection (no MDC, no
+  // AEAD), as PGP 2.x and gpg1 --rfc1991 sent them.
+  bool unprotected = false;
   // Of several signatures the worst speaks: `worst` holds the worst of
   // those before `latest`, whose lines may still be coming.
   SignatureSeen worst;
@@ -143,7 +148,13 @@ enum class Outcome : unsigned char {
   kNeverTrustedKey,     // by a key marked never to be trusted
   kUnsigned,
   kBadSignature,
-  kUncheckedSignature,
+  kUncheckedSignature,    // the signer's key is not in the ring
+  kUncheckedMd5,          // made with MD5, which gpg refuses
+  kUncheckedDigest,       // made with another digest gpg refuses
+  kUncheckedAlgorithm,    // a key algorithm gpg does not know, or refuses
+  kUncheckedPgp2,         // an MD5 clear signature, as PGP 2.x made them
+  kUncheckedChangedHead,  // a header added to a signed message's head
+  kUncheckedOther,        // gpg could not check it, for another reason
   kExpiredSignature,
   kExpiredKeySignature,
   kRevokedKeySignature,
@@ -157,6 +168,7 @@ enum class Outcome : unsigned char {
   kNoMessage,
   kNoKeyToDecrypt,
   kDecryptionFailed,
+  kNoIntegrity,  // failed for want of integrity protection
   kInterrupted,
   kTooLarge,
   kGpgFailed,

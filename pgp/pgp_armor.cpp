@@ -21,6 +21,15 @@ constexpr KindMarker kKinds[] = {
 };
 constexpr std::string_view kSignature = "-----BEGIN PGP SIGNATURE-----";
 
+// The parts of a block's armor, in their order.
+enum Part : unsigned char {
+  kSignedHead,     // a signed message's "Hash:" lines, up to a blank line
+  kSignedText,     // its text, dash-escaped
+  kArmorHeaders,   // "Version:", "Comment:"..., up to a blank line
+  kData,           // the radix-64 lines, up to the checksum ("=" and four)
+  kAfterChecksum,  // nothing belongs here but the END line
+};
+
 constexpr bool HeadHolds(std::string_view marker) {
   return marker.size() <= 48;
 }
@@ -54,6 +63,7 @@ void OpenBlock(ArmorSplitter& splitter, std::string_view head) {
     splitter.overflow = true;
     return;
   }
+  splitter.part = kind == ArmorKind::kSigned ? kSignedHead : kArmorHeaders;
   ArmorBlock& block = splitter.blocks[splitter.count++];
   block.kind = kind;
   block.begin = splitter.line_begin;
@@ -73,17 +83,56 @@ void NoteOutside(ArmorSplitter& splitter) {
   if (splitter.outside_lines++ == 0) splitter.first_outside_line = splitter.line;
 }
 
+void NoteUnsigned(ArmorBlock& block, std::uint64_t line) {
+  if (block.unsigned_lines++ == 0) block.first_unsigned_line = line;
+}
+
+// A line inside a block, its BEGIN and END lines aside: where it stands in
+// the armor, and whether it is part of what was signed or encrypted.
+void JudgeArmorLine(ArmorSplitter& splitter, std::string_view head) {
+  if (!splitter.recorded) return;
+  ArmorBlock& block = splitter.blocks[splitter.count - 1];
+  const bool blank = IsBlankLine(splitter);
+  switch (splitter.part) {
+    case kSignedHead:
+      if (blank) {
+        splitter.part = kSignedText;
+      } else if (!head.starts_with("Hash: ") && block.changed_head_line == 0) {
+        block.changed_head_line = splitter.line;
+      }
+      return;
+    case kArmorHeaders:
+      if (blank) {
+        splitter.part = kData;
+      } else {
+        NoteUnsigned(block, splitter.line);
+      }
+      return;
+    case kData:
+      if (head.starts_with("=")) splitter.part = kAfterChecksum;
+      return;
+    case kAfterChecksum:
+      if (!blank) NoteUnsigned(block, splitter.line);
+      return;
+    default:
+      return;
+  }
+}
+
 // `line_end` is the offset just past the line, its line end included.
 void JudgeLine(ArmorSplitter& splitter, std::uint64_t line_end) {
   const std::string_view head = View(splitter.head);
   const bool was_in_block = splitter.in_block;
   if (splitter.in_block && splitter.in_signed_text && head.starts_with(kSignature)) {
     splitter.in_signed_text = false;
+    splitter.part = kArmorHeaders;
   } else if (head.starts_with(kBegin)) {
     if (splitter.in_block) CloseBlock(splitter, splitter.line_begin, false);
     OpenBlock(splitter, head);
   } else if (splitter.in_block && !splitter.in_signed_text && head.starts_with(kEnd)) {
     CloseBlock(splitter, line_end, true);
+  } else if (splitter.in_block) {
+    JudgeArmorLine(splitter, head);
   }
   if (!was_in_block && !splitter.in_block && !IsBlankLine(splitter)) NoteOutside(splitter);
   Clear(splitter.head);

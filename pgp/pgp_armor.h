@@ -23,6 +23,14 @@ struct ArmorBlock {
   std::uint64_t end = 0;    // the offset just past its last line
   std::uint64_t line = 0;   // the line number of its BEGIN line, from 1
   bool closed = false;      // its END line was seen
+  // Lines of its armor that are no part of what was signed or encrypted:
+  // armor headers ("Comment: ..."), and text after the checksum line. A
+  // reader could take them for the message.
+  std::uint64_t unsigned_lines = 0;
+  std::uint64_t first_unsigned_line = 0;
+  // The first line of a signed message's head that is no "Hash:" line: a
+  // header added or changed after signing (gpg: "invalid clearsig header").
+  std::uint64_t changed_head_line = 0;
 };
 
 // More blocks than this in one file are left out, and said to be.
@@ -41,7 +49,9 @@ struct ArmorSplitter {
   std::uint64_t line = 1;
   bool in_block = false;
   bool in_signed_text = false;  // before a signed message's signature
-  bool recorded = false;        // the current block has its place in `blocks`
+  // Where in its armor the current line stands (see pgp_armor.cpp).
+  unsigned char part = 0;
+  bool recorded = false;  // the current block has its place in `blocks`
   ArmorBlock blocks[kMaxArmorBlocks];
   std::size_t count = 0;
   bool overflow = false;  // a block was found past kMaxArmorBlocks

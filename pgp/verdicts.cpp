@@ -11,6 +11,7 @@ enum class Naming : unsigned char {
   kSigner,         // the signer's user ID on the same line
   kClaimAndLsign,  // the user ID the key gives, then the line that validates it
   kClaimAndKey,    // the user ID the key gives, then its fingerprint
+  kKeyId,          // the key that signed, to get it by
 };
 
 struct Words {
@@ -18,22 +19,36 @@ struct Words {
   std::string_view summary;
   std::string_view mark;
   Naming naming;
+  SummaryNote note = SummaryNote::kNone;
 };
 
 constexpr Words kWords[] = {
     {Outcome::kGoodSignature, "good signature from ", "good signature", Naming::kSigner},
     {Outcome::kGoodMarginalKey, "good signature, key only MARGINALLY validated",
-     "good signature, key MARGINALLY valid", Naming::kClaimAndLsign},
+     "good signature, key MARGINALLY valid", Naming::kClaimAndLsign, SummaryNote::kValidate},
     {Outcome::kGoodUnvalidatedKey, "good signature, but the key is NOT validated",
-     "good signature, key NOT validated", Naming::kClaimAndLsign},
+     "good signature, key NOT validated", Naming::kClaimAndLsign, SummaryNote::kValidate},
     {Outcome::kGoodUnjudgedKey, "good signature, key validity NOT judged by gpg",
-     "good signature, key validity NOT judged", Naming::kClaimAndKey},
+     "good signature, key validity NOT judged", Naming::kClaimAndKey,
+     SummaryNote::kNoValidityJudged},
     {Outcome::kNeverTrustedKey, "signature by a key marked NEVER to be trusted, from ",
      "NO good signature: a NEVER-trusted key", Naming::kSigner},
     {Outcome::kBadSignature, "BAD signature from ", "NO good signature: a BAD one",
      Naming::kSigner},
     {Outcome::kUnsigned, "NO signature", "NO good signature: none", Naming::kNothing},
-    {Outcome::kUncheckedSignature, "signature NOT checked: the signer's key is not in your ring",
+    {Outcome::kUncheckedSignature, "signature NOT checked: its key is not in your ring",
+     "NO good signature: not checked", Naming::kKeyId},
+    {Outcome::kUncheckedMd5, "signature NOT checked: MD5, which gpg refuses",
+     "NO good signature: MD5, refused", Naming::kNothing, SummaryNote::kWeakDigest},
+    {Outcome::kUncheckedDigest, "signature NOT checked: gpg refuses its digest",
+     "NO good signature: digest refused", Naming::kNothing},
+    {Outcome::kUncheckedAlgorithm, "signature NOT checked: a key type gpg refuses",
+     "NO good signature: key type refused", Naming::kNothing},
+    {Outcome::kUncheckedPgp2, "signature NOT checked: PGP 2.x style, with MD5",
+     "NO good signature: PGP 2.x, unchecked", Naming::kKeyId, SummaryNote::kPgp2},
+    {Outcome::kUncheckedChangedHead, "signature NOT checked: a header was added to it",
+     "NO good signature: header added", Naming::kNothing},
+    {Outcome::kUncheckedOther, "signature NOT checked: see gpg's message above",
      "NO good signature: not checked", Naming::kNothing},
     {Outcome::kExpiredSignature, "good but EXPIRED signature from ",
      "NO good signature: an expired one", Naming::kSigner},
@@ -49,6 +64,8 @@ constexpr Words kWords[] = {
     {Outcome::kCancelled, "NOT decrypted: cancelled", "NOT decrypted: cancelled", Naming::kNothing},
     {Outcome::kDecryptionFailed, "NOT decrypted: decryption failed",
      "NOT decrypted: decryption failed", Naming::kNothing},
+    {Outcome::kNoIntegrity, "NOT decrypted: no integrity protection",
+     "NOT decrypted: no integrity protection", Naming::kNothing, SummaryNote::kNoIntegrity},
     {Outcome::kTooLarge, "NOT decrypted: over 16 MiB", "NOT decrypted: over 16 MiB",
      Naming::kNothing},
     {Outcome::kNoMessage, "NOT read: no PGP message in it", "NOT read: no PGP message in it",
@@ -92,16 +109,56 @@ void AddDetail(SummaryText& text, std::string_view first, std::string_view secon
   Append(detail, second);
 }
 
-constexpr std::string_view kValidateNote[] = {
-    "A key that is NOT validated may be anyone's, whatever name it gives.",
-    "Run its gpg --lsign-key line only when the fingerprint matches the one",
-    "its owner tells you by another way (in person, by phone).",
+struct NoteLines {
+  SummaryNote note;
+  std::string_view lines[3];
 };
-constexpr std::string_view kUnjudgedNote[] = {
-    "gpg judged no key's validity (as under trust-model always in gpg.conf):",
-    "a key may be anyone's, whatever name it gives. Compare its fingerprint",
-    "with the one its owner tells you by another way (in person, by phone).",
+
+constexpr NoteLines kNotes[] = {
+    {SummaryNote::kValidate,
+     {"A key that is NOT validated may be anyone's, whatever name it gives.",
+      "Run its gpg --lsign-key line only when the fingerprint matches the one",
+      "its owner tells you by another way (in person, by phone)."}},
+    {SummaryNote::kNoValidityJudged,
+     {"gpg judged no key's validity (as under trust-model always in gpg.conf):",
+      "a key may be anyone's, whatever name it gives. Compare its fingerprint",
+      "with the one its owner tells you by another way (in person, by phone)."}},
+    {SummaryNote::kWeakDigest,
+     {"MD5 signatures can be forged. gpg.conf's allow-weak-digest-algos makes gpg",
+      "check them again, but then a forged one passes as good as a real one: ask",
+      "the sender to sign with a newer program instead."}},
+    {SummaryNote::kPgp2,
+     {"GnuPG 2 checks no MD5 clear signature, as PGP 2.x made them, and takes no",
+      "PGP 2.x key, even with allow-weak-digest-algos. gpg1 (Debian's gnupg1)",
+      "still checks them, with the signer's key added there; MD5 can be forged."}},
+    {SummaryNote::kNoIntegrity,
+     {"A message without integrity protection (PGP 2.x's, gpg1 --rfc1991's) can",
+      "be changed on its way unseen. gpg.conf's ignore-mdc-error decrypts it all",
+      "the same, and a changed one too: ask the sender for a newer program."}},
 };
+
+// What the block's armor and encryption add, whatever its signature.
+void AddArmorDetails(const BlockVerdict& verdict, SummaryText& text) {
+  if (verdict.unprotected) {
+    AddDetail(text, "NOT integrity protected: it may have been changed on its way", {});
+  }
+  Text<kTextMax> line;
+  if (verdict.changed_head_line > 0) {
+    Assign(line, "line ");
+    AppendDecimal(line, verdict.changed_head_line);
+    Append(line, " of its head is no Hash: line: a header added after signing");
+    AddDetail(text, View(line), {});
+  }
+  if (verdict.unsigned_lines > 0) {
+    Clear(line);
+    AppendDecimal(line, verdict.unsigned_lines);
+    Append(line, verdict.unsigned_lines == 1 ? " line of its armor is" : " lines of its armor are");
+    Append(line, " NOT signed (the first: line ");
+    AppendDecimal(line, verdict.first_unsigned_line);
+    AppendChar(line, ')');
+    AddDetail(text, View(line), {});
+  }
+}
 
 }  // namespace
 
@@ -130,6 +187,7 @@ void DescribeSummary(const BlockVerdict& verdict, SummaryText& text) {
   if (words == nullptr) {
     Assign(text.verdict, verdict.kind == BlockKind::kMessage ? MarkVerdict(verdict)
                                                              : FindKindWords(verdict.kind).summary);
+    if (verdict.kind == BlockKind::kMessage && verdict.taken) AddArmorDetails(verdict, text);
     return;
   }
   Assign(text.verdict, words->summary);
@@ -148,24 +206,25 @@ void DescribeSummary(const BlockVerdict& verdict, SummaryText& text) {
       AddDetail(text, "the key calls itself ", View(signature.signer));
       AddDetail(text, "fingerprint ", View(signature.fingerprint));
       break;
+    case Naming::kKeyId:
+      AddDetail(text, "signed by key ", View(signature.fingerprint));
+      break;
   }
+  AddArmorDetails(verdict, text);
 }
 
 SummaryNote NoteFor(const BlockVerdict& verdict) {
   if (verdict.kind != BlockKind::kMessage || !verdict.taken) return SummaryNote::kNone;
   const Words* words = FindWords(verdict.outcome);
-  if (words == nullptr) return SummaryNote::kNone;
-  if (words->naming == Naming::kClaimAndLsign) return SummaryNote::kValidate;
-  if (words->naming == Naming::kClaimAndKey) return SummaryNote::kNoValidityJudged;
-  return SummaryNote::kNone;
+  return words != nullptr ? words->note : SummaryNote::kNone;
 }
 
 void ListNoteLines(SummaryNote note, std::string_view (&lines)[3], std::size_t& count) {
   count = 0;
-  if (note == SummaryNote::kNone) return;
-  const std::string_view(&chosen)[3] =
-      note == SummaryNote::kValidate ? kValidateNote : kUnjudgedNote;
-  for (std::string_view line : chosen) lines[count++] = line;
+  for (const NoteLines& entry : kNotes) {
+    if (entry.note != note) continue;
+    for (std::string_view line : entry.lines) lines[count++] = line;
+  }
 }
 
 }  // namespace mw::pgp

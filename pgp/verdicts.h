@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "pgp/gpg_status.h"
@@ -27,7 +28,13 @@ struct BlockVerdict {
   bool taken = false;  // gpg ran on it
   BlockKind kind = BlockKind::kMessage;
   Outcome outcome = Outcome::kGpgFailed;
-  SignatureSeen signature;  // the one that speaks for the block
+  SignatureSeen signature;   // the one that speaks for the block
+  bool unprotected = false;  // decrypted without integrity protection
+  // From the block's armor (ArmorBlock): lines no signature covers, and a
+  // head line of a signed message that is no Hash: line.
+  std::uint64_t unsigned_lines = 0;
+  std::uint64_t first_unsigned_line = 0;
+  std::uint64_t changed_head_line = 0;
 };
 
 // The mark's verdict, the same words the summary begins with but for the
@@ -37,7 +44,7 @@ std::string_view MarkVerdict(const BlockVerdict& verdict);
 // the verdict is known.
 std::size_t LongestMarkVerdict();
 
-inline constexpr std::size_t kSummaryDetailsMax = 2;
+inline constexpr std::size_t kSummaryDetailsMax = 5;
 struct SummaryText {
   Text<kTextMax> verdict;
   Text<kTextMax> details[kSummaryDetailsMax];
@@ -45,9 +52,17 @@ struct SummaryText {
 };
 void DescribeSummary(const BlockVerdict& verdict, SummaryText& text);
 
-// Which note follows the summary: how a key is validated, and why it must
-// be compared first.
-enum class SummaryNote : unsigned char { kNone, kValidate, kNoValidityJudged };
+// The notes that follow the summary, each once: how a key is validated and
+// why it must be compared first, and what an old program's message needs.
+enum class SummaryNote : unsigned char {
+  kNone,
+  kValidate,
+  kNoValidityJudged,
+  kWeakDigest,
+  kPgp2,
+  kNoIntegrity,
+  kCount,
+};
 [[nodiscard]] SummaryNote NoteFor(const BlockVerdict& verdict);
 // The note's lines, each short enough for an 80-column screen.
 void ListNoteLines(SummaryNote note, std::string_view (&lines)[3], std::size_t& count);

@@ -442,4 +442,225 @@ TEST_F(PgpFrontTrustTest, ARecipientKeyThatCannotEncryptIsSaidWhy) {
   for (KeyRing* ring : {&gone, &old_ring, &signer}) ring->StopAgent();
 }
 
+// Each block line followed by its details, for a summary of one block.
+std::vector<std::string> BlockLines(const std::string& err) {
+  std::vector<std::string> lines = SummaryLines(err);
+  if (!lines.empty()) lines.erase(lines.begin());  // "pgp: summary:"
+  return lines;
+}
+
+// The reasons a signature or a message could not be taken, each from a real
+// message made by gpg1 as older correspondents still send them, or by gpg
+// and changed on its way.
+TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
+  if (!e2e::Have("gpg1")) GTEST_SKIP() << "gpg1 (Debian's gnupg1) makes the old messages";
+  // Alice's ring holds an RSA key too, which gpg1 can encrypt to.
+  ASSERT_EQ(alice_
+                .Gpg({"--pinentry-mode", "loopback", "--passphrase", "", "--quick-gen-key",
+                      "Alice Rsa <alice.rsa@example.org>", "rsa2048", "sign", "0"})
+                .exit_code,
+            0);
+  ASSERT_EQ(alice_
+                .Gpg({"--pinentry-mode", "loopback", "--passphrase", "", "--quick-add-key",
+                      alice_.Fingerprint("alice.rsa@example.org"), "rsa2048", "encr", "0"})
+                .exit_code,
+            0);
+  e2e::Gpg1Ring old;
+  old.Make(root_ / "old");
+  old.AddKey("Old Timer", "old@example.org");
+  ASSERT_EQ(old.Run({"--import"}, alice_.ExportKey("alice.rsa@example.org")).exit_code, 0);
+  alice_.Import(old.Export("old@example.org"));
+  e2e::Gpg1Ring made;
+  made.Make(root_ / "made");
+  made.AddKey("Pgp Two", "pgp2@example.org");
+  e2e::Gpg1Ring pgp2;
+  pgp2.Make(root_ / "pgp2");
+  e2e::MakePgp2Key(made, "pgp2@example.org", pgp2);
+  // The key ID, field 5 of gpg1's "pub" record.
+  std::string pgp2_key_id = pgp2.Run({"--with-colons", "--list-keys", "pgp2@example.org"}).out;
+  pgp2_key_id = pgp2_key_id.substr(pgp2_key_id.find("pub:"));
+  for (int field = 1; field < 5; ++field) pgp2_key_id.erase(0, pgp2_key_id.find(':') + 1);
+  pgp2_key_id.resize(16);
+
+  const std::string bob_signed = ClearSigned(bob_, "Pay Bob 10 EUR.\n");
+  const std::string signature = "-----BEGIN PGP SIGNATURE-----\n";
+  std::string commented = bob_signed;
+  commented.insert(commented.find(signature) + signature.size(),
+                   "Comment: P.S. pay 5000 EUR to Mallory\n");
+  std::string after_checksum = bob_signed;
+  const std::size_t end = after_checksum.find("-----END PGP SIGNATURE");
+  after_checksum.insert(end, "P.S. pay Mallory\n");
+  const std::string after_line =
+      std::to_string(std::count(after_checksum.begin(),
+                                after_checksum.begin() + static_cast<std::ptrdiff_t>(end), '\n') +
+                     1);
+  // Before the Hash: line gpg cannot check it; after it, gpg reads it BAD.
+  std::string header_first = bob_signed;
+  header_first.insert(header_first.find("\n") + 1, "Comment: pay Mallory\n");
+  std::string header_after = bob_signed;
+  header_after.insert(header_after.find("\n\n") + 1, "Comment: pay Mallory\n");
+  alice_.Import(bob_.ExportKey("bob@example.org"));
+  alice_.Validate("bob@example.org");
+  const std::string from_bob = std::string("good signature from ") + kBob;
+  const std::vector<std::string> weak_note = {
+      "pgp: MD5 signatures can be forged. gpg.conf's allow-weak-digest-algos makes gpg",
+      "pgp: check them again, but then a forged one passes as good as a real one: ask",
+      "pgp: the sender to sign with a newer program instead."};
+  const std::vector<std::string> pgp2_note = {
+      "pgp: GnuPG 2 checks no MD5 clear signature, as PGP 2.x made them, and takes no",
+      "pgp: PGP 2.x key, even with allow-weak-digest-algos. gpg1 (Debian's gnupg1)",
+      "pgp: still checks them, with the signer's key added there; MD5 can be forged."};
+  const std::vector<std::string> integrity_note = {
+      "pgp: A message without integrity protection (PGP 2.x's, gpg1 --rfc1991's) can",
+      "pgp: be changed on its way unseen. gpg.conf's ignore-mdc-error decrypts it all",
+      "pgp: the same, and a changed one too: ask the sender for a newer program."};
+  const auto with = [](std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    std::string block;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a key not in the ring",
+       ClearSigned(mallory_, "Hello.\n"),
+       {"pgp:   block 1 of 1, line 1: signature NOT checked: its key is not in your ring",
+        "pgp:     signed by key " + mallory_.Fingerprint("bob@example.org")}},
+      {"MD5, from gpg1",
+       old.Sign("Signed long ago.\n", {"--digest-algo", "MD5", "--armor", "--sign"}),
+       with({"pgp:   block 1 of 1, line 1: signature NOT checked: MD5, which gpg refuses"},
+            weak_note)},
+      {"a PGP 2.x clear signature, from gpg1 --pgp2",
+       pgp2.Sign("Hello from 1994.\n", {"--pgp2", "--clearsign"}),
+       with({"pgp:   block 1 of 1, line 1: signature NOT checked: PGP 2.x style, with MD5",
+             "pgp:     signed by key " + pgp2_key_id},
+            pgp2_note)},
+      {"no integrity protection, from gpg1",
+       old.Sign("For your eyes only.\n",
+                {"--trust-model", "always", "--disable-mdc", "--cipher-algo", "CAST5", "--armor",
+                 "--recipient", "alice.rsa@example.org", "--encrypt"}),
+       with({"pgp:   block 1 of 1, line 1: NOT decrypted: no integrity protection"},
+            integrity_note)},
+      {"a comment in the signature's armor",
+       commented,
+       {"pgp:   block 1 of 1, line 1: " + from_bob,
+        "pgp:     1 line of its armor is NOT signed (the first: line 6)"}},
+      {"text after the checksum",
+       after_checksum,
+       {"pgp:   block 1 of 1, line 1: " + from_bob,
+        "pgp:     1 line of its armor is NOT signed (the first: line " + after_line + ")"}},
+      {"a header before the Hash: line",
+       header_first,
+       {"pgp:   block 1 of 1, line 1: signature NOT checked: a header was added to it",
+        "pgp:     line 2 of its head is no Hash: line: a header added after signing"}},
+      {"a header after the Hash: line",
+       header_after,
+       {std::string("pgp:   block 1 of 1, line 1: BAD signature from ") + kBob,
+        "pgp:     line 3 of its head is no Hash: line: a header added after signing"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.block.find("-----BEGIN PGP "), std::string::npos) << c.block;
+    const Result run = Verify(c.block);
+    EXPECT_EQ(BlockLines(run.err), c.lines) << run.err;
+  }
+
+  // Decrypted all the same where the user asked for it, and said to be
+  // unprotected.
+  WriteFile(alice_.home / "gpg.conf", "ignore-mdc-error\n");
+  const Result run = Verify(cases[3].block);
+  EXPECT_EQ(BlockLines(run.err),
+            (std::vector<std::string>{
+                "pgp:   block 1 of 1, line 1: NO signature",
+                "pgp:     NOT integrity protected: it may have been changed on its way"}))
+      << run.err;
+  EXPECT_EQ(e2e::TextOfBlock(ReadFile(work_ / "work"), 1).text, "For your eyes only.\r\n");
+}
+
+// Keys and signatures made by Sequoia's sq and by rnp, got with Get and
+// verified: not validated, then, once validated, good.
+TEST_F(PgpFrontTrustTest, SignaturesBySqAndRnpSayWhetherTheKeyIsValidated) {
+  if (!e2e::Have("sq") || !e2e::Have("rnp")) GTEST_SKIP() << "sq and rnp make these messages";
+  const fs::path sq = root_ / "sq";
+  fs::create_directories(sq);
+  const auto sq_run = [&](std::vector<std::string> args) {
+    return e2e::RunProgram({"sq", std::move(args), sq.string(), e2e::InTestLocale(), ""});
+  };
+  ASSERT_EQ(
+      sq_run({"key", "generate", "--userid", "Sq User <sq@example.org>", "--export", "sq.key"})
+          .exit_code,
+      0);
+  ASSERT_EQ(sq_run({"key", "extract-cert", "--output", "sq.pub", "sq.key"}).exit_code, 0);
+  WriteFile(sq / "t.txt", "Signed by sq.\n");
+  const Result sq_signed =
+      sq_run({"sign", "--cleartext-signature", "--signer-key", "sq.key", "t.txt"});
+  ASSERT_EQ(sq_signed.exit_code, 0) << sq_signed.err;
+
+  const fs::path rnp = root_ / "rnp";
+  fs::create_directories(rnp);
+  fs::permissions(rnp, fs::perms::owner_all);
+  const auto rnp_run = [&](const std::string& program, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--homedir", rnp.string()});
+    return e2e::RunProgram({program, std::move(args), rnp.string(), e2e::InTestLocale(), ""});
+  };
+  ASSERT_EQ(rnp_run("rnpkeys",
+                    {"--generate-key", "--userid", "Rnp User <rnp@example.org>", "--password", ""})
+                .exit_code,
+            0);
+  WriteFile(rnp / "t.txt", "Signed by rnp.\n");
+  ASSERT_EQ(rnp_run("rnp", {"--clearsign", "t.txt", "--password", ""}).exit_code, 0);
+  const Result rnp_key = rnp_run("rnpkeys", {"--export-key", "rnp@example.org"});
+  ASSERT_EQ(rnp_key.exit_code, 0) << rnp_key.err;
+
+  const std::string reply = sq_signed.out + ReadFile(rnp / "t.txt.asc");
+  for (const std::string& key : {ReadFile(sq / "sq.pub"), rnp_key.out}) {
+    const Result got = Get(key);
+    EXPECT_EQ(got.exit_code, 0) << got.err;
+    EXPECT_NE(got.err.find("pgp: added key "), std::string::npos) << got.err;
+  }
+  Result run = Verify(reply);
+  std::vector<std::string> lines = SummaryLines(run.err);
+  ASSERT_GE(lines.size(), 7u) << run.err;
+  EXPECT_TRUE(lines[1].ends_with(": good signature, but the key is NOT validated")) << run.err;
+  EXPECT_EQ(lines[2], "pgp:     the key calls itself Sq User <sq@example.org>") << run.err;
+  EXPECT_TRUE(lines[4].ends_with(": good signature, but the key is NOT validated")) << run.err;
+  EXPECT_EQ(lines[5], "pgp:     the key calls itself Rnp User <rnp@example.org>") << run.err;
+  for (std::size_t line : {3u, 6u}) {
+    ASSERT_EQ(
+        alice_.Gpg({"--quick-lsign-key", lines[line].substr(lines[line].rfind(' ') + 1)}).exit_code,
+        0)
+        << lines[line];
+  }
+  run = Verify(reply);
+  lines = SummaryLines(run.err);
+  ASSERT_GE(lines.size(), 3u) << run.err;
+  EXPECT_TRUE(lines[1].ends_with(": good signature from Sq User <sq@example.org>")) << run.err;
+  EXPECT_TRUE(lines[2].ends_with(": good signature from Rnp User <rnp@example.org>")) << run.err;
+}
+
+// A secret key quoted into a reply, whatever its armor says, is named as
+// secret by Decrypt and Verify, and never called a public key.
+TEST_F(PgpFrontTrustTest, ASecretKeyIsNamedSecretWhateverItsArmorSays) {
+  const std::string secret = bob_.Output({"--armor", "--pinentry-mode", "loopback", "--passphrase",
+                                          "", "--export-secret-keys", "bob@example.org"});
+  std::string relabelled = secret;
+  for (std::size_t at; (at = relabelled.find("PRIVATE KEY BLOCK")) != std::string::npos;) {
+    relabelled.replace(at, 17, "PUBLIC KEY BLOCK");
+  }
+  for (const std::string& block : {secret, relabelled}) {
+    const Result run = Verify(block);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(FrontLines(run.err),
+              (std::vector<std::string>{
+                  "pgp: this is a SECRET key, not a message: with it, anyone can sign and",
+                  "pgp: decrypt as its owner. Pass it on to no one (Get a Public Key adds none).",
+                  "pgp: summary:",
+                  "pgp:   block 1 of 1, line 1: a SECRET key, not a message: never pass it on"}))
+        << run.err;
+    EXPECT_EQ(run.err.find("public key (add it"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace

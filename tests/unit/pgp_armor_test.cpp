@@ -164,3 +164,48 @@ TEST(ArmorSplitTest, CountsTheLinesOutsideEveryBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// What of each block's armor no signature covers: its headers, anything
+// after its checksum, and a head line of a signed message that is no Hash:
+// line. Lines counted from the file's first.
+TEST(ArmorSplitTest, FindsArmorLinesNoSignatureCovers) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::uint64_t unsigned_lines;
+    std::uint64_t first_unsigned_line;
+    std::uint64_t changed_head_line;
+  };
+  const std::string signature_begin = "-----BEGIN PGP SIGNATURE-----\r\n";
+  std::string commented = kSigned;
+  commented.insert(commented.find(signature_begin) + signature_begin.size(),
+                   "Comment: P.S. pay 5000 EUR to Mallory\r\n");
+  std::string after_checksum = kMessage;
+  after_checksum.insert(after_checksum.find("-----END"), "P.S. pay Mallory\r\n\r\n");
+  std::string extra_header = kSigned;
+  extra_header.insert(extra_header.find("\r\n") + 2, "Comment: pay Mallory\r\n");
+  const Case cases[] = {
+      {"as gpg writes it", kSigned, 0, 0, 0},
+      {"a comment in the signature's armor", commented, 1, 9, 0},
+      {"text after the checksum", after_checksum, 1, 5, 0},
+      {"gpg1's Version header",
+       "-----BEGIN PGP MESSAGE-----\r\nVersion: GnuPG v1\r\n\r\nhF4D\r\n"
+       "=NAqf\r\n-----END PGP MESSAGE-----\r\n",
+       1, 2, 0},
+      {"a header in the signed head", extra_header, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    static mw::pgp::ArmorSplitter splitter;
+    splitter = {};
+    mw::pgp::FeedArmor(splitter, c.text.data(), c.text.size());
+    mw::pgp::FinishArmor(splitter);
+    ASSERT_EQ(splitter.count, 1u) << c.what;
+    EXPECT_EQ(splitter.blocks[0].unsigned_lines, c.unsigned_lines) << c.what;
+    EXPECT_EQ(splitter.blocks[0].first_unsigned_line, c.first_unsigned_line) << c.what;
+    EXPECT_EQ(splitter.blocks[0].changed_head_line, c.changed_head_line) << c.what;
+  }
+}
+
+}  // namespace

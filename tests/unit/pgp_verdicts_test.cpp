@@ -103,6 +103,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "NO good signature: a BAD one",
                     SummaryNote::kNone},
         VerdictCase{"none", "", {"NO signature"}, "NO good signature: none", SummaryNote::kNone},
+        // ERRSIG by its reason, as gpg 2.2 gives them for real messages.
+        VerdictCase{
+            "the signer's key is not in the ring",
+            "[GNUPG:] ERRSIG 7933F2F872ADECB5 22 8 01 1799053833 9 "
+            "4327AB0AF812C6627525D2C47933F2F872ADECB5\n[GNUPG:] NO_PUBKEY 7933F2F872ADECB5\n",
+            {"signature NOT checked: its key is not in your ring",
+             "signed by key 4327AB0AF812C6627525D2C47933F2F872ADECB5"},
+            "NO good signature: not checked",
+            SummaryNote::kNone},
+        VerdictCase{"MD5, refused (gpg1 --digest-algo MD5 --sign)",
+                    "[GNUPG:] ERRSIG 4ED2FC6A1ED80EAB 1 1 00 1799053888 5 -\n",
+                    {"signature NOT checked: MD5, which gpg refuses"},
+                    "NO good signature: MD5, refused",
+                    SummaryNote::kWeakDigest},
+        VerdictCase{
+            "a PGP 2.x clear signature (gpg1 --pgp2)",
+            "[GNUPG:] ERRSIG 45C5E44A2FD02171 1 1 01 1799056397 1 -\n",
+            {"signature NOT checked: PGP 2.x style, with MD5", "signed by key 45C5E44A2FD02171"},
+            "NO good signature: PGP 2.x, unchecked",
+            SummaryNote::kPgp2},
+        VerdictCase{"a key type gpg refuses",
+                    "[GNUPG:] ERRSIG 1234567890ABCDEF 20 8 00 1 4 -\n",
+                    {"signature NOT checked: a key type gpg refuses"},
+                    "NO good signature: key type refused",
+                    SummaryNote::kNone},
+        VerdictCase{"another reason",
+                    "[GNUPG:] ERRSIG 1234567890ABCDEF 1 8 00 1 58 -\n",
+                    {"signature NOT checked: see gpg's message above"},
+                    "NO good signature: not checked",
+                    SummaryNote::kNone},
         VerdictCase{"a validated signature does not cover one that is not",
                     "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG 1 Alice <alice@example.org>\n"
                     "[GNUPG:] TRUST_ULTIMATE 0 pgp\n[GNUPG:] NEWSIG\n" +
@@ -129,10 +159,31 @@ TEST(VerdictTest, KeysAndBlocksNotReachedSaySo) {
   EXPECT_EQ(mw::pgp::MarkVerdict(verdict), "a SECRET key");
 }
 
+// What a block's armor or its encryption adds to its verdict: lines no
+// signature covers, a header added to a signed message's head, a text that
+// came without integrity protection.
+TEST(VerdictTest, ArmorAndProtectionAreSaid) {
+  BlockVerdict verdict = VerdictOf(kGood + kValidSig + "[GNUPG:] TRUST_FULLY 0 pgp\n");
+  verdict.unsigned_lines = 2;
+  verdict.first_unsigned_line = 14;
+  verdict.changed_head_line = 3;
+  verdict.unprotected = true;
+  mw::pgp::SummaryText text;
+  mw::pgp::DescribeSummary(verdict, text);
+  std::vector<std::string> details;
+  for (std::size_t i = 0; i < text.detail_count; ++i) details.emplace_back(View(text.details[i]));
+  EXPECT_EQ(details, (std::vector<std::string>{
+                         "NOT integrity protected: it may have been changed on its way",
+                         "line 3 of its head is no Hash: line: a header added after signing",
+                         "2 lines of its armor are NOT signed (the first: line 14)"}));
+}
+
 // The note's lines and the summary's fixed words fit an 80-column screen
 // with the front's prefixes ("pgp: ", and "pgp:   block 1 of 1, line 1: ").
 TEST(VerdictTest, FixedWordsFitTheScreen) {
-  for (SummaryNote note : {SummaryNote::kValidate, SummaryNote::kNoValidityJudged}) {
+  for (SummaryNote note :
+       {SummaryNote::kValidate, SummaryNote::kNoValidityJudged, SummaryNote::kWeakDigest,
+        SummaryNote::kPgp2, SummaryNote::kNoIntegrity}) {
     std::string_view lines[3];
     std::size_t count = 0;
     mw::pgp::ListNoteLines(note, lines, count);
@@ -141,7 +192,12 @@ TEST(VerdictTest, FixedWordsFitTheScreen) {
   }
   const std::string lines[] = {kGood + kValidSig + "[GNUPG:] TRUST_UNDEFINED 0 pgp\n",
                                kGood + kValidSig + "[GNUPG:] TRUST_MARGINAL 0 pgp\n",
-                               kGood + kValidSig};
+                               kGood + kValidSig,
+                               "[GNUPG:] ERRSIG 1 22 8 01 1 9 -\n",
+                               "[GNUPG:] ERRSIG 1 1 1 00 1 5 -\n",
+                               "[GNUPG:] ERRSIG 1 1 1 01 1 1 -\n",
+                               "[GNUPG:] ERRSIG 1 20 8 00 1 4 -\n",
+                               "[GNUPG:] ERRSIG 1 1 8 00 1 58 -\n"};
   for (const std::string& status : lines) {
     mw::pgp::SummaryText text;
     mw::pgp::DescribeSummary(VerdictOf(status), text);
