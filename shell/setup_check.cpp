@@ -65,11 +65,11 @@ void WriteHintCommand(std::string_view command, std::string_view word) {
   WriteOutput("\n");
 }
 
+namespace {
+
 void WriteHintLines(const HintLines& hint) {
   for (std::size_t i = 0; i < hint.count; ++i) WriteHint({hint.lines[i]});
 }
-
-namespace {
 
 // How to make the missing file. "$PWD/" is hinted only where it fits the
 // field: a longer one would write a file that names no folder.
