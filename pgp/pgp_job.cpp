@@ -6,6 +6,7 @@
 
 #include "pgp/report_rows.h"
 #include "platform/file_system.h"
+#include "platform/terminal_charset.h"
 #include "platform/visible_text.h"
 
 namespace mw::pgp {
@@ -97,10 +98,15 @@ void ReportLine(std::string_view first, std::string_view second, std::string_vie
   static bool known = false;
   if (!known) spelling = TerminalControlSpelling();
   known = true;
+  // gpg's UTF-8 in the terminal's set, as gpg writes it, and control codes
+  // from outside escaped in it.
   const std::string_view pieces[] = {first, second, third, fourth};
   for (std::string_view piece : pieces) {
-    SplitVisible(piece, spelling, nullptr, [](void*, std::string_view shown) {
-      std::fwrite(shown.data(), 1, shown.size(), stderr);
+    ConvertForTerminal(piece, &spelling, [](void* context, std::string_view converted) {
+      SplitVisible(converted, *static_cast<ControlSpelling*>(context), nullptr,
+                   [](void*, std::string_view shown) {
+                     std::fwrite(shown.data(), 1, shown.size(), stderr);
+                   });
     });
   }
   std::fputc('\n', stderr);

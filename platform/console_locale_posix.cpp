@@ -8,6 +8,7 @@
 
 #include "platform/console_locale.h"
 #include "platform/cp437.h"
+#include "platform/terminal_charset_host.h"
 #include "platform/text.h"
 #include "platform/visible_text.h"
 
@@ -145,6 +146,67 @@ void BuildLocaleGlyphs(const char* charset, LocaleGlyphs& glyphs, unsigned char 
 // A locale that is not UTF-8 may be an 8-bit set in which 80h-9Fh are C1.
 ControlSpelling TerminalControlSpelling() {
   return ReadLocaleCharset().utf8 ? ControlSpelling::kUtf8 : ControlSpelling::kEightBit;
+}
+
+namespace {
+
+// The sets gpg takes to be Latin-1: a locale of plain ASCII has no other.
+bool NamesLatin1(std::string_view name) {
+  constexpr std::string_view kLatin1[] = {"ANSI_X3.4-1968", "ASCII",     "US-ASCII", "646",
+                                          "ISO-8859-1",     "ISO8859-1", "8859-1",   ""};
+  for (std::string_view entry : kLatin1) {
+    if (name.size() == entry.size() && StartsIgnoringCase(name, entry)) return true;
+  }
+  return false;
+}
+
+struct TerminalCharset {
+  bool known = false;
+  bool utf8 = false;
+  bool latin1 = false;
+  iconv_t to_set = kNoConversion;
+};
+
+TerminalCharset& CurrentCharset() {
+  static TerminalCharset charset;
+  if (charset.known) return charset;
+  charset.known = true;
+  const LocaleCharset locale = ReadLocaleCharset();
+  charset.utf8 = locale.utf8;
+  charset.latin1 = !locale.utf8 && NamesLatin1(locale.name);
+  if (!charset.utf8 && !charset.latin1) charset.to_set = iconv_open(locale.name, "UTF-8");
+  return charset;
+}
+
+// One character in the set, or '?' where the set has none.
+std::size_t ConvertCharacter(TerminalCharset& charset, std::string_view character,
+                             char32_t code_point, char (&out)[kTerminalCharacterMax]) {
+  if (charset.latin1 || charset.to_set == kNoConversion) {
+    out[0] = code_point <= 0xFF && charset.latin1 ? static_cast<char>(code_point) : '?';
+    return 1;
+  }
+  char* in_at = const_cast<char*>(character.data());
+  std::size_t in_left = character.size();
+  char* out_at = out;
+  std::size_t out_left = sizeof out;
+  iconv(charset.to_set, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(charset.to_set, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
+      in_left != 0) {
+    out[0] = '?';
+    return 1;
+  }
+  return sizeof out - out_left;
+}
+
+}  // namespace
+
+bool TerminalIsUtf8() {
+  return CurrentCharset().utf8;
+}
+
+std::size_t ConvertTerminalCharacter(std::string_view character, char32_t code_point,
+                                     char (&out)[kTerminalCharacterMax]) {
+  return ConvertCharacter(CurrentCharset(), character, code_point, out);
 }
 
 }  // namespace mw

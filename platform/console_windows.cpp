@@ -11,6 +11,7 @@
 #include "platform/console_rules.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/terminal_charset_host.h"
 #include "platform/visible_text.h"
 
 namespace mw {
@@ -516,6 +517,18 @@ void DropHostInput() {
 // The console shows code page 437, whose bytes 80h-9Fh are letters.
 ControlSpelling TerminalControlSpelling() {
   return ControlSpelling::kSevenBit;
+}
+
+bool TerminalIsUtf8() {
+  return false;
+}
+
+std::size_t ConvertTerminalCharacter(std::string_view, char32_t code_point,
+                                     char (&out)[kTerminalCharacterMax]) {
+  unsigned char byte = '?';
+  if (!Cp437OfGlyph(code_point, byte)) byte = '?';
+  out[0] = static_cast<char>(byte);
+  return 1;
 }
 
 }  // namespace mw

@@ -663,4 +663,41 @@ TEST_F(PgpFrontTrustTest, ASecretKeyIsNamedSecretWhateverItsArmorSays) {
   }
 }
 
+// One character set on the screen: the front writes a user ID as gpg does
+// in the same locale, Latin-1 where the locale is plain ASCII (LANG=C),
+// UTF-8 where it is UTF-8, for the summary and for Get alike.
+TEST_F(PgpFrontTrustTest, UserIdsComeInTheTerminalsCharacterSetAsGpgWritesThem) {
+  KeyRing juergen;
+  juergen.Make(root_ / "juergen", false);
+  const std::string name = "J\xC3\xBCrgen M\xC3\xBCller";  // in UTF-8, as the key holds it
+  juergen.AddKey(name + " <juergen@example.org>");
+  const std::string block = ClearSigned(juergen, "Gr\xC3\xBC\xC3\x9F e.\n");
+  struct Case {
+    const char* locale;
+    std::string shown;  // the name in the locale's set
+  };
+  const Case cases[] = {
+      {"C", "J\xFCrgen M\xFCller"},
+      {"C.UTF-8", name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    WriteFile(alice_.home / "gpg.conf", "");
+    fs::remove_all(alice_.home / "pubring.kbx");
+    WriteFile(work_ / "work.tmp", juergen.ExportKey("juergen@example.org"));
+    const Result got = alice_.RunFront(PGP_BIN, {"-ka", "work.tmp"}, work_, {{"LC_ALL", c.locale}});
+    EXPECT_NE(got.err.find("pgp:   " + c.shown + " <juergen@example.org>\n"), std::string::npos)
+        << got.err;
+    // gpg's own line says the name in the same bytes.
+    EXPECT_NE(got.err.find("\"" + c.shown + " <juergen@example.org>\""), std::string::npos)
+        << got.err;
+    WriteFile(work_ / "work.tmp", block);
+    const Result run = alice_.RunFront(PGP_BIN, {"work.tmp"}, work_, {{"LC_ALL", c.locale}});
+    EXPECT_NE(run.err.find("Good signature from \"" + c.shown), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("pgp:     the key calls itself " + c.shown), std::string::npos)
+        << run.err;
+  }
+  juergen.StopAgent();
+}
+
 }  // namespace

@@ -178,7 +178,7 @@ TEST(VerdictTest, ArmorAndProtectionAreSaid) {
                          "2 lines of its armor are NOT signed (the first: line 14)"}));
 }
 
-// The note's lines and the summary's fixed words fit an 80-column screen
+// The note's lines and the summary's fixed words fit a report row of the 80-column screen
 // with the front's prefixes ("pgp: ", and "pgp:   block 1 of 1, line 1: ").
 TEST(VerdictTest, FixedWordsFitTheScreen) {
   for (SummaryNote note :
@@ -188,7 +188,7 @@ TEST(VerdictTest, FixedWordsFitTheScreen) {
     std::size_t count = 0;
     mw::pgp::ListNoteLines(note, lines, count);
     EXPECT_EQ(count, 3u);
-    for (std::size_t i = 0; i < count; ++i) EXPECT_LE(5 + lines[i].size(), 80u) << lines[i];
+    for (std::size_t i = 0; i < count; ++i) EXPECT_LE(5 + lines[i].size(), 79u) << lines[i];
   }
   const std::string lines[] = {kGood + kValidSig + "[GNUPG:] TRUST_UNDEFINED 0 pgp\n",
                                kGood + kValidSig + "[GNUPG:] TRUST_MARGINAL 0 pgp\n",
@@ -201,7 +201,7 @@ TEST(VerdictTest, FixedWordsFitTheScreen) {
   for (const std::string& status : lines) {
     mw::pgp::SummaryText text;
     mw::pgp::DescribeSummary(VerdictOf(status), text);
-    EXPECT_LE(std::string("pgp:   block 1 of 1, line 1: ").size() + text.verdict.length, 80u)
+    EXPECT_LE(std::string("pgp:   block 1 of 1, line 1: ").size() + text.verdict.length, 79u)
         << View(text.verdict);
   }
 }
