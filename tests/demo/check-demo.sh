@@ -12,6 +12,7 @@ outside=$(mktemp -d /tmp/mwoutXXXXXX)
 standin=$(mktemp -d /tmp/mwstandXXXXXX)
 trap 'gpgconf --homedir "$demo/gnupg" --kill all 2>/dev/null || true
       gpgconf --homedir "$demo/friend-gnupg" --kill all 2>/dev/null || true
+      gpgconf --homedir "$demo/stranger-gnupg" --kill all 2>/dev/null || true
       rm -rf "$demo" "$outside" "$standin"' EXIT
 failed=0
 fail() {
@@ -41,7 +42,7 @@ agent_runs() { pgrep -f -- "gpg-agent --homedir $1( |\$)" >/dev/null; }
 # gpgconf --kill only asks the agent to end.
 expect_no_agents() {
   local home
-  for home in "$demo/gnupg" "$demo/friend-gnupg"; do
+  for home in "$demo/gnupg" "$demo/friend-gnupg" "$demo/stranger-gnupg"; do
     for _ in $(seq 50); do
       agent_runs "$home" || continue 2
       sleep 0.1
@@ -62,5 +63,21 @@ done
 [ "$(cat "$outside/sentinel")" = sentinel ] || fail "a file outside was changed"
 [ -f "$outside/folder/kept" ] || fail "a folder outside was emptied"
 grep -q 'BEGIN PGP SIGNED MESSAGE' "$reply/DEMO.001" || fail "no fresh reply"
-[ "$failed" -eq 0 ] && echo "demo: only DEMO.001 in its reply folder, nothing printed, no agent left"
+# The world as it is: the friend's key validated by a local signature, not
+# by owner trust; the stranger's, whose note the reply quotes, not at all.
+key_fields() {
+  gpg --homedir "$demo/gnupg" --batch --with-colons --list-keys "$1" 2>/dev/null |
+    awk -F: '/^pub/ {print $2 ":" $9; exit}'
+}
+case $(key_fields friend@example.org) in
+  f:- | f:q) ;;
+  *) fail "the friend's key is not validated by a signature alone: $(key_fields friend@example.org)" ;;
+esac
+case $(key_fields stranger@example.org) in
+  f:* | u:* | m:*) fail "the stranger's key is validated: $(key_fields stranger@example.org)" ;;
+esac
+[ "$(grep -c 'BEGIN PGP SIGNED MESSAGE' "$reply/DEMO.001")" -eq 2 ] ||
+  fail "the reply quotes no signed note from a key not validated"
+[ "$failed" -eq 0 ] &&
+  echo "demo: only DEMO.001 in its reply folder, nothing printed, no agent left, keys as in the world"
 exit "$failed"
