@@ -20,6 +20,7 @@ namespace {
 
 constexpr mode_t kSharedMode = 0666;  // the umask decides what others get
 constexpr mode_t kPrivateMode = 0600;
+constexpr mode_t kOwnerOnlyFolder = 0700;
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kWriteBits = 0222;
 constexpr mode_t kOthersWrite = 022;  // the group's and the world's
@@ -314,6 +315,31 @@ bool FolderExists(Text<kTextMax>& host, std::size_t last_part) {
   return exists;
 }
 
+// A rename that replaces nothing where the system has none: the name `to`
+// is claimed first, created exclusively (a folder for a folder, since a
+// rename puts a folder only over a folder), so that nothing that stands
+// there is replaced, and `from` is renamed over the claim. Only what someone
+// put under `to` after taking the claim away would be replaced: someone who
+// may remove names in the folder (in a sticky folder its owner alone), who
+// could remove that as well. A failed rename takes the claim back; an end
+// of the run in between leaves it, empty.
+bool RenameOverClaim(const char* from, const char* to) {
+  struct stat info {};
+  if (lstat(from, &info) != 0) return false;
+  const bool folder = S_ISDIR(info.st_mode);
+  if (folder) {
+    if (mkdir(to, kOwnerOnlyFolder) != 0) return false;
+  } else {
+    const int fd = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
+    if (fd < 0 || !CloseDescriptor(fd)) return false;
+  }
+  if (rename(from, to) == 0) return true;
+  const int error = errno;
+  (void)(folder ? rmdir(to) : unlink(to));
+  errno = error;
+  return false;
+}
+
 }  // namespace
 
 // Most paths exist as given, or all but their last part does (a file about to
@@ -441,7 +467,7 @@ bool OverwriteBytes(FileHandle& file, std::uint64_t offset, const void* buffer, 
 
 void StartWriteBack(FileHandle& file) {
   // Only a hint: the later SyncFile is what makes the data durable.
-  sync_file_range(Descriptor(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+  StartDiskWrite(Descriptor(file));
 }
 
 bool SyncFile(FileHandle& file) {
@@ -557,14 +583,9 @@ bool RenameNoReplace(std::string_view from, std::string_view to) {
   Text<kTextMax> host_from;
   Text<kTextMax> host_to;
   if (!ToHostPath(from, host_from) || !ToHostPath(to, host_to)) return false;
-  if (renameat2(AT_FDCWD, CString(host_from), AT_FDCWD, CString(host_to), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno != EINVAL) return false;
-  // A file system without the flag: a second name that cannot replace
-  // anything, then the first one dropped. Folders stay where they are.
-  if (link(CString(host_from), CString(host_to)) != 0) return false;
-  return unlink(CString(host_from)) == 0;
+  const NoReplaceRename renamed = RenameWithoutReplacing(CString(host_from), CString(host_to));
+  if (renamed != NoReplaceRename::kUnsupported) return renamed == NoReplaceRename::kDone;
+  return RenameOverClaim(CString(host_from), CString(host_to));
 }
 
 bool IsSameFile(std::string_view a, std::string_view b) {
@@ -588,7 +609,7 @@ bool FindCurrentFolder(Text<kTextMax>& folder) {
 
 bool MakeTemporary(const Text<kTextMax>& beside, Text<kTextMax>& name, int& fd) {
   name = beside;
-  return Append(name, kTemporaryEnding) && (fd = mkostemp(name.bytes, O_CLOEXEC)) >= 0;
+  return Append(name, kTemporaryEnding) && (fd = MakeTemporaryFile(name.bytes)) >= 0;
 }
 
 // mkstemp makes every file 0600, whatever the umask. Its name is new, so the
@@ -630,8 +651,6 @@ bool IsAbsoluteHostPath(std::string_view host) {
 }
 
 namespace {
-
-constexpr mode_t kOwnerOnlyFolder = 0700;
 
 // The folder of this user's locks, where no one else can write:
 // $XDG_RUNTIME_DIR/mailwax where that is set, else ~/.mailwax, made the

@@ -43,4 +43,19 @@ const char* NextEntry(EntryScan& scan);
 // Closes the folder.
 void EndEntryScan(EntryScan& scan);
 
+// Has the system start writing the file's data to disk, without waiting;
+// only a hint, which the later fsync does not depend on. Nothing where the
+// system has no such call.
+void StartDiskWrite(int fd);
+
+// A rename that replaces nothing: done, failed (errno says why, EEXIST when
+// something stands under `to`), or not to be had here, from the system or
+// the file system, in which case nothing was done.
+enum class NoReplaceRename : unsigned char { kDone, kFailed, kUnsupported };
+[[nodiscard]] NoReplaceRename RenameWithoutReplacing(const char* from, const char* to);
+
+// mkstemp with a descriptor closed on exec: `name` ends in six X's, which
+// become the new file's; -1 when none could be made.
+[[nodiscard]] int MakeTemporaryFile(char* name);
+
 }  // namespace mw

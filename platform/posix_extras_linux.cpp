@@ -1,11 +1,15 @@
 // What Linux adds to POSIX, where the POSIX host files gain by it: pipes
 // made close-on-exec at once and sized on demand, a child's end told by a
-// descriptor, a folder's entries read with no heap.
+// descriptor, a folder's entries read with no heap, a write-back started
+// early, a rename that cannot replace.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/pidfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 
 #include "platform/posix_extras.h"
@@ -54,6 +58,22 @@ const char* NextEntry(EntryScan& scan) {
 void EndEntryScan(EntryScan& scan) {
   close(scan.fd);
   scan.fd = -1;
+}
+
+void StartDiskWrite(int fd) {
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+// A kernel before 3.15 has no renameat2 (ENOSYS); a file system without the
+// flag says EINVAL.
+NoReplaceRename RenameWithoutReplacing(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return NoReplaceRename::kDone;
+  const bool unsupported = errno == EINVAL || errno == ENOSYS;
+  return unsupported ? NoReplaceRename::kUnsupported : NoReplaceRename::kFailed;
+}
+
+int MakeTemporaryFile(char* name) {
+  return mkostemp(name, O_CLOEXEC);
 }
 
 }  // namespace mw

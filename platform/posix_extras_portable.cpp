@@ -2,6 +2,7 @@
 // form FreeBSD, OpenBSD and macOS get, and Linux with MAILWAX_PORTABLE_POSIX.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "platform/posix_extras.h"
@@ -77,6 +78,27 @@ void EndEntryScan(EntryScan& scan) {
   closedir(static_cast<DIR*>(scan.stream));
   scan.stream = nullptr;
   scan.fd = -1;
+}
+
+// POSIX has no call that starts a write-back and returns: fsync alone makes
+// the data durable, all of it at the end.
+void StartDiskWrite(int) {}
+
+// POSIX's rename always replaces: the caller claims the new name first, and
+// renames over its claim.
+NoReplaceRename RenameWithoutReplacing(const char*, const char*) {
+  return NoReplaceRename::kUnsupported;
+}
+
+// The descriptor is closed on exec only after mkstemp returns, which no
+// program start can come between (see OpenPipeClosedOnExec). A file whose
+// descriptor cannot be marked is removed again.
+int MakeTemporaryFile(char* name) {
+  const int fd = mkstemp(name);
+  if (fd < 0 || AddDescriptorFlag(fd, FD_CLOEXEC)) return fd;
+  unlink(name);
+  close(fd);
+  return -1;
 }
 
 }  // namespace mw

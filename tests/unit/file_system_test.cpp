@@ -136,14 +136,18 @@ TEST(FileSystem, DescriptorsAreNotInheritedByChildren) {
   WriteFile(folder / "in", "");
   FileHandle reading;
   FileHandle writing;
+  FileHandle temporary;
+  Text<kTextMax> temporary_name;
   ASSERT_TRUE(OpenFileForReading(folder / "in", reading));
   ASSERT_TRUE(CreateFileForWriting(folder / "out", FileCreate::kShared, writing));
-  for (const FileHandle* file : {&reading, &writing}) {
+  ASSERT_TRUE(CreateTemporaryBeside(folder / "out", temporary, temporary_name));
+  for (const FileHandle* file : {&reading, &writing, &temporary}) {
     int flags = fcntl(static_cast<int>(file->native), F_GETFD);
     EXPECT_NE(flags & FD_CLOEXEC, 0);
   }
   EXPECT_TRUE(CloseFile(reading));
   EXPECT_TRUE(CloseFile(writing));
+  EXPECT_TRUE(CloseFile(temporary));
 }
 
 TEST(FileSystem, CreateReplacesAFileNamedInAnotherCase) {
@@ -253,6 +257,83 @@ TEST(FileSystem, RenameReplacesAndDeleteRemoves) {
   EXPECT_TRUE(DeleteFile(folder / "Fido.001"));
   EXPECT_TRUE(Entries(folder.path()).empty());
   EXPECT_FALSE(DeleteFile(folder / "fido.001"));
+}
+
+// What stands below a folder, sorted: each entry's path with a file's bytes,
+// a link's target, or a slash for a folder.
+std::vector<std::string> TreeOf(const std::filesystem::path& root) {
+  std::vector<std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().lexically_relative(root).string();
+    if (entry.is_symlink()) {
+      tree.push_back(name + " -> " + std::filesystem::read_symlink(entry.path()).string());
+    } else if (entry.is_directory()) {
+      tree.push_back(name + "/");
+    } else {
+      tree.push_back(name + " " + ReadFile(entry.path()));
+    }
+  }
+  std::sort(tree.begin(), tree.end());
+  return tree;
+}
+
+struct NoReplaceCase {
+  const char* what;
+  std::vector<std::string> before;  // as TreeOf gives it
+  const char* from;
+  const char* to;
+  bool renamed;
+  std::vector<std::string> after;
+};
+
+// Where the system has no rename that refuses to replace, the name is
+// claimed first: what stands there must stay, and a failed rename must take
+// the claim back.
+const NoReplaceCase kNoReplaceCases[] = {
+    {"a file to a free name", {"a A"}, "a", "b", true, {"b A"}},
+    {"a file onto a file", {"a A", "b B"}, "a", "b", false, {"a A", "b B"}},
+    {"a file onto a folder", {"a A", "b/", "b/x X"}, "a", "b", false, {"a A", "b/", "b/x X"}},
+    {"a folder, with what it holds", {"a/", "a/x X"}, "a", "b", true, {"b/", "b/x X"}},
+    {"a folder onto an empty folder",
+     {"a/", "a/x X", "b/"},
+     "a",
+     "b",
+     false,
+     {"a/", "a/x X", "b/"}},
+    {"a link itself, not what it leads to", {"a -> t", "t T"}, "a", "b", true, {"b -> t", "t T"}},
+    {"a file onto a link that leads nowhere",
+     {"a A", "b -> nowhere"},
+     "a",
+     "b",
+     false,
+     {"a A", "b -> nowhere"}},
+    {"a name that is missing", {"a A"}, "gone", "b", false, {"a A"}},
+    {"a folder into itself", {"a/"}, "a", "a/inside", false, {"a/"}},
+};
+
+void LayTree(const std::filesystem::path& root, const std::vector<std::string>& tree) {
+  for (const std::string& line : tree) {
+    const std::size_t arrow = line.find(" -> ");
+    const std::size_t blank = line.find(' ');
+    if (arrow != std::string::npos) {
+      std::filesystem::create_symlink(line.substr(arrow + 4), root / line.substr(0, arrow));
+    } else if (line.back() == '/') {
+      std::filesystem::create_directory(root / line);
+    } else {
+      WriteFile(root / line.substr(0, blank), line.substr(blank + 1));
+    }
+  }
+}
+
+TEST(FileSystem, RenameNoReplaceMovesWhatStandsAndReplacesNothing) {
+  for (const NoReplaceCase& c : kNoReplaceCases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    LayTree(folder.path(), c.before);
+    ASSERT_EQ(TreeOf(folder.path()), c.before);
+    EXPECT_EQ(RenameNoReplace(folder / c.from, folder / c.to), c.renamed);
+    EXPECT_EQ(TreeOf(folder.path()), c.after);
+  }
 }
 
 // The replace of a host whose rename never replaces (DOS), run on this one.
