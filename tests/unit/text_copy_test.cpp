@@ -5,6 +5,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/text_file.h"
 #include "tests/support/files.h"
@@ -123,9 +125,22 @@ TEST(CopyTextLines, QuotedReplies) {
   auto out = std::make_unique<mw::TextFile>();
   auto whole = std::make_unique<mw::TextFile>();
   std::mt19937 random(20261227);
+  std::vector<std::pair<std::string, std::string>> texts;
   for (int odd_one_in : {0, 3, 40, 500}) {
     for (std::size_t size : {std::size_t{200}, mw::kTextFileBuffer + 7, 3 * mw::kTextFileBuffer}) {
-      std::string text = MakeQuotedReply(random, size, odd_one_in);
+      texts.emplace_back("size " + std::to_string(size) + " odd " + std::to_string(odd_one_in),
+                         MakeQuotedReply(random, size, odd_one_in));
+    }
+  }
+  // A line whose CR LF lands exactly where the output buffer's room ends: a
+  // room check one byte short writes past it, into the next buffer.
+  std::string edge;
+  for (int i = 0; i < 2700; ++i) edge += "ABCD>" + std::string(95, 'x') + "\r\n";
+  edge += "ABCD>" + std::string(243, 'y') + "\r\n";
+  for (int i = 0; i < 3000; ++i) edge += "ABCD>" + std::string(50, 'z') + "\r\n";
+  texts.emplace_back("a line that ends at the output buffer's edge", edge);
+  for (const auto& [what, text] : texts) {
+    {
       WriteFile(folder / "in", text);
       std::string expected_whole;
       std::string expected = ModelCopy(text, 5, &expected_whole);
@@ -136,8 +151,8 @@ TEST(CopyTextLines, QuotedReplies) {
       EXPECT_TRUE(mw::CloseTextFile(*in));
       EXPECT_TRUE(mw::CloseTextFile(*out));
       EXPECT_TRUE(mw::CloseTextFile(*whole));
-      EXPECT_EQ(ReadFile(folder / "out"), expected) << "size " << size << " odd " << odd_one_in;
-      EXPECT_EQ(ReadFile(folder / "whole"), expected_whole) << "size " << size;
+      EXPECT_EQ(ReadFile(folder / "out"), expected) << what;
+      EXPECT_EQ(ReadFile(folder / "whole"), expected_whole) << what;
     }
   }
 }
