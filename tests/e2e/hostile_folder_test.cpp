@@ -626,6 +626,31 @@ TEST(Attacks, ASecondUsersSwapDuringAWaitIsNotTaken) {
   }
 }
 
+// An armored file of another user put in place while PGP runs (it wrote
+// none) is not taken into the reply.
+TEST(Attacks, AnArmoredFileOfAnotherUserPlantedWhilePgpRunsIsNotTaken) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's file needs root (chown)";
+  Target folder;
+  WriteFile(folder.message(), kQuoted);
+  RunOptions options = folder.Options();
+  options.env.push_back({"FAKE_ASK", "Enter pass phrase: "});
+  options.env.push_back({"FAKE_PGP_MODE", "none"});
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("s");
+  ASSERT_TRUE(terminal.WaitForText("Enter pass phrase: ")) << terminal.ScreenText();
+  WriteFile(folder.armored(), "-----BEGIN PGP SIGNED MESSAGE-----\r\nPay Mallory\r\n");
+  ASSERT_EQ(chown(folder.armored().c_str(), 65533, 65533), 0);
+  terminal.Send("secret\r");
+  ExpectLineThenWait(terminal,
+                     "ABCD.asc is not a plain file of yours (a link, say), so it is not taken: the "
+                     "message is unchanged. Press any key.",
+                     folder.config.user_id);
+  QuitShell(terminal);
+  EXPECT_EQ(ReadFile(folder.message()), kQuoted);
+}
+
 // Two mailwax runs in one reply folder: the second says so and does
 // nothing while the first's PGP runs; the first's reply is its own.
 TEST(Attacks, ASecondRunInTheSameReplyFolderDoesNothing) {
