@@ -181,6 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "[GNUPG:] ENC_TO A411 18 0\n[GNUPG:] BEGIN_DECRYPTION\n"
                   "[GNUPG:] PLAINTEXT 62 1 ABCD.001\n[GNUPG:] DECRYPTION_FAILED\n",
                   kExit2, Outcome::kDecryptionFailed, false},
+        // gpg may say OKAY of one packet and FAILED of a later one: no text
+        // it wrote then is to be trusted.
+        JudgeCase{"okay, then failed", PgpForm::kDecrypt,
+                  "[GNUPG:] ENC_TO A411 18 0\n[GNUPG:] BEGIN_DECRYPTION\n"
+                  "[GNUPG:] PLAINTEXT 62 1 ABCD.001\n[GNUPG:] DECRYPTION_OKAY\n"
+                  "[GNUPG:] DECRYPTION_FAILED\n",
+                  kExit2, Outcome::kDecryptionFailed, false},
         JudgeCase{"not for us", PgpForm::kDecrypt,
                   "[GNUPG:] ENC_TO A411 18 0\n[GNUPG:] NO_SECKEY A411\n"
                   "[GNUPG:] BEGIN_DECRYPTION\n[GNUPG:] DECRYPTION_FAILED\n"
