@@ -641,6 +641,36 @@ TEST(Durability, EachStepIsOnTheDiskBeforeTheNextReliesOnIt) {
   }
 }
 
+// The message goes while the new one is written, and the rename that would
+// put the new one in its place fails: the old one is no longer where it was,
+// so the line never says "unchanged"; the reply stays in ABCD.asc.
+TEST(FailedCall, AMessageGoneBeforeAFailedRenameIsNotCalledUnchanged) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to make one call fail";
+  PgpFolder folder;
+  RunOptions options = folder.Options();
+  const std::string armored = ArmoredOf(500);
+  folder.GiveOutput(options, armored);
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(UnderStrace(options, {"-e", "inject=fsync:delay_enter=1500000:when=1",
+                                                   "-e", "inject=rename:error=EIO"})));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("s");
+  // The new message is being synced: the old one goes now.
+  ASSERT_TRUE(terminal.WaitFor([&] {
+    for (const std::string& name : Entries(folder.reply_dir())) {
+      if (name.rfind("ABCD.001-", 0) == 0) return true;
+    }
+    return false;
+  })) << terminal.ScreenText();
+  std::filesystem::remove(folder.message());
+  ExpectLineThenWait(terminal,
+                     "The new message could not be put in place: the reply is still in ABCD.asc. "
+                     "Press any key.",
+                     folder.config.user_id);
+  QuitShell(terminal);
+  EXPECT_EQ(ReadFile(folder.armored()), armored);
+}
+
 // mailwax.cfg that cannot be read whole is no configuration: the run stops
 // as without one, rather than start an editor or PGP its values named in
 // part.
