@@ -69,6 +69,10 @@ TEST(KeyMatchTest, KnowsEveryTerminalForm) {
       {"\x1b[1;2P", 59},
       {"\x1b[24;5~", 134},
       {"\x1bO5P", 59},
+      // The modifiers' edges: 2 (Shift) and 16 (Meta, Ctrl, Alt and Shift).
+      {"\x1b[1;2B", 80},
+      {"\x1b[1;16B", 80},
+      {"\x1b[6;16~", 81},
   };
   for (const SequenceCase& c : cases) {
     unsigned char scan = 0;
@@ -87,7 +91,7 @@ TEST(KeyMatchTest, WaitsForSequencesNotEndedYet) {
 
 TEST(KeyMatchTest, RejectsEndedSequencesThatNameNoKey) {
   for (const char* bytes : {"\x1b[Z", "\x1b[99~", "\x1bx", "\x1bOZ", "\x1b[1;40R", "\x1b[12;3R",
-                            "\x1b[1;1A", "\x1b[[Z", "A", ""}) {
+                            "\x1b[1;1A", "\x1b[1;17B", "\x1b[6;17~", "\x1b[[Z", "A", ""}) {
     unsigned char scan = 0;
     EXPECT_EQ(MatchKeySequence(bytes, scan), KeyMatch::kNone) << (bytes[0] ? bytes + 1 : "empty");
   }
