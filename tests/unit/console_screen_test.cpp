@@ -404,6 +404,27 @@ TEST_F(RenderFixture, SendsCellsTheTerminalIsNotKnownToShow) {
   EXPECT_EQ(Render(), want + "\x1b[1;1H");
 }
 
+// A run of blanks on a coloured background is erased in one ECH only where
+// the terminal erases in the current colour: screen and tmux's "screen"
+// erase in their default colour, so there each blank is sent.
+TEST_F(RenderFixture, ErasesColouredBlanksOnlyWhereTheTerminalErasesInColour) {
+  struct Case {
+    const char* term;
+    bool erases;
+  };
+  for (const Case& c : {Case{"xterm-256color", true}, Case{"screen", false}}) {
+    SCOPED_TRACE(c.term);
+    settings.profile = &FindTerminalProfile(c.term);
+    screen.colour = CellColour{15, 1};
+    WriteScreenText(screen, std::string(20, ' '));
+    ForgetTerminal(view);
+    const std::string sent = Render();
+    EXPECT_EQ(sent.find("20X") != std::string::npos, c.erases) << sent;
+    EXPECT_EQ(sent.find(std::string(20, ' ')) != std::string::npos, !c.erases) << sent;
+    screen = FreshScreen();
+  }
+}
+
 TEST_F(RenderFixture, GlyphsAsUtf8OrAsBytes) {
   WriteScreenText(screen, "\xc4\xb3");
   EXPECT_EQ(Render(), "\x1b[1;1H\x1b[0;39;49m\xe2\x94\x80\xe2\x94\x82");
