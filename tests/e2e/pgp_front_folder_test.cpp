@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -384,6 +385,35 @@ TEST_F(PgpFrontFolderTest, AFileSizeLimitLeavesNoTemporary) {
     EXPECT_EQ(Entries(reply_), c.left);
     fs::remove(reply_ / c.file);
   }
+}
+
+// FILE cut short between the armor scan and the copy of its block (strace
+// holds the copy's open a second while the test truncates it): the block is
+// not taken as whole; one line says so, and nothing is written.
+TEST_F(PgpFrontFolderTest, AFileThatShrinksAfterTheScanIsNotTakenAsWhole) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to hold the front between two reads";
+  WriteFile(root_ / "text.txt", "a secret of some length\n");
+  const std::string block = ring_.Output(
+      {"--armor", "--encrypt", "--recipient", "alice@example.org", (root_ / "text.txt").string()});
+  WriteFile(reply_ / "work.tmp", "Quoted:\r\n" + block);
+  Result run;
+  std::thread front([&] {
+    run = RunProgram({"strace",
+                      {"-qq", "-o", "/dev/null", "-P", "work.tmp", "-e",
+                       "inject=openat:delay_exit=1000000:when=3", PGP_BIN, "work.tmp"},
+                      reply_.string(),
+                      TracedEnv(ring_),
+                      ""});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  fs::resize_file(reply_ / "work.tmp", 9 + block.size() / 2);
+  front.join();
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const std::vector<std::string> lines = FrontLines(run.err);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "pgp: cannot copy a block of work.tmp"),
+            lines.end())
+      << run.err;
+  EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work.tmp"}));
 }
 
 // The limit is of decryption, where a small message can inflate: a text the
