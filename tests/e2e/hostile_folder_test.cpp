@@ -267,6 +267,23 @@ TEST(Attacks, AMessageFileThatIsAFifoIsNeverOpened) {
   }
 }
 
+// The folder and its home given to the victim, who runs mailwax.
+void GiveToVictim(const Target& folder, uid_t victim) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), victim, victim), 0);
+  }
+  ASSERT_EQ(chown(folder.path().c_str(), victim, victim), 0);
+  ASSERT_EQ(chown(folder.home().c_str(), victim, victim), 0);
+}
+
+// mailwax started as the victim, through setpriv.
+void RunAsVictim(RunOptions& options, uid_t victim) {
+  const std::string id = std::to_string(victim);
+  options.args.insert(options.args.begin(),
+                      {"--reuid=" + id, "--regid=" + id, "--clear-groups", options.program});
+  options.program = "/usr/bin/setpriv";
+}
+
 // Another user's files in a shared, sticky reply folder: they can be
 // neither removed nor renamed by mailwax's user, so the command stops with
 // one line and writes nothing through them.
@@ -321,10 +338,7 @@ TEST(Attacks, AnotherUsersFilesInAStickyFolderStopTheCommand) {
     Target folder;
     WriteFile(folder.message(), kQuoted);
     RunOptions options = folder.Options();
-    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
-      ASSERT_EQ(lchown(entry.path().c_str(), kVictim, kVictim), 0);
-    }
-    ASSERT_EQ(chown(folder.path().c_str(), kVictim, kVictim), 0);
+    ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
     // A shared folder: root's, writable by all, sticky.
     ASSERT_EQ(chown(folder.reply_dir().c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(folder.reply_dir().c_str(), 01777), 0);
@@ -336,9 +350,7 @@ TEST(Attacks, AnotherUsersFilesInAStickyFolderStopTheCommand) {
     }
     std::set<std::string> planted = Entries(folder.reply_dir());
     const auto outside = Snapshot(folder.outside());
-    options.args.insert(options.args.begin(),
-                        {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
-    options.program = "/usr/bin/setpriv";
+    RunAsVictim(options, kVictim);
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(options));
     ExpectMenu(terminal, folder.config.user_id);
@@ -406,20 +418,14 @@ TEST(Attacks, AnotherUsersLockOnASharedFolderStopsNothing) {
   Target folder;
   RunOptions options = folder.Options();
   folder.GiveOutput(options, kSigned);
-  for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
-    ASSERT_EQ(lchown(entry.path().c_str(), kVictim, kVictim), 0);
-  }
-  ASSERT_EQ(chown(folder.path().c_str(), kVictim, kVictim), 0);
-  ASSERT_EQ(chown(folder.home().c_str(), kVictim, kVictim), 0);
+  ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
   ASSERT_EQ(chown(folder.reply_dir().c_str(), 0, 0), 0);
   ASSERT_EQ(chmod(folder.reply_dir().c_str(), 01777), 0);
   ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // the way there is open to all
   OtherUser holder(kAttacker, {"/usr/bin/flock", folder.reply_dir(), "sleep", "60"});
   for (int i = 0; i < 500 && !FolderIsLocked(folder.reply_dir()); ++i) usleep(10000);
   ASSERT_TRUE(FolderIsLocked(folder.reply_dir()));
-  options.args.insert(options.args.begin(),
-                      {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
-  options.program = "/usr/bin/setpriv";
+  RunAsVictim(options, kVictim);
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
@@ -560,18 +566,12 @@ TEST(Attacks, ASecondUsersSwapDuringAWaitIsNotTaken) {
       RunOptions options = folder.Options();
       folder.GiveOutput(options, kSigned);
       if (c.during_pgp && c.key == 's') options.env.push_back({"FAKE_ASK", "Enter pass phrase: "});
-      for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
-        ASSERT_EQ(lchown(entry.path().c_str(), kVictim, kVictim), 0);
-      }
-      ASSERT_EQ(chown(folder.path().c_str(), kVictim, kVictim), 0);
-      ASSERT_EQ(chown(folder.home().c_str(), kVictim, kVictim), 0);
+      ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
       ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
       ASSERT_EQ(chmod(folder.base_dir().c_str(), 0755), 0);
       ASSERT_EQ(chmod(folder.outside().c_str(), 0711), 0);
       const auto outside = Snapshot(folder.outside());
-      options.args.insert(options.args.begin(),
-                          {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
-      options.program = "/usr/bin/setpriv";
+      RunAsVictim(options, kVictim);
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(options));
       ExpectMenu(terminal, folder.config.user_id);
