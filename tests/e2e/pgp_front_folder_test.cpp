@@ -16,10 +16,12 @@
 #include "tests/e2e/harness.h"
 #include "tests/support/files.h"
 #include "tests/support/gpg_rings.h"
+#include "tests/support/pgp_work.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::FrontLines;
 using e2e::HaveStrace;
 using e2e::InjectingStrace;
 using e2e::KeyRing;
@@ -170,18 +172,6 @@ TEST_F(PgpFrontFolderTest, TheCiphertextIsDurableBeforeThePlainTextIsWiped) {
                                       "removed\n"
                                    << trace;
   EXPECT_EQ(FindLine(lines, 0, {"unlink", "\"ABCD.001\""}), removed) << trace;
-}
-
-// The front's lines among gpg's on its standard error.
-std::vector<std::string> FrontLines(const std::string& err) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < err.size();) {
-    std::size_t end = err.find('\n', at);
-    if (end == std::string::npos) end = err.size();
-    if (err.compare(at, 5, "pgp: ") == 0) lines.push_back(err.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
 }
 
 // A path from outside (a base folder that sets the terminal's title, a C1

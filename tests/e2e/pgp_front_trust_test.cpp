@@ -17,24 +17,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::FrontLines;
 using e2e::KeyRing;
 using e2e::ReadFile;
 using e2e::Result;
 using e2e::WriteFile;
 
 constexpr const char* kBob = "Bob Friend <bob@example.org>";
-
-// The front's own lines, without gpg's.
-std::vector<std::string> FrontLines(const std::string& err) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < err.size();) {
-    std::size_t end = err.find('\n', at);
-    if (end == std::string::npos) end = err.size();
-    if (err.compare(at, 5, "pgp: ") == 0) lines.push_back(err.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
 
 // The lines of the front's summary, from "pgp: summary:" to the end.
 std::vector<std::string> SummaryLines(const std::string& err) {
@@ -73,6 +62,14 @@ class PgpFrontTrustTest : public testing::Test {
   std::string ClearSigned(const KeyRing& ring, const std::string& text) {
     WriteFile(root_ / "plain.txt", text);
     return ring.Output({"--clearsign", (root_ / "plain.txt").string()});
+  }
+  // A gpg1 ring that signs as PGP 2.x did, with a version 3 key.
+  void MakePgp2Ring(e2e::Gpg1Ring& pgp2) {
+    e2e::Gpg1Ring made;
+    made.Make(root_ / "made");
+    made.AddKey("Pgp Two", "pgp2@example.org");
+    pgp2.Make(root_ / "pgp2");
+    e2e::MakePgp2Key(made, "pgp2@example.org", pgp2);
   }
   Result Get(const std::string& file) {
     WriteFile(work_ / "work.tmp", file);
@@ -268,12 +265,8 @@ TEST_F(PgpFrontTrustTest, GetThatAddsNothingSaysWhy) {
   e2e::Gpg1Ring md5;
   md5.Make(root_ / "md5");
   md5.AddKey("Md Five", "md5@example.org", {"--cert-digest-algo", "MD5"});
-  e2e::Gpg1Ring made;
-  made.Make(root_ / "made");
-  made.AddKey("Pgp Two", "pgp2@example.org");
   e2e::Gpg1Ring pgp2;
-  pgp2.Make(root_ / "pgp2");
-  e2e::MakePgp2Key(made, "pgp2@example.org", pgp2);
+  MakePgp2Ring(pgp2);
   struct Case {
     const char* what;
     std::string key;
@@ -470,12 +463,8 @@ TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
   old.AddKey("Old Timer", "old@example.org");
   ASSERT_EQ(old.Run({"--import"}, alice_.ExportKey("alice.rsa@example.org")).exit_code, 0);
   alice_.Import(old.Export("old@example.org"));
-  e2e::Gpg1Ring made;
-  made.Make(root_ / "made");
-  made.AddKey("Pgp Two", "pgp2@example.org");
   e2e::Gpg1Ring pgp2;
-  pgp2.Make(root_ / "pgp2");
-  e2e::MakePgp2Key(made, "pgp2@example.org", pgp2);
+  MakePgp2Ring(pgp2);
   // The key ID, field 5 of gpg1's "pub" record.
   std::string pgp2_key_id = pgp2.Run({"--with-colons", "--list-keys", "pgp2@example.org"}).out;
   pgp2_key_id = pgp2_key_id.substr(pgp2_key_id.find("pub:"));

@@ -55,4 +55,16 @@ inline BlockText TextOfBlock(const std::string& output, int number) {
           body.substr(verdict, body.find(" -----\r\n", verdict) - verdict)};
 }
 
+// The front's own lines among gpg's on its standard error.
+inline std::vector<std::string> FrontLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    if (err.compare(at, 5, "pgp: ") == 0) lines.push_back(err.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace e2e
