@@ -293,6 +293,47 @@ TEST_F(PgpFrontFolderTest, ADecryptionThatInflatesPastTheLimitStopsGpgAndWritesN
   }
 }
 
+// The limit holds to the byte. What one decryption writes, marks and all,
+// stays within 16 MiB: a block's text follows the lines that head it and
+// leaves room for two marks of at most 319 bytes (a line of text and its
+// frame) after it. A text that fills the rest is written whole; one byte
+// more is not.
+TEST_F(PgpFrontFolderTest, TheLimitHoldsToTheByte) {
+  const auto decrypt = [&](const std::string& text) {
+    WriteFile(root_ / "text.txt", text);
+    WriteFile(reply_ / "work.tmp",
+              ring_.Output({"--armor", "--encrypt", "--recipient", "alice@example.org",
+                            (root_ / "text.txt").string()}));
+    return Pgp({"work.tmp"});
+  };
+  // What heads a block's text, measured on a short one.
+  ASSERT_EQ(decrypt("short\r\n").exit_code, 0);
+  const std::size_t head = ReadFile(reply_ / "work").find("short\r\n");
+  ASSERT_NE(head, std::string::npos);
+  fs::remove(reply_ / "work");
+  constexpr std::size_t kMarksRoom = 2 * 319;
+  const std::size_t most = (16u << 20) - head - kMarksRoom;
+  std::string text;
+  text.reserve(most + 1);
+  while (text.size() < most) text += std::string(62, 'a') + "\r\n";
+  text.resize(most - 2);
+  text += "\r\n";
+  for (bool over : {false, true}) {
+    SCOPED_TRACE(over ? "one byte over" : "the most it may be");
+    const Result run = decrypt(over ? "b" + text : text);
+    const std::vector<std::string> lines = FrontLines(run.err);
+    const bool refused = std::find(lines.begin(), lines.end(), kTooLargeLine) != lines.end();
+    EXPECT_EQ(refused, over) << (lines.empty() ? std::string() : lines.front());
+    ASSERT_EQ(fs::exists(reply_ / "work"), !over);
+    if (!over) {
+      const std::string work = ReadFile(reply_ / "work");
+      EXPECT_EQ(work.compare(head, text.size(), text), 0) << "the text is not whole";
+      EXPECT_LE(work.size(), 16u << 20);
+    }
+    fs::remove(reply_ / "work");
+  }
+}
+
 // The limit is of what is written, for the whole reply: the line ends gpg
 // gives turn CR LF, which can double them, and the blocks of one reply
 // share it. Past it nothing is written, as of a single message; small
