@@ -323,19 +323,19 @@ bool FolderExists(Text<kTextMax>& host, std::size_t last_part) {
 // may remove names in the folder (in a sticky folder its owner alone), who
 // could remove that as well. A failed rename takes the claim back; an end
 // of the run in between leaves it, empty.
-bool RenameOverClaim(const char* from, const char* to) {
+bool RenameOverClaim(int from_folder, const char* from, int to_folder, const char* to) {
   struct stat info {};
-  if (lstat(from, &info) != 0) return false;
+  if (fstatat(from_folder, from, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
   const bool folder = S_ISDIR(info.st_mode);
   if (folder) {
-    if (mkdir(to, kOwnerOnlyFolder) != 0) return false;
+    if (mkdirat(to_folder, to, kOwnerOnlyFolder) != 0) return false;
   } else {
-    const int fd = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
+    const int fd = openat(to_folder, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
     if (fd < 0 || !CloseDescriptor(fd)) return false;
   }
-  if (rename(from, to) == 0) return true;
+  if (renameat(from_folder, from, to_folder, to) == 0) return true;
   const int error = errno;
-  (void)(folder ? rmdir(to) : unlink(to));
+  (void)unlinkat(to_folder, to, folder ? AT_REMOVEDIR : 0);
   errno = error;
   return false;
 }
@@ -583,9 +583,10 @@ bool RenameNoReplace(std::string_view from, std::string_view to) {
   Text<kTextMax> host_from;
   Text<kTextMax> host_to;
   if (!ToHostPath(from, host_from) || !ToHostPath(to, host_to)) return false;
-  const NoReplaceRename renamed = RenameWithoutReplacing(CString(host_from), CString(host_to));
+  const NoReplaceRename renamed =
+      RenameWithoutReplacing(AT_FDCWD, CString(host_from), AT_FDCWD, CString(host_to));
   if (renamed != NoReplaceRename::kUnsupported) return renamed == NoReplaceRename::kDone;
-  return RenameOverClaim(CString(host_from), CString(host_to));
+  return RenameOverClaim(AT_FDCWD, CString(host_from), AT_FDCWD, CString(host_to));
 }
 
 bool IsSameFile(std::string_view a, std::string_view b) {

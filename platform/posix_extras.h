@@ -48,11 +48,13 @@ void EndEntryScan(EntryScan& scan);
 // system has no such call.
 void StartDiskWrite(int fd);
 
-// A rename that replaces nothing: done, failed (errno says why, EEXIST when
-// something stands under `to`), or not to be had here, from the system or
-// the file system, in which case nothing was done.
+// A rename that replaces nothing, of `from` in the folder open on
+// `from_folder` to `to` in `to_folder` (either AT_FDCWD): done, failed (errno
+// says why, EEXIST when something stands under `to`), or not to be had here,
+// from the system or the file system, in which case nothing was done.
 enum class NoReplaceRename : unsigned char { kDone, kFailed, kUnsupported };
-[[nodiscard]] NoReplaceRename RenameWithoutReplacing(const char* from, const char* to);
+[[nodiscard]] NoReplaceRename RenameWithoutReplacing(int from_folder, const char* from,
+                                                     int to_folder, const char* to);
 
 // mkstemp with a descriptor closed on exec: `name` ends in six X's, which
 // become the new file's; -1 when none could be made.

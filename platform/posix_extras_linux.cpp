@@ -66,8 +66,11 @@ void StartDiskWrite(int fd) {
 
 // A kernel before 3.15 has no renameat2 (ENOSYS); a file system without the
 // flag says EINVAL.
-NoReplaceRename RenameWithoutReplacing(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return NoReplaceRename::kDone;
+NoReplaceRename RenameWithoutReplacing(int from_folder, const char* from, int to_folder,
+                                       const char* to) {
+  if (renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) {
+    return NoReplaceRename::kDone;
+  }
   const bool unsupported = errno == EINVAL || errno == ENOSYS;
   return unsupported ? NoReplaceRename::kUnsupported : NoReplaceRename::kFailed;
 }

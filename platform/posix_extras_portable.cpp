@@ -86,7 +86,7 @@ void StartDiskWrite(int) {}
 
 // POSIX's rename always replaces: the caller claims the new name first, and
 // renames over its claim.
-NoReplaceRename RenameWithoutReplacing(const char*, const char*) {
+NoReplaceRename RenameWithoutReplacing(int, const char*, int, const char*) {
   return NoReplaceRename::kUnsupported;
 }
 
