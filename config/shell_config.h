@@ -25,11 +25,11 @@ enum class BlueWaveRead : unsigned char {
   kNoField,  // no zero byte ends a first field within its first 31 bytes
 };
 
-BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory);
+[[nodiscard]] BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory);
 // False when mailwax.cfg cannot be opened.
-bool ReadShellConfig(ShellConfig& config);
+[[nodiscard]] bool ReadShellConfig(ShellConfig& config);
 void ReportMissingConfig();
 enum class ConfigWrite : unsigned char { kWritten, kNotCreated, kWriteFailed };
-ConfigWrite WriteShellConfig(const ShellConfig& config);
+[[nodiscard]] ConfigWrite WriteShellConfig(const ShellConfig& config);
 
 }  // namespace mw

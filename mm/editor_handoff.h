@@ -16,11 +16,11 @@ namespace mw::mm {
 inline constexpr char kHandOffEditor[] = "MAILWAX_MM_EDITOR";
 inline constexpr char kHandOffSet[] = "MAILWAX_MM_SET";
 
-bool IsEditorHandOff();
+[[nodiscard]] bool IsEditorHandOff();
 // Runs the editor named in the environment on `file`, through a UTF-8 copy
 // where the terminal speaks UTF-8; gives the exit code.
 int RunEditorHandOff(std::string_view file);
 // Tells the runs to come the editor and the set; false when it cannot.
-bool PassHandOff(std::string_view editor, TextSet set);
+[[nodiscard]] bool PassHandOff(std::string_view editor, TextSet set);
 
 }  // namespace mw::mm

@@ -43,6 +43,7 @@ struct PacketWitness {
   LineWitness witness;
 };
 // False where the packet has no file of letters to look in.
-bool MakePacketWitness(const PacketFacts& facts, const ByteMap& map, PacketWitness& witness);
+[[nodiscard]] bool MakePacketWitness(const PacketFacts& facts, const ByteMap& map,
+                                     PacketWitness& witness);
 
 }  // namespace mw::mm

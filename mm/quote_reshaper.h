@@ -66,6 +66,6 @@ ShapedLine ReshapeLine(QuoteShape& shape, std::string_view line);
 
 // A line as MultiMail quotes a line with initials: a blank, up to three
 // initials, "> " (or ">" alone at the line's end).
-bool IsInitialsQuote(std::string_view line);
+[[nodiscard]] bool IsInitialsQuote(std::string_view line);
 
 }  // namespace mw::mm

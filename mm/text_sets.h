@@ -23,12 +23,12 @@ void MapNothing(ByteMap& map);
 void MapAsMultiMail(TextSet from, ByteMap& map);
 // Whether a byte of `set` comes back as itself through MultiMail's
 // conversion into the other set and back.
-bool SurvivesMultiMail(TextSet set, unsigned char byte);
+[[nodiscard]] bool SurvivesMultiMail(TextSet set, unsigned char byte);
 
 // Text in `set` as UTF-8, at most 3 bytes for each byte; gives the count.
 inline constexpr std::size_t kUtf8PerByte = 3;
 std::size_t EncodeAsUtf8(TextSet set, unsigned char byte, char (&out)[kUtf8PerByte]);
 // The byte of `set` for a character; false when the set has none.
-bool ByteOfCharacter(TextSet set, char32_t character, unsigned char& byte);
+[[nodiscard]] bool ByteOfCharacter(TextSet set, char32_t character, unsigned char& byte);
 
 }  // namespace mw::mm

@@ -52,7 +52,7 @@ int ConsoleEndCode();
 
 // Whether the terminal speaks UTF-8, as the locale tells; false where the
 // host's console has a set of its own.
-bool TerminalSpeaksUtf8();
+[[nodiscard]] bool TerminalSpeaksUtf8();
 
 // Around a child program: the terminal in the mode the user had, then taken back.
 // After resuming, the screen holds what the child left on it.

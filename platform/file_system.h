@@ -20,7 +20,7 @@ void SplitPath(std::string_view path, SplitPathParts& parts);
 // the current folder (FindCurrentFolder) in front, a whole one is kept as
 // given. False when the folder cannot be found, the whole path does not fit,
 // or it is relative to another drive's current folder.
-bool MakePathWhole(std::string_view path, Text<kTextMax>& whole);
+[[nodiscard]] bool MakePathWhole(std::string_view path, Text<kTextMax>& whole);
 
 // An empty path does nothing and succeeds.
 [[nodiscard]] bool ChangeDirectory(std::string_view path);

@@ -30,7 +30,7 @@ struct ChildEnd {
 // meanwhile. Nothing runs when the host cannot hand over the path or the
 // tail whole (DOS takes 79 and 126 bytes, POSIX and Windows 255): a cut path
 // would start another program, a cut tail would tell it another thing.
-ChildEnd RunProgram(std::string_view path, std::string_view tail);
+[[nodiscard]] ChildEnd RunProgram(std::string_view path, std::string_view tail);
 
 // Writes to standard error, where a program tells why it cannot start.
 void WriteError(std::string_view text);
@@ -62,7 +62,7 @@ struct PipedChild {
 // Runs the child with its standard input and error on the terminal, reads
 // both pipes until the child has closed them, and waits for it; Ctrl-C and
 // Ctrl-\ are the child's meanwhile.
-ChildEnd RunPipedChild(const PipedChild& child);
+[[nodiscard]] ChildEnd RunPipedChild(const PipedChild& child);
 
 // From now on a write past the file-size limit (ulimit -f) fails as a write,
 // with the error it gives, rather than end this process before it can remove
@@ -90,10 +90,10 @@ void EndByCaughtSignal();
 void NameTerminalFor(const char* variable);
 // Sets an environment variable for the children to come; false when it
 // cannot be set.
-bool SetChildEnvironment(const char* variable, const char* value);
+[[nodiscard]] bool SetChildEnvironment(const char* variable, const char* value);
 // The value of an environment variable; false when it is not set or is too
 // long to hold whole.
-bool ReadEnvironment(const char* variable, Text<kTextMax>& value);
+[[nodiscard]] bool ReadEnvironment(const char* variable, Text<kTextMax>& value);
 
 // From here to the end of the run, hangup, terminate, interrupt and quit
 // end nothing at once: each is noted, so the program can put its files in
@@ -112,7 +112,7 @@ struct ProgramEnd {
 // Runs the program found at `path` with one argument, as it stands, in the
 // folder `folder`, never through a shell, and waits for it. The caller's own
 // current folder stays as it was.
-ProgramEnd RunProgramForEnd(std::string_view path, std::string_view argument,
-                            std::string_view folder);
+[[nodiscard]] ProgramEnd RunProgramForEnd(std::string_view path, std::string_view argument,
+                                          std::string_view folder);
 
 }  // namespace mw

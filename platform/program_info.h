@@ -12,9 +12,9 @@ enum class InfoRequest : unsigned char {
   kVersion,
 };
 
-InfoRequest TakeInfoRequest(int argc, char** argv);
+[[nodiscard]] InfoRequest TakeInfoRequest(int argc, char** argv);
 // True when the only argument is exactly `option`.
-bool IsOnlyArgument(int argc, char** argv, std::string_view option);
+[[nodiscard]] bool IsOnlyArgument(int argc, char** argv, std::string_view option);
 
 // Standard output for plain lines, buffered without the heap; call before the
 // first line. The host's own (standard_output*.cpp).
@@ -22,7 +22,7 @@ void StartStandardOutput();
 void WriteOutput(std::string_view text);
 void WriteOutputLine(std::string_view text);
 // Writes out what is buffered; false when any of it could not be written.
-bool FinishStandardOutput();
+[[nodiscard]] bool FinishStandardOutput();
 
 // Writes the usage text, or "NAME (mailwax) VERSION" followed by the copyright
 // and the licence; gives the exit code.
