@@ -425,11 +425,7 @@ ConsoleStart CheckTerminal() {
 }
 
 void AppendCursorMove(int column, int row) {
-  char sequence[kCursorMoveMax + 1];
-  int terminal_row = g_console.view.top + row - 1;
-  int length = std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", terminal_row, column);
-  if (length > 0)
-    AppendOutput(g_output, std::string_view(sequence, static_cast<std::size_t>(length)));
+  AppendTerminalMove(g_output, column, g_console.view.top + row - 1);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -95,11 +94,10 @@ bool MakeQuotedLine(const PipedChild& child, HANDLE status, QuotedLine& line) {
   if (arguments == nullptr || arguments[0] == nullptr) return false;
   PutArgument(line, arguments[0]);
   if (child.status_option != nullptr) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%llu",
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(status)));
+    char room[kDecimalMax];
+    std::string_view digits = FormatDecimal(reinterpret_cast<std::uintptr_t>(status), room);
     PutArgument(line, child.status_option);
-    PutArgument(line, number);
+    PutArgument(line, digits);
   }
   for (std::size_t i = 1; arguments[i] != nullptr; ++i) {
     if (i >= kPipedArgumentsMax) return false;

@@ -76,6 +76,8 @@ void AppendNumber(OutputBuffer& out, int value) {
   AppendOutput(out, FormatDecimal(static_cast<unsigned>(value), room));
 }
 
+}  // namespace
+
 void AppendTerminalMove(OutputBuffer& out, int column, int terminal_row) {
   AppendOutput(out, "\x1b[");
   AppendNumber(out, terminal_row);
@@ -83,6 +85,8 @@ void AppendTerminalMove(OutputBuffer& out, int column, int terminal_row) {
   AppendNumber(out, column);
   AppendOutput(out, "H");
 }
+
+namespace {
 
 int LastScreenRow(const TerminalView& view, const Screen& screen) {
   return view.top + screen.rows - 1;

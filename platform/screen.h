@@ -129,6 +129,10 @@ struct RenderSettings {
 void RenderScreen(Screen& screen, TerminalView& view, const RenderSettings& settings,
                   OutputBuffer& out);
 
+// Esc [ row ; column H: the terminal's cursor to that place, rows counted
+// from the terminal's top.
+void AppendTerminalMove(OutputBuffer& out, int column, int terminal_row);
+
 // The longest a render of a whole screen can be, so that one buffer of this
 // size sends it with one write.
 inline constexpr std::size_t kCursorMoveMax = 10;  // Esc [ 9999 ; 80 H
