@@ -67,8 +67,15 @@ int EditThroughCopy(std::string_view editor, std::string_view file, TextSet set)
     // Saved as it was: mailwax-mm tells MultiMail so by the letter's time.
     put = !saved || MarkModifiedAfter(file, file_before);
   } else {
-    put = ReplaceWipingOld(View(back), file);
+    const Wipe replaced = ReplaceWipingOld(View(back), file);
+    put = replaced != Wipe::kFailed;
     if (!put) DropCopy(View(back));
+    if (replaced == Wipe::kNotWiped) {
+      ReportToMailwax(
+          "what the editor wrote is in place, but the old bytes could not be "
+          "overwritten in ",
+          file);
+    }
   }
   if (!put) {
     ReportToMailwax("what the editor wrote could not be put into ", file);

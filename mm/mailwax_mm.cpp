@@ -39,14 +39,16 @@ struct Passage {
   bool has_witness = false;
 };
 
+// Once made, the private folder is held and current: every name in it is
+// reached from the hold, never through its path, which another folder could
+// come to stand under; its path only names it in what is said.
 struct Folder {
-  Text<kTextMax> root;  // the private folder, closed by a separator
-  Text<kTextMax> start;
+  Text<kTextMax> root;   // the private folder's path, closed by a separator
+  Text<kTextMax> start;  // these from the folder itself
   Text<kTextMax> reply;
   Text<kTextMax> copy;
   Text<kTextMax> given;
   Text<kTextMax> back;
-  // Held from its making: a folder put under its name is never taken for it.
   HeldFolder held;
 };
 
@@ -76,12 +78,13 @@ bool Join(Text<kTextMax>& out, std::string_view folder, std::string_view name,
   return Assign(out, folder) && Append(out, name) && Append(out, more);
 }
 
+// The copy's whole path must fit too: a reply that cannot go back is said
+// to be kept under it.
 bool NameFolder(Folder& folder, std::string_view copy_name) {
-  std::string_view root = View(folder.root);
-  return Join(folder.start, root, kStartFolder, "/") &&
-         Join(folder.reply, root, kReplyFolder, "/") &&
-         Join(folder.copy, View(folder.reply), copy_name) && Join(folder.given, root, kGivenName) &&
-         Join(folder.back, root, kBackName);
+  Text<kTextMax> whole_copy;
+  return Join(folder.start, kStartFolder, "/") && Join(folder.reply, kReplyFolder, "/") &&
+         Join(folder.copy, View(folder.reply), copy_name) && Assign(folder.given, kGivenName) &&
+         Assign(folder.back, kBackName) && Join(whole_copy, View(folder.root), View(folder.copy));
 }
 
 bool WriteBlueWaveConfig(const Folder& folder) {
@@ -162,17 +165,21 @@ bool LayOut(const Folder& folder, std::string_view settings, std::string_view le
 }
 
 // MultiMail takes a letter whose modification time moved on; one left as it
-// was asks "Cancel this letter?".
-bool PutBack(const Folder& folder, std::string_view letter, const Passage& passage,
+// was asks "Cancel this letter?". kNotWiped: put back, but the old letter's
+// bytes could not be overwritten.
+Wipe PutBack(const Folder& folder, std::string_view letter, const Passage& passage,
              const FileStamp& letter_before, const FileStamp& copy_before) {
   bool changed = !HoldSameBytes(View(folder.given), View(folder.copy));
   bool saved = !(StampFile(View(folder.copy)) == copy_before);
   if (!changed && !(saved && !letter_before.exists)) {
     // Saved as it was: MultiMail must see it saved, as after any editor.
-    return !saved || MarkModifiedAfter(letter, letter_before);
+    return !saved || MarkModifiedAfter(letter, letter_before) ? Wipe::kWiped : Wipe::kFailed;
   }
-  return WriteWithLfEnds(View(folder.copy), View(folder.back), letter, passage.out) &&
-         ReplaceWipingOld(View(folder.back), letter) && MarkModifiedAfter(letter, letter_before);
+  if (!WriteWithLfEnds(View(folder.copy), View(folder.back), letter, passage.out)) {
+    return Wipe::kFailed;
+  }
+  const Wipe put = ReplaceWipingOld(View(folder.back), letter);
+  return put == Wipe::kFailed || MarkModifiedAfter(letter, letter_before) ? put : Wipe::kFailed;
 }
 
 // A settings file or a letter's folder that another user could change
@@ -195,20 +202,17 @@ int EndRunKeepingFolder(int exit_code) {
   return exit_code;
 }
 
-// The private folder goes by its path where that still leads to it, else
-// through the hold, wherever it was moved.
+// What the private folder holds goes through the hold, wherever it was
+// moved; the folder itself where its path still leads to it.
 int EndRun(Folder& folder, int exit_code) {
-  // Let go first where it is still there: Windows removes no folder held.
-  bool removed = false;
-  if (IsStillAt(View(folder.root), folder.held)) {
-    ReleaseFolder(folder.held);
-    removed = RemovePrivateFolder(View(folder.root));
-  } else {
-    removed = EmptyHeldFolder(folder.held);
-  }
-  if (!removed) {
+  const Wipe removed = RemoveHeldFolder(folder.held, View(folder.root));
+  if (removed == Wipe::kFailed) {
     Report("could not remove the private folder ", View(folder.root));
     exit_code = exit_code == 0 ? 1 : exit_code;
+  } else if (removed == Wipe::kNotWiped) {
+    Report("the private folder ", View(folder.root),
+           " is removed, but not every copy in it could be overwritten: what they held may "
+           "stay on the disk");
   }
   return EndRunKeepingFolder(exit_code);
 }
@@ -248,12 +252,19 @@ int RunInFolder(Folder& folder, std::string_view mailwax, std::string_view own,
     return EndRun(folder, 1);
   }
   if (ReportMovedAway(folder)) return EndRun(folder, 1);
-  if (!PutBack(folder, letter, passage, letter_before, copy_before)) {
+  const Wipe put = PutBack(folder, letter, passage, letter_before, copy_before);
+  if (put == Wipe::kFailed) {
     // The copy is the one place the reply as mailwax left it stands: the
     // private folder stays so that it is not lost.
-    Report("could not put the reply back into ", letter, ": it is kept in ", View(folder.copy));
+    Text<kTextMax> kept;
+    (void)Join(kept, View(folder.root), View(folder.copy));
+    Report("could not put the reply back into ", letter, ": it is kept in ", View(kept));
     ReleaseFolder(folder.held);
     return EndRunKeepingFolder(1);
+  }
+  if (put == Wipe::kNotWiped) {
+    Report("the reply is in ", letter,
+           ", but the old letter's bytes could not be overwritten: they may stay on the disk");
   }
   return EndRun(folder, end.exit_code);
 }
@@ -271,24 +282,38 @@ std::string_view ChooseCopyName(std::string_view name) {
   return plain ? name : kStandInName;
 }
 
-int RunMailwaxMm(std::string_view own_path, std::string_view letter) {
+// The programs and the letter are named whole before the private folder
+// becomes the current one.
+bool FindPrograms(std::string_view own_path, Text<kTextMax>& mailwax, Text<kTextMax>& own) {
+  Text<kTextMax> found;
+  if (!FindMailwax(own_path, found) || !MakePathWhole(View(found), mailwax)) {
+    Report("cannot find mailwax beside mailwax-mm or on PATH");
+    return false;
+  }
+  if (!FindProgram(own_path, found) || !MakePathWhole(View(found), own)) {
+    Report("cannot find itself as ", own_path);
+    return false;
+  }
+  return true;
+}
+
+int RunMailwaxMm(std::string_view own_path, std::string_view given_letter) {
   HoldEndingSignals();
   // Past ulimit -f a copy fails, and the private folder is wiped as ever.
   FailWritesPastSizeLimit();
-  if (letter.empty()) {
+  if (given_letter.empty()) {
     Report("no letter was named: MultiMail names the letter's file");
     return 1;
   }
   Text<kTextMax> mailwax;
-  if (!FindMailwax(own_path, mailwax)) {
-    Report("cannot find mailwax beside mailwax-mm or on PATH");
-    return 1;
-  }
   Text<kTextMax> own;
-  if (!FindProgram(own_path, own)) {
-    Report("cannot find itself as ", own_path);
+  if (!FindPrograms(own_path, mailwax, own)) return 1;
+  Text<kTextMax> whole_letter;
+  if (!MakePathWhole(given_letter, whole_letter)) {
+    Report("the letter's path is too long once made whole: ", given_letter);
     return 1;
   }
+  std::string_view letter = View(whole_letter);
   Text<kTextMax> settings;
   Text<kTextMax> settings_file;
   if (!FindUserSettingsFolder(settings) || !Join(settings_file, View(settings), kShellConfigName) ||
@@ -300,7 +325,7 @@ int RunMailwaxMm(std::string_view own_path, std::string_view letter) {
   }
   Text<kTextMax> parent;
   std::size_t name_start = NameStart(letter);
-  Assign(parent, name_start == 0 ? std::string_view("./") : Slice(letter, 0, name_start));
+  Assign(parent, Slice(letter, 0, name_start));
   if (RefuseExposed("the settings ", View(settings_file)) ||
       RefuseExposed("the letter's folder ", View(parent))) {
     return 1;
@@ -310,7 +335,8 @@ int RunMailwaxMm(std::string_view own_path, std::string_view letter) {
     Report("cannot make a private folder in ", View(parent));
     return 1;
   }
-  if (!HoldFolder(View(folder.root), folder.held)) {
+  if (!HoldFolder(View(folder.root), folder.held) ||
+      !EnterHeldFolder(folder.held, View(folder.root))) {
     Report("cannot hold the private folder ", View(folder.root));
     return EndRun(folder, 1);
   }

@@ -79,6 +79,9 @@ long long ReadBytes(FileHandle& file, void* buffer, std::size_t size);
                                   std::size_t size);
 // Makes what was written durable.
 [[nodiscard]] bool SyncFile(FileHandle& file);
+// Writes zeros over every byte the file holds, from its start, and makes
+// that durable; the file keeps its size.
+[[nodiscard]] bool OverwriteWithZeros(FileHandle& file);
 // Overwrites what the file holds from `size` on with zeros, makes that
 // durable, and cuts the file there; the next write goes at `size`.
 [[nodiscard]] bool CutFile(FileHandle& file, std::uint64_t size);
@@ -149,9 +152,15 @@ long long OwnFileSize(std::string_view name);
 // Makes a new folder, readable by the owner only; false when anything stands
 // under the name already, so that a folder someone else made is never taken.
 [[nodiscard]] bool CreateNewFolder(std::string_view path);
+// What a removal or a replacement that overwrites the old bytes came to.
+enum class Wipe : unsigned char {
+  kWiped,     // done, and every old byte that was this file's alone overwritten on the disk
+  kNotWiped,  // done, but some old bytes could not be overwritten: they may stay on the disk
+  kFailed,    // not done: what was there stays
+};
 // Removes a folder and everything in it, no link followed; a file with no
 // other name is overwritten and made durable before it goes.
-[[nodiscard]] bool RemovePrivateFolder(std::string_view folder);
+[[nodiscard]] Wipe RemovePrivateFolder(std::string_view folder);
 
 // A folder held by this run, to tell whether its path still leads to it,
 // and to reach what it holds wherever it has been moved since. On POSIX an
@@ -164,10 +173,16 @@ struct HeldFolder {
 [[nodiscard]] bool HoldFolder(std::string_view path, HeldFolder& folder);
 // Whether `path` still leads to the held folder.
 [[nodiscard]] bool IsStillAt(std::string_view path, const HeldFolder& folder);
-// Removes everything the held folder holds, wherever it is now, as
-// RemovePrivateFolder does, and lets it go; the folder itself, whose name is
-// not known, stays empty. False where something stays or the host cannot.
-[[nodiscard]] bool EmptyHeldFolder(HeldFolder& folder);
+// Makes the held folder, which `path` named when it was held, the current
+// one, wherever it stands now: relative names then reach what it holds, and
+// a program started in it or below it stays there, whatever is put under
+// `path` later.
+[[nodiscard]] bool EnterHeldFolder(const HeldFolder& folder, std::string_view path);
+// Removes everything the held folder holds, wherever it stands now, as
+// RemovePrivateFolder does, then the folder itself where `path` still leads
+// to it, and lets it go; one moved away stays where it was moved, empty,
+// since its name there is not known.
+[[nodiscard]] Wipe RemoveHeldFolder(HeldFolder& folder, std::string_view path);
 void ReleaseFolder(HeldFolder& folder);
 
 // What tells a file written since from one left alone.
@@ -183,9 +198,11 @@ FileStamp StampFile(std::string_view name);
 // Gives the file a modification time in a later second than `before` had,
 // so that a reader comparing whole seconds sees it changed.
 [[nodiscard]] bool MarkModifiedAfter(std::string_view name, const FileStamp& before);
-// Puts `from` in the place of `to`, as RenameFile does, and overwrites what
-// `to` held, so no copy of its old bytes is left behind.
-[[nodiscard]] bool ReplaceWipingOld(std::string_view from, std::string_view to);
+// Puts `from` in the place of `to`, as RenameFile does, and only then
+// overwrites what `to` held, so that no copy of its old bytes is left
+// behind; kNotWiped when they could not be overwritten. kFailed leaves both
+// as they were.
+[[nodiscard]] Wipe ReplaceWipingOld(std::string_view from, std::string_view to);
 
 // The folder of the user's own settings for mailwax, closed by a separator:
 // ~/.mailwax/ on this host.

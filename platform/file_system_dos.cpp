@@ -463,27 +463,29 @@ bool SeekFile(FileHandle& file, std::uint8_t from, long long& position) {
   return true;
 }
 
+bool OverwriteWithZeros(FileHandle& file) {
+  static const char zeros[512] = {};
+  long long size = 0;
+  long long start = 0;
+  if (!SeekFile(file, 2, size) || !SeekFile(file, 0, start)) return false;
+  for (long long left = size; left > 0; left -= static_cast<long long>(sizeof zeros)) {
+    const std::size_t chunk =
+        left < static_cast<long long>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
+    if (!WriteBytes(file, zeros, chunk)) return false;
+  }
+  return SyncFile(file);
+}
+
 // DOS has no links and no second names: the file's own bytes are zeroed,
 // committed, and the name then goes.
 bool WipeFile(std::string_view name) {
-  static const char zeros[512] = {};
   Text<kTextMax> dos;
   if (!IsPlainFile(name) || !DosName(name, kNameMax, dos)) return false;
   DosRegisters registers;
   registers.ax = 0x3D02;
   registers.dx = DataOffset(dos.bytes);
   FileHandle file;
-  bool overwritten = KeepFile(registers, file);
-  long long size = 0;
-  long long start = 0;
-  overwritten = overwritten && SeekFile(file, 2, size) && SeekFile(file, 0, start);
-  for (long long left = size; overwritten && left > 0;
-       left -= static_cast<long long>(sizeof zeros)) {
-    const std::size_t chunk =
-        left < static_cast<long long>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
-    overwritten = WriteBytes(file, zeros, chunk);
-  }
-  overwritten = overwritten && SyncFile(file);
+  bool overwritten = KeepFile(registers, file) && OverwriteWithZeros(file);
   if (file.native >= 0) overwritten = CloseFile(file) && overwritten;
   return DeleteFile(name) && overwritten;
 }

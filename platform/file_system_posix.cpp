@@ -194,18 +194,16 @@ bool Create(std::string_view name, FileCreate mode, int extra_flags, FileHandle&
   return TakeCreated(OpenFor(name, CreateFlags(mode, extra_flags), CreateMode(mode)), mode, file);
 }
 
-// Zeros over every byte the file holds, made durable.
-bool Overwrite(FileHandle& file) {
-  struct stat info {};
-  if (fstat(Descriptor(file), &info) != 0) return false;
-  static const char zeros[4096] = {};
-  for (off_t left = info.st_size; left > 0;) {
-    const std::size_t chunk =
-        left < static_cast<off_t>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
-    if (!WriteBytes(file, zeros, chunk)) return false;
-    left -= static_cast<off_t>(chunk);
+// Zeros over the file's bytes from `from` to `end`, wherever its position is.
+bool WriteZeros(FileHandle& file, std::uint64_t from, std::uint64_t end) {
+  static const char zeros[64 * 1024] = {};
+  while (from < end) {
+    const std::uint64_t left = end - from;
+    const std::size_t chunk = left < sizeof zeros ? static_cast<std::size_t>(left) : sizeof zeros;
+    if (!OverwriteBytes(file, from, zeros, chunk)) return false;
+    from += chunk;
   }
-  return SyncFile(file);
+  return true;
 }
 
 // The one open of a plain file for reading. Opened without waiting, since a
@@ -642,7 +640,7 @@ bool WipeFile(std::string_view name) {
   // The name may have been given to another file since it was looked at.
   bool same = fstat(Descriptor(file), &opened) == 0 && opened.st_dev == named.st_dev &&
               opened.st_ino == named.st_ino && opened.st_nlink == 1;
-  bool overwritten = same && Overwrite(file);
+  bool overwritten = same && OverwriteWithZeros(file);
   overwritten = CloseFile(file) && overwritten;
   return unlink(CString(host)) == 0 && overwritten;
 }
@@ -752,19 +750,19 @@ void DescribeLastFileError(Text<kTextMax>& reason) {
   }
 }
 
+bool OverwriteWithZeros(FileHandle& file) {
+  struct stat info {};
+  return fstat(Descriptor(file), &info) == 0 &&
+         WriteZeros(file, 0, static_cast<std::uint64_t>(info.st_size)) && SyncFile(file);
+}
+
 bool CutFile(FileHandle& file, std::uint64_t size) {
   const int fd = Descriptor(file);
   struct stat info {};
-  if (fstat(fd, &info) != 0 || lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) return false;
-  static const char zeros[4096] = {};
-  for (off_t left = info.st_size - static_cast<off_t>(size); left > 0;) {
-    const std::size_t chunk =
-        left < static_cast<off_t>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
-    if (!WriteBytes(file, zeros, chunk)) return false;
-    left -= static_cast<off_t>(chunk);
-  }
+  if (fstat(fd, &info) != 0) return false;
   // The zeros reach the disk before the blocks are given back.
-  return SyncFile(file) && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+  return WriteZeros(file, size, static_cast<std::uint64_t>(info.st_size)) && SyncFile(file) &&
+         ftruncate(fd, static_cast<off_t>(size)) == 0 &&
          lseek(fd, static_cast<off_t>(size), SEEK_SET) >= 0;
 }
 

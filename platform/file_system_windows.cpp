@@ -63,20 +63,6 @@ bool IdentifyFile(std::string_view name, BY_HANDLE_FILE_INFORMATION& info) {
   return known;
 }
 
-// Zeros over every byte the file holds, made durable.
-bool Overwrite(FileHandle& file) {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(HandleOf(file), &size)) return false;
-  static const char zeros[4096] = {};
-  for (long long left = size.QuadPart; left > 0;) {
-    const std::size_t chunk =
-        left < static_cast<long long>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
-    if (!WriteBytes(file, zeros, chunk)) return false;
-    left -= static_cast<long long>(chunk);
-  }
-  return SyncFile(file);
-}
-
 // A file to read is a plain file on a disk, and, for the own kind, the name's
 // own file rather than where a link or junction leads.
 bool OpenForReading(std::string_view name, DWORD flags, FileHandle& file) {
@@ -97,6 +83,23 @@ bool OpenForReading(std::string_view name, DWORD flags, FileHandle& file) {
 }
 
 }  // namespace
+
+bool OverwriteWithZeros(FileHandle& file) {
+  LARGE_INTEGER size;
+  LARGE_INTEGER start{};
+  if (!GetFileSizeEx(HandleOf(file), &size) ||
+      !SetFilePointerEx(HandleOf(file), start, nullptr, FILE_BEGIN)) {
+    return false;
+  }
+  static const char zeros[64 * 1024] = {};
+  for (long long left = size.QuadPart; left > 0;) {
+    const std::size_t chunk =
+        left < static_cast<long long>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
+    if (!WriteBytes(file, zeros, chunk)) return false;
+    left -= static_cast<long long>(chunk);
+  }
+  return SyncFile(file);
+}
 
 bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
   Clear(host);
@@ -341,7 +344,7 @@ bool WipeFile(std::string_view name) {
   bool plain = GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1 &&
                (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
                GetFileType(handle) == FILE_TYPE_DISK;
-  bool overwritten = !plain || Overwrite(file);
+  bool overwritten = !plain || OverwriteWithZeros(file);
   overwritten = CloseFile(file) && overwritten;
   return DeleteFile(name) && overwritten;
 }

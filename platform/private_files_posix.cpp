@@ -1,6 +1,5 @@
 // A run's private folder and the files that leave it, on a POSIX host: made
 // owner-only, never followed through a link, wiped before they go.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,35 +21,31 @@ constexpr std::string_view kSettingsName = ".mailwax/";
 // A private folder holds a settings folder and a reply folder, nothing deeper.
 constexpr int kDepthMax = 4;
 
-// Zeros to overwrite with, kept out of the stack.
-char g_zeros[64 * 1024];
-
 bool HostPath(std::string_view path, Text<kTextMax>& host) {
   return ToHostPath(path, host) && host.length > 0;
 }
 
-// Zeros over every byte of the open file, made durable.
-bool OverwriteOpenFile(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  off_t left = info.st_size;
-  if (lseek(fd, 0, SEEK_SET) != 0) return false;
-  while (left > 0) {
-    std::size_t chunk =
-        left < static_cast<off_t>(sizeof g_zeros) ? static_cast<std::size_t>(left) : sizeof g_zeros;
-    ssize_t put = write(fd, g_zeros, chunk);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    left -= put;
-  }
-  return fsync(fd) == 0;
+// Wipe results put together: the worst of them stands.
+Wipe Worse(Wipe a, Wipe b) {
+  return a > b ? a : b;
+}
+
+// Overwrites the open file with zeros where it is this one file's alone: a
+// file with other names holds their bytes, not only this name's.
+bool OverwriteOwnBytes(int fd, const struct stat& named) {
+  FileHandle file;
+  file.native = fd;
+  struct stat opened {};
+  return fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino && opened.st_nlink <= 1 && OverwriteWithZeros(file);
 }
 
 // A file renamed over, held open: no name leads to it any more, and no other
 // file's bytes can be reached through it.
 bool OverwriteUnnamedFile(int fd) {
   struct stat info {};
-  return fstat(fd, &info) == 0 && info.st_nlink == 0 && OverwriteOpenFile(fd);
+  return fstat(fd, &info) == 0 && info.st_nlink == 0 && S_ISREG(info.st_mode) &&
+         OverwriteOwnBytes(fd, info);
 }
 
 int OpenToOverwrite(const char* host) {
@@ -61,72 +56,43 @@ int OpenToOverwrite(const char* host) {
   return fd;
 }
 
-bool RemoveTree(Text<kTextMax>& path, int depth) {
-  DIR* folder = opendir(CString(path));
-  if (folder == nullptr) return false;
-  std::size_t base = path.length;
-  bool removed = true;
-  while (dirent* entry = readdir(folder)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    path.length = base;
-    path.bytes[base] = '\0';
-    if (!AppendChar(path, '/') || !Append(path, name)) {
-      removed = false;
-      continue;
-    }
-    struct stat info {};
-    if (lstat(CString(path), &info) != 0) {
-      removed = false;
-      continue;
-    }
-    if (S_ISDIR(info.st_mode)) {
-      removed = depth < kDepthMax && RemoveTree(path, depth + 1) && removed;
-      continue;
-    }
-    // The platform's wipe follows no link and overwrites no file that has
-    // other names; what it could not overwrite still goes.
-    if (!WipeFile(View(path))) unlink(CString(path));
-    removed = lstat(CString(path), &info) != 0 && removed;
+// One entry of the folder open on `fd` removed, a plain file with no other
+// name overwritten and synced first; a link goes as a link.
+Wipe WipeEntryAt(int fd, const char* entry, const struct stat& info) {
+  Wipe wiped = Wipe::kWiped;
+  if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
+    const int file = openat(fd, entry, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0 || !OverwriteOwnBytes(file, info)) wiped = Wipe::kNotWiped;
+    if (file >= 0) close(file);
   }
-  closedir(folder);
-  path.length = base;
-  path.bytes[base] = '\0';
-  return rmdir(CString(path)) == 0 && removed;
+  return unlinkat(fd, entry, 0) == 0 ? wiped : Wipe::kFailed;
 }
 
 // A folder's entries removed through its descriptor: no path is walked, so
-// the folder is emptied wherever it stands. A file with no other name is
-// overwritten and synced first; a link goes as a link.
-bool EmptyFolderAt(int fd, int depth) {
+// the folder is emptied wherever it stands.
+Wipe EmptyFolderAt(int fd, int depth) {
   static EntryScan scans[kDepthMax + 1];
   EntryScan& scan = scans[depth];
-  if (!StartEntryScanOn(scan, fcntl(fd, F_DUPFD_CLOEXEC, 0))) return false;
-  bool emptied = true;
+  if (!StartEntryScanOn(scan, fcntl(fd, F_DUPFD_CLOEXEC, 0))) return Wipe::kFailed;
+  Wipe emptied = Wipe::kWiped;
   while (const char* entry = NextEntry(scan)) {
     std::string_view name = entry;
     if (name == "." || name == "..") continue;
     struct stat info {};
     if (fstatat(fd, entry, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      emptied = false;
+      emptied = Wipe::kFailed;
       continue;
     }
-    if (S_ISDIR(info.st_mode)) {
-      const int inner = openat(fd, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      const bool inside = inner >= 0 && depth < kDepthMax && EmptyFolderAt(inner, depth + 1);
-      if (inner >= 0) close(inner);
-      emptied = inside && unlinkat(fd, entry, AT_REMOVEDIR) == 0 && emptied;
+    if (!S_ISDIR(info.st_mode)) {
+      emptied = Worse(emptied, WipeEntryAt(fd, entry, info));
       continue;
     }
-    if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
-      const int file = openat(fd, entry, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      struct stat opened {};
-      const bool same = file >= 0 && fstat(file, &opened) == 0 && opened.st_ino == info.st_ino &&
-                        opened.st_dev == info.st_dev;
-      emptied = same && OverwriteOpenFile(file) && emptied;
-      if (file >= 0) close(file);
-    }
-    emptied = unlinkat(fd, entry, 0) == 0 && emptied;
+    const int inner = openat(fd, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const Wipe inside =
+        inner >= 0 && depth < kDepthMax ? EmptyFolderAt(inner, depth + 1) : Wipe::kFailed;
+    if (inner >= 0) close(inner);
+    const bool gone = inside != Wipe::kFailed && unlinkat(fd, entry, AT_REMOVEDIR) == 0;
+    emptied = Worse(emptied, gone ? inside : Wipe::kFailed);
   }
   EndEntryScan(scan);
   return emptied;
@@ -163,11 +129,22 @@ bool IsStillAt(std::string_view path, const HeldFolder& folder) {
          named.st_ino == held.st_ino;
 }
 
-bool EmptyHeldFolder(HeldFolder& folder) {
-  if (folder.native < 0) return false;
-  const bool emptied = EmptyFolderAt(static_cast<int>(folder.native), 0);
+bool EnterHeldFolder(const HeldFolder& folder, std::string_view) {
+  return folder.native >= 0 && fchdir(static_cast<int>(folder.native)) == 0;
+}
+
+// Emptied through the hold, so that a folder put under its path meanwhile
+// is never the one emptied; only an empty folder goes by name.
+Wipe RemoveHeldFolder(HeldFolder& folder, std::string_view path) {
+  if (folder.native < 0) return Wipe::kFailed;
+  Wipe removed = EmptyFolderAt(static_cast<int>(folder.native), 0);
+  Text<kTextMax> host;
+  if (removed != Wipe::kFailed && IsStillAt(path, folder)) {
+    const bool named = HostPath(path, host);
+    if (!named || rmdir(CString(host)) != 0) removed = Wipe::kFailed;
+  }
   ReleaseFolder(folder);
-  return emptied;
+  return removed;
 }
 
 void ReleaseFolder(HeldFolder& folder) {
@@ -194,11 +171,17 @@ bool CreateOwnFolder(std::string_view path) {
   return errno == EEXIST && lstat(CString(host), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool RemovePrivateFolder(std::string_view folder) {
+// Emptied through its descriptor, then removed by name: only an empty
+// folder goes that way, whichever stands there by then.
+Wipe RemovePrivateFolder(std::string_view folder) {
   Text<kTextMax> host;
-  if (!HostPath(folder, host)) return false;
+  if (!HostPath(folder, host)) return Wipe::kFailed;
   while (host.length > 1 && host.bytes[host.length - 1] == '/') host.bytes[--host.length] = '\0';
-  return RemoveTree(host, 0);
+  const int fd = open(CString(host), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Wipe::kFailed;
+  const Wipe emptied = EmptyFolderAt(fd, 0);
+  close(fd);
+  return emptied != Wipe::kFailed && rmdir(CString(host)) == 0 ? emptied : Wipe::kFailed;
 }
 
 FileStamp StampFile(std::string_view name) {
@@ -221,17 +204,23 @@ bool SetModifiedSeconds(std::string_view name, long long seconds) {
   return utimensat(AT_FDCWD, CString(host), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool ReplaceWipingOld(std::string_view from, std::string_view to) {
+// A `to` that is missing, or a link or a file with other names (whose bytes
+// are not its alone), has nothing of its own to overwrite.
+Wipe ReplaceWipingOld(std::string_view from, std::string_view to) {
   Text<kTextMax> host;
-  if (!HostPath(to, host)) return false;
+  if (!HostPath(to, host)) return Wipe::kFailed;
+  struct stat named {};
+  const bool own_bytes =
+      lstat(CString(host), &named) == 0 && S_ISREG(named.st_mode) && named.st_nlink == 1;
   // Held open across the rename, the old file's bytes can still be reached.
-  int old = OpenToOverwrite(CString(host));
-  struct stat info {};
-  bool only_name = old >= 0 && fstat(old, &info) == 0 && info.st_nlink == 1;
-  bool replaced = RenameFile(from, to);
-  if (replaced && only_name) OverwriteUnnamedFile(old);
+  const int old = own_bytes ? OpenToOverwrite(CString(host)) : -1;
+  if (!RenameFile(from, to)) {
+    if (old >= 0) close(old);
+    return Wipe::kFailed;
+  }
+  const bool wiped = !own_bytes || (old >= 0 && OverwriteUnnamedFile(old));
   if (old >= 0) close(old);
-  return replaced;
+  return wiped ? Wipe::kWiped : Wipe::kNotWiped;
 }
 
 bool FindUserSettingsFolder(Text<kTextMax>& folder) {

@@ -4,10 +4,12 @@
 #include <windows.h>
 #undef DeleteFile
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/file_stamp_host.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 
 namespace mw {
 namespace {
@@ -16,35 +18,39 @@ constexpr std::string_view kSettingsName = "mailwax\\";
 constexpr int kDepthMax = 4;
 constexpr int kTriesMax = 100;
 
-char g_zeros[64 * 1024];
-
-bool OverwriteFile(const char* host) {
-  HANDLE handle = CreateFileA(host, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  bool written = GetFileSizeEx(handle, &size) != 0;
-  long long left = size.QuadPart;
-  while (written && left > 0) {
-    DWORD chunk = left < static_cast<long long>(sizeof g_zeros)
-                      ? static_cast<DWORD>(left)
-                      : static_cast<DWORD>(sizeof g_zeros);
-    DWORD put = 0;
-    written = WriteFile(handle, g_zeros, chunk, &put, nullptr) != 0 && put == chunk;
-    left -= put;
-  }
-  written = written && FlushFileBuffers(handle) != 0;
-  CloseHandle(handle);
-  return written;
+Wipe Worse(Wipe a, Wipe b) {
+  return a > b ? a : b;
 }
 
-bool RemoveTree(Text<kTextMax>& path, int depth) {
+// The entry itself, never where a link or junction leads: a plain file with
+// no other name is overwritten and flushed, then every entry is deleted.
+Wipe WipeEntry(const char* host) {
+  Wipe wiped = Wipe::kWiped;
+  HANDLE handle = CreateFileA(host, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    wiped = Wipe::kNotWiped;
+  } else {
+    FileHandle file;
+    file.native = static_cast<long long>(reinterpret_cast<std::intptr_t>(handle));
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool own_bytes = GetFileInformationByHandle(handle, &info) != 0 &&
+                           info.nNumberOfLinks == 1 &&
+                           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                           GetFileType(handle) == FILE_TYPE_DISK;
+    if (own_bytes && !OverwriteWithZeros(file)) wiped = Wipe::kNotWiped;
+    CloseHandle(handle);
+  }
+  return DeleteFileA(host) != 0 ? wiped : Wipe::kFailed;
+}
+
+Wipe RemoveTree(Text<kTextMax>& path, int depth) {
   std::size_t base = path.length;
   Text<kTextMax> pattern = path;
-  if (!Append(pattern, "\\*")) return false;
+  if (!Append(pattern, "\\*")) return Wipe::kFailed;
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(CString(pattern), &found);
-  bool removed = true;
+  Wipe removed = Wipe::kWiped;
   if (search != INVALID_HANDLE_VALUE) {
     do {
       std::string_view name = found.cFileName;
@@ -52,26 +58,26 @@ bool RemoveTree(Text<kTextMax>& path, int depth) {
       path.length = base;
       path.bytes[base] = '\0';
       if (!AppendChar(path, '\\') || !Append(path, name)) {
-        removed = false;
+        removed = Wipe::kFailed;
         continue;
       }
       bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        removed = (link ? RemoveDirectoryA(CString(path)) != 0
-                        : depth < kDepthMax && RemoveTree(path, depth + 1)) &&
-                  removed;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        removed = Worse(removed, WipeEntry(CString(path)));
         continue;
       }
-      // The platform's wipe overwrites no link's target; what it could not
-      // overwrite still goes.
-      if (!WipeFile(View(path))) DeleteFileA(CString(path));
-      removed = GetFileAttributesA(CString(path)) == INVALID_FILE_ATTRIBUTES && removed;
+      if (link) {
+        removed = RemoveDirectoryA(CString(path)) != 0 ? removed : Wipe::kFailed;
+        continue;
+      }
+      const Wipe inside = depth < kDepthMax ? RemoveTree(path, depth + 1) : Wipe::kFailed;
+      removed = Worse(removed, inside);
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
   path.length = base;
   path.bytes[base] = '\0';
-  return RemoveDirectoryA(CString(path)) != 0 && removed;
+  return RemoveDirectoryA(CString(path)) != 0 ? removed : Wipe::kFailed;
 }
 
 }  // namespace
@@ -126,10 +132,21 @@ bool IsStillAt(std::string_view path, const HeldFolder& folder) {
   return folder.native >= 0 && IsDirectory(path);
 }
 
-// A held folder stays where it is: its path reaches what it holds.
-bool EmptyHeldFolder(HeldFolder& folder) {
+// A held folder stays where it is: its path reaches it and what it holds.
+bool EnterHeldFolder(const HeldFolder& folder, std::string_view path) {
+  return folder.native >= 0 && ChangeDirectory(path);
+}
+
+// Windows removes no folder that is held, nor the current one: the hold
+// goes first, and the folder that holds it becomes the current one.
+Wipe RemoveHeldFolder(HeldFolder& folder, std::string_view path) {
   ReleaseFolder(folder);
-  return false;
+  std::size_t end = path.size();
+  auto separator = [&](std::size_t at) { return path[at] == '\\' || path[at] == '/'; };
+  while (end > 0 && separator(end - 1)) --end;
+  while (end > 0 && !separator(end - 1)) --end;
+  (void)ChangeDirectory(path.substr(0, end));
+  return RemovePrivateFolder(path);
 }
 
 void ReleaseFolder(HeldFolder& folder) {
@@ -137,9 +154,9 @@ void ReleaseFolder(HeldFolder& folder) {
   folder.native = -1;
 }
 
-bool RemovePrivateFolder(std::string_view folder) {
+Wipe RemovePrivateFolder(std::string_view folder) {
   Text<kTextMax> host;
-  if (!ToHostPath(folder, host)) return false;
+  if (!ToHostPath(folder, host)) return Wipe::kFailed;
   while (host.length > 1 &&
          (host.bytes[host.length - 1] == '\\' || host.bytes[host.length - 1] == '/'))
     host.bytes[--host.length] = '\0';
@@ -193,11 +210,37 @@ bool SetModifiedSeconds(std::string_view name, long long seconds) {
   return set;
 }
 
-bool ReplaceWipingOld(std::string_view from, std::string_view to) {
+// An open file cannot be renamed over here, and its bytes are overwritten
+// only once the new file stands: the old one is renamed aside first, the new
+// one put in its place (the old one going back where that fails), and only
+// then is the old one overwritten and deleted.
+Wipe ReplaceWipingOld(std::string_view from, std::string_view to) {
   Text<kTextMax> host;
-  // An open file cannot be renamed over here: the old bytes go first.
-  if (ToHostPath(to, host) && FileExists(to)) OverwriteFile(CString(host));
-  return RenameFile(from, to);
+  Text<kTextMax> aside;
+  if (!ToHostPath(to, host)) return Wipe::kFailed;
+  // Nothing, or a folder (which no rename replaces), has no bytes to wipe.
+  const DWORD attributes = GetFileAttributesA(CString(host));
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return RenameFile(from, to) ? Wipe::kWiped : Wipe::kFailed;
+  }
+  bool moved = false;
+  for (int attempt = 0; attempt < kTriesMax && !moved; ++attempt) {
+    char room[kDecimalMax];
+    aside = host;
+    if (!Append(aside, "-wipe") ||
+        !Append(aside, FormatDecimal(static_cast<unsigned>(attempt), room))) {
+      return Wipe::kFailed;
+    }
+    moved = MoveFileExA(CString(host), CString(aside), MOVEFILE_WRITE_THROUGH) != 0;
+    if (!moved && GetLastError() != ERROR_ALREADY_EXISTS) return Wipe::kFailed;
+  }
+  if (!moved) return Wipe::kFailed;
+  if (!RenameFile(from, to)) {
+    (void)MoveFileExA(CString(aside), CString(host), MOVEFILE_WRITE_THROUGH);
+    return Wipe::kFailed;
+  }
+  const Wipe wiped = WipeEntry(CString(aside));
+  return wiped == Wipe::kFailed ? Wipe::kNotWiped : wiped;
 }
 
 bool FindUserSettingsFolder(Text<kTextMax>& folder) {

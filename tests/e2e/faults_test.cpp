@@ -609,7 +609,7 @@ TEST(Durability, EachStepIsOnTheDiskBeforeTheNextReliesOnIt) {
         {"unlink", "\"ABCD.asc\""}}},
       {"Decrypt's work",
        'd',
-       {{"write(", "<@/work>"}, {"fsync(", "<@/work>"}, {"unlink", "\"work\""}}},
+       {{"write", "<@/work>"}, {"fsync(", "<@/work>"}, {"unlink", "\"work\""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -617,9 +617,10 @@ TEST(Durability, EachStepIsOnTheDiskBeforeTheNextReliesOnIt) {
     RunOptions options = folder.Options();
     folder.GiveOutput(options, ArmoredOf(500));
     const std::string trace = folder.path() + "/trace";
-    const std::vector<std::string> calls = {"-e",
-                                            "trace=write,fsync,rename,renameat,renameat2,unlink,"
-                                            "unlinkat"};
+    const std::vector<std::string> calls = {
+        "-e",
+        "trace=write,pwrite64,fsync,rename,renameat,renameat2,unlink,"
+        "unlinkat"};
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(UnderStrace(options, calls, trace)));
     ExpectMenu(terminal, folder.config.user_id);

@@ -511,8 +511,8 @@ TEST(MailwaxMm, ThePutBackIsDurableBeforeTheOldLetterIsWiped) {
   options.env.push_back({"FAKE_EDITOR_APPEND", "Added in the editor"});
   const std::string trace = side.path() + "/trace";
   options.args.insert(options.args.begin(), {"-qq", "-y", "-e", "signal=none", "-e",
-                                             "trace=write,fsync,rename,renameat,renameat2", "-o",
-                                             trace, options.program});
+                                             "trace=write,pwrite64,fsync,rename,renameat,renameat2",
+                                             "-o", trace, options.program});
   options.program = "/usr/bin/strace";
   Terminal terminal;
   StartAtMenu(terminal, side, options);
@@ -523,15 +523,28 @@ TEST(MailwaxMm, ThePutBackIsDurableBeforeTheOldLetterIsWiped) {
   const std::vector<std::string> lines = LinesOf(ReadFile(trace));
   const std::vector<std::vector<std::string>> steps = {
       {"fsync(", "/back>"},
-      {"rename", "/back\"", "\"" + side.letter() + "\""},
+      {"rename", "back\"", "\"" + side.letter() + "\""},
       {"fsync(", "<" + side.work() + ">"},
-      {"write(", "tmp00001.txt>(deleted)"},
+      {"write", "tmp00001.txt>(deleted)"},
       {"fsync(", "tmp00001.txt>(deleted)"}};
   std::size_t at = 0;
   for (const std::vector<std::string>& parts : steps) {
     at = FindLine(lines, at, parts);
     ASSERT_LT(at, lines.size()) << "not in order: " << parts.back() << "\n" << ReadFile(trace);
   }
+}
+
+// The letter's side given to the victim (nobody), who runs mailwax-mm:
+// bound by modes, where root is not.
+void RunAsVictim(const MultiMailSide& side, RunOptions& options) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(side.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chown(side.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(side.path().c_str(), 0755), 0);
+  options.args.insert(options.args.begin(),
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+  options.program = "/usr/bin/setpriv";
 }
 
 // A second user who can write the letter's folder once the menu is up (it
@@ -544,14 +557,7 @@ TEST(MailwaxMm, APrivateFolderSwappedWhileMailwaxRunsIsNotTaken) {
   side.WriteLetter(kLetter);
   RunOptions options = side.Options();
   options.env.push_back({"FAKE_EDITOR_APPEND", "Added in the editor"});
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(side.path())) {
-    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
-  }
-  ASSERT_EQ(chown(side.path().c_str(), 65534, 65534), 0);
-  ASSERT_EQ(chmod(side.path().c_str(), 0755), 0);
-  options.args.insert(options.args.begin(),
-                      {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
-  options.program = "/usr/bin/setpriv";
+  ASSERT_NO_FATAL_FAILURE(RunAsVictim(side, options));
   Terminal terminal;
   StartAtMenu(terminal, side, options);
   RunFake(terminal, side, "r");
@@ -580,6 +586,60 @@ TEST(MailwaxMm, APrivateFolderSwappedWhileMailwaxRunsIsNotTaken) {
   // The real copies, where they were moved, are gone: no plain text of the
   // letter is left there.
   EXPECT_TRUE(std::filesystem::is_empty(root + ".moved"));
+}
+
+// An old letter or a copy that cannot be opened to be overwritten (mode
+// 0444, for a user bound by modes) still goes, and one line says that its
+// bytes may stay on the disk; the reply is in the letter all the same.
+TEST(MailwaxMm, AWipeThatFailsIsSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "a user bound by modes needs root (setpriv and chown)";
+  struct Case {
+    const char* what;
+    bool letter_read_only;  // else a copy in the private folder turns read-only
+    std::string line;       // @ for the letter's path, # for the private folder's
+  };
+  const Case cases[] = {
+      {"the old letter", true,
+       "mailwax-mm: the reply is in @, but the old letter's bytes could not be overwritten: "
+       "they may stay on the disk"},
+      {"a copy in the private folder", false,
+       "mailwax-mm: the private folder #/ is removed, but not every copy in it could be "
+       "overwritten: what they held may stay on the disk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiMailSide side;
+    side.WriteLetter(kLetter);
+    if (c.letter_read_only) {
+      ASSERT_EQ(chmod(side.letter().c_str(), 0444), 0);
+    }
+    RunOptions options = side.Options();
+    options.env.push_back({"FAKE_EDITOR_APPEND", "Added in the editor"});
+    ASSERT_NO_FATAL_FAILURE(RunAsVictim(side, options));
+    Terminal terminal;
+    StartAtMenu(terminal, side, options);
+    RunFake(terminal, side, "r");
+    std::string root;
+    for (const std::string& name : side.WorkFolderNames()) {
+      if (name.rfind("mailwax-mm.", 0) == 0) root = side.work() + "/" + name;
+    }
+    ASSERT_FALSE(root.empty());
+    if (!c.letter_read_only) {
+      ASSERT_EQ(chmod((root + "/given").c_str(), 0444), 0);
+    }
+    terminal.Send("q");
+    ASSERT_TRUE(terminal.WaitForText(kBackToMultiMail)) << terminal.ScreenText();
+    std::string line = c.line;
+    line.replace(line.find(c.letter_read_only ? '@' : '#'), 1,
+                 c.letter_read_only ? side.letter() : root);
+    EXPECT_NE(WrappedText(terminal).find(line), std::string::npos) << "want: " << line << "\n"
+                                                                   << terminal.ScreenText();
+    terminal.Send(" ");
+    ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+    EXPECT_EQ(terminal.ExitCode(), 0);
+    EXPECT_NE(ReadFile(side.letter()).find("Added in the editor"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(root));
+  }
 }
 
 TEST(MailwaxMm, EveryWayOutRemovesThePrivateFolder) {

@@ -3,8 +3,10 @@
 #include "mm/letter_files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -100,8 +102,7 @@ TEST(CopyLetterInTest, ANewLetterGivesEmptyCopiesAndOnlyPlainFilesAreTakenIn) {
   ASSERT_EQ(mkfifo("fifo", 0600), 0);
   for (const char* name : {"link", "fifo", "."}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(mw::mm::CopyLetterIn(name, "copy2", "given2", Same()),
-              mw::mm::LetterCopy::kNotPlain);
+    EXPECT_EQ(mw::mm::CopyLetterIn(name, "copy2", "given2", Same()), mw::mm::LetterCopy::kNotPlain);
     EXPECT_FALSE(Exists("copy2"));
   }
   // A copy is new: one left in the way is not written through.
@@ -152,7 +153,7 @@ TEST(PrivateFolderTest, RemovalOverwritesFilesButNoLinksTargetOrOtherName) {
   // Held open, the file shows what removal did to its bytes.
   int held = open((root + "reply/letter").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
-  EXPECT_TRUE(mw::RemovePrivateFolder(root));
+  EXPECT_EQ(mw::RemovePrivateFolder(root), mw::Wipe::kWiped);
   char bytes[10] = {};
   EXPECT_EQ(pread(held, bytes, sizeof bytes, 0), 10);
   close(held);
@@ -168,13 +169,79 @@ TEST(ReplaceWipingOldTest, TheOldBytesAreOverwrittenOnceTheNewFileStands) {
   WriteFile("new", "-----BEGIN PGP MESSAGE-----\n");
   int held = open("letter", O_RDONLY);
   ASSERT_GE(held, 0);
-  ASSERT_TRUE(mw::ReplaceWipingOld("new", "letter"));
+  ASSERT_EQ(mw::ReplaceWipingOld("new", "letter"), mw::Wipe::kWiped);
   char bytes[11] = {};
   EXPECT_EQ(pread(held, bytes, sizeof bytes, 0), 11);
   close(held);
   EXPECT_EQ(std::string(bytes, 11), std::string(11, '\0'));
   EXPECT_EQ(ReadFile("letter"), "-----BEGIN PGP MESSAGE-----\n");
   EXPECT_FALSE(Exists("new"));
+}
+
+// Runs `act` in a child as a user who may not write a file of mode 0444
+// (nobody, where the tests run as root), in the current folder given to
+// them; gives the child's exit code.
+int AsUserBoundByModes(int (*act)()) {
+  const bool root = geteuid() == 0;
+  if (root && chown(".", 65534, 65534) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    if (root && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                 setresuid(65534, 65534, 65534) != 0)) {
+      _exit(100);
+    }
+    _exit(act());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// An old copy that cannot be opened to be overwritten (mode 0444 for a user
+// bound by modes) is still replaced or removed, and that is said: never
+// "wiped". What is not replaced stays.
+TEST(WipeOutcomeTest, WhatCouldNotBeOverwrittenIsSaidApart) {
+  struct Case {
+    const char* what;
+    int (*act)();
+    mw::Wipe want;
+  };
+  const Case cases[] = {
+      {"a letter that cannot be opened for writing is replaced, not wiped",
+       [] {
+         WriteFile("letter", "plain reply");
+         WriteFile("new", "armored");
+         chmod("letter", 0444);
+         const mw::Wipe got = mw::ReplaceWipingOld("new", "letter");
+         return static_cast<int>(got) + (ReadFile("letter") == "armored" ? 0 : 10);
+       },
+       mw::Wipe::kNotWiped},
+      {"a missing new file replaces nothing",
+       [] {
+         WriteFile("letter", "plain reply");
+         const mw::Wipe got = mw::ReplaceWipingOld("missing", "letter");
+         return static_cast<int>(got) + (ReadFile("letter") == "plain reply" ? 0 : 10);
+       },
+       mw::Wipe::kFailed},
+      {"a private folder with a copy that cannot be opened for writing is removed, not wiped",
+       [] {
+         mw::Text<mw::kTextMax> made;
+         if (!mw::CreatePrivateFolder("./", "mailwax-mm.", made)) return 20;
+         std::string root(mw::View(made));
+         if (!mw::CreateOwnFolder(root + "reply")) return 21;
+         WriteFile(root + "reply/letter", "plain text");
+         WriteFile(root + "given", "plain text");
+         chmod((root + "reply/letter").c_str(), 0444);
+         const mw::Wipe got = mw::RemovePrivateFolder(root);
+         return static_cast<int>(got) + (Exists(root) ? 10 : 0);
+       },
+       mw::Wipe::kNotWiped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CurrentTempFolder folder;
+    EXPECT_EQ(AsUserBoundByModes(c.act), static_cast<int>(c.want));
+  }
 }
 
 TEST(MarkModifiedAfterTest, MovesTheTimeIntoALaterSecond) {
