@@ -225,6 +225,29 @@ struct FileIdentity {
 // On hosts without links and owners (Windows as mailwax sees it, DOS) any
 // plain file, all of one identity.
 [[nodiscard]] bool IdentifyOwnFile(std::string_view name, FileIdentity& identity);
+// A file of the current folder put, for a child program, where no one else
+// can put another file under its name: on POSIX moved into a new folder of
+// this run's own (mode 0700) beside it, which becomes the current one, so
+// that a child started now and opening the name gets that very file, even
+// if the folder is renamed later; on Windows and DOS, which have no other
+// owners as mailwax sees them, left where it is.
+struct ShieldedFile {
+  HeldFolder folder;           // the run's own folder, where there is one
+  HeldFolder beside;           // the folder the file was in, the current one again afterwards
+  Text<kTextMax> folder_name;  // the run's folder's name in it; empty where none was made
+};
+enum class Shielding : unsigned char {
+  kShielded,
+  kSwapped,  // the name led to another file than `expected` (which nothing changed)
+  kFailed,   // no folder could be made or held: the file stays where it was
+};
+[[nodiscard]] Shielding ShieldForChild(std::string_view name, const FileIdentity& expected,
+                                       ShieldedFile& shield);
+// Makes the file's first folder the current one again, and removes the run's
+// own folder with the file in it, overwriting it (see RemovePrivateFolder);
+// where the file stayed in place, wipes it there (see WipeFile).
+[[nodiscard]] Wipe EndShield(std::string_view name, ShieldedFile& shield);
+
 // Whether another user could change what a name holds while this run uses
 // it: a file or folder of another user, a file others may write, a folder
 // others may write into without the sticky bit. A link is followed: a link

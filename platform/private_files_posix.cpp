@@ -1,6 +1,7 @@
 // A run's private folder and the files that leave it, on a POSIX host: made
 // owner-only, never followed through a link, wiped before they go.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +183,85 @@ Wipe RemovePrivateFolder(std::string_view folder) {
   const Wipe emptied = EmptyFolderAt(fd, 0);
   close(fd);
   return emptied != Wipe::kFailed && rmdir(CString(host)) == 0 ? emptied : Wipe::kFailed;
+}
+
+namespace {
+
+void CloseHeld(HeldFolder& folder) {
+  if (folder.native >= 0) close(static_cast<int>(folder.native));
+  folder.native = -1;
+}
+
+// Whether the folder open on `fd` holds `name` as the file `expected`, a
+// plain file of this user.
+bool HoldsAsExpected(int fd, const char* name, const FileIdentity& expected) {
+  struct stat info {};
+  return fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+         info.st_uid == geteuid() &&
+         static_cast<unsigned long long>(info.st_dev) == expected.device &&
+         static_cast<unsigned long long>(info.st_ino) == expected.inode;
+}
+
+// The run's own folder goes by its name only while that still leads to it.
+bool RemoveOwnFolder(const ShieldedFile& shield) {
+  struct stat named {};
+  struct stat held {};
+  const int beside = static_cast<int>(shield.beside.native);
+  const char* name = CString(shield.folder_name);
+  return fstatat(beside, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstat(static_cast<int>(shield.folder.native), &held) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino && unlinkat(beside, name, AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+// The file is taken into the new folder first and only then compared with
+// what was expected: once there, no one else can put another in its place.
+// One that turns out another's goes back where it was, never over anything.
+Shielding ShieldForChild(std::string_view name, const FileIdentity& expected,
+                         ShieldedFile& shield) {
+  shield.folder.native = -1;
+  Clear(shield.folder_name);
+  Text<kTextMax> host;
+  Text<kTextMax> made;
+  shield.beside.native = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (shield.beside.native < 0 || !HostPath(name, host) ||
+      View(host).find('/') != std::string_view::npos || !Assign(made, View(host)) ||
+      !AppendChar(made, '-') || !Append(made, kUniqueEnding) || mkdtemp(made.bytes) == nullptr) {
+    CloseHeld(shield.beside);
+    return Shielding::kFailed;
+  }
+  const int beside = static_cast<int>(shield.beside.native);
+  Assign(shield.folder_name, View(made));
+  shield.folder.native =
+      openat(beside, CString(made), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int own = static_cast<int>(shield.folder.native);
+  struct stat info {};
+  const bool held = own >= 0 && fstat(own, &info) == 0 && info.st_uid == geteuid();
+  const bool moved = held && renameat(beside, CString(host), own, CString(host)) == 0;
+  const bool same = moved && HoldsAsExpected(own, CString(host), expected);
+  if (same && fchdir(own) == 0) return Shielding::kShielded;
+  bool back = !moved;
+  if (moved) {
+    Text<kTextMax> inside;
+    back = Assign(inside, View(made)) && AppendChar(inside, '/') && Append(inside, View(host)) &&
+           RenameNoReplace(View(inside), View(host));
+  }
+  // A file that could not go back stays in the run's folder, which stays.
+  if (back) (void)RemoveOwnFolder(shield);
+  CloseHeld(shield.folder);
+  CloseHeld(shield.beside);
+  return same || !held ? Shielding::kFailed : Shielding::kSwapped;
+}
+
+Wipe EndShield(std::string_view, ShieldedFile& shield) {
+  if (shield.folder.native < 0) return Wipe::kFailed;
+  (void)fchdir(static_cast<int>(shield.beside.native));
+  Wipe wiped = EmptyFolderAt(static_cast<int>(shield.folder.native), 0);
+  if (wiped != Wipe::kFailed && !RemoveOwnFolder(shield)) wiped = Wipe::kFailed;
+  CloseHeld(shield.folder);
+  CloseHeld(shield.beside);
+  return wiped;
 }
 
 FileStamp StampFile(std::string_view name) {

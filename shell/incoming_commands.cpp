@@ -24,11 +24,16 @@ bool RemoveWorkingFiles(bool with_output) {
   return !with_output || !EntryExists(kPgpOutputName) || WipeFile(kPgpOutputName);
 }
 
-// Says that PGP's output stays, before `next`; a run that ends waits for no key.
-Next SayOutputStays(ShellState& state, Next next) {
-  WriteText(
-      "PGP's output, the file work in the reply folder, could not be removed: the text it "
-      "holds stays on the disk.");
+// Says that PGP's output stays, before `next`, in the folder of the run's
+// own named `shield` (see ShieldForChild) where there is one; a run that ends
+// waits for no key.
+Next SayOutputStays(ShellState& state, Next next, std::string_view shield = {}) {
+  WriteText("PGP's output, the file work in the reply folder");
+  if (!shield.empty()) {
+    WriteText("'s ");
+    WriteText(shield);
+  }
+  WriteText(", could not be removed: the text it holds stays on the disk.");
   if (next != Next::kEnd) return ReportAndWait(state, " Press any key.");
   EndLine();
   return next;
@@ -103,7 +108,7 @@ Next ReportNoDecryptedText(ShellState& state) {
   return removed ? next : SayOutputStays(state, next);
 }
 
-Next ReportNoEditor(ShellState& state) {
+Next ReportNoEditor(ShellState& state, std::string_view shield) {
   Text<kTextMax> outcome;
   // The folder and the name apart: joined with DOS's backslash, the path
   // would be no path on a POSIX host.
@@ -111,6 +116,10 @@ Next ReportNoEditor(ShellState& state) {
   Text<kTextMax> directory;
   BuildReplyDirectory(state, directory);
   Append(outcome, View(directory));
+  if (!shield.empty()) {
+    Append(outcome, "'s ");
+    Append(outcome, shield);
+  }
   Append(outcome, " until you press a key.");
   return ReportCannotStart(state, "the editor", View(state.config.editor_path), View(outcome));
 }
@@ -131,20 +140,34 @@ Next DecryptMessage(ShellState& state) {
   EndLine();
   if (!WaitForKey(state)) return EndAfterInput(state, true);
   // The editor gets the file PGP wrote, not one put under its name during
-  // the wait; one that is not PGP's is left as it stands.
+  // the wait, nor one put there between the last look and the editor's
+  // open: it is shielded first (see ShieldForChild), and only then compared.
+  // One that is not PGP's is left as it stands.
+  static ShieldedFile shield;
   FileIdentity now;
-  if (!IdentifyOwnFile(kPgpOutputName, now) || !(now == written)) {
+  const bool same = IdentifyOwnFile(kPgpOutputName, now) && now == written;
+  const Shielding shielded =
+      same ? ShieldForChild(kPgpOutputName, written, shield) : Shielding::kSwapped;
+  if (shielded != Shielding::kShielded) {
     (void)RemoveWorkingFiles(false);
-    return ReportAndWait(state,
-                         "Another file was put in the place of PGP's output, work, while you "
-                         "read its report: it is not shown. Press any key.");
+    if (shielded == Shielding::kSwapped) {
+      return ReportAndWait(state,
+                           "Another file was put in the place of PGP's output, work, while you "
+                           "read its report: it is not shown. Press any key.");
+    }
+    next = ReportAndWait(state,
+                         "No folder of mailwax's own can be made in the reply folder to show "
+                         "PGP's output, work, from: it is not shown. Press any key.");
+    return RemoveWorkingFiles(state, true, next);
   }
   ChildEnd end = RunChildProgram(View(state.config.editor_path), kPgpOutputWord);
   if (!end.started || !end.whole) {
-    next = ReportNoEditor(state);
+    next = ReportNoEditor(state, View(shield.folder_name));
   }
   EndLine();
-  return RemoveWorkingFiles(state, true, next);
+  const Wipe wiped = EndShield(kPgpOutputName, shield);
+  (void)RemoveWorkingFiles(false);
+  return wiped == Wipe::kWiped ? next : SayOutputStays(state, next, View(shield.folder_name));
 }
 
 Next VerifySignature(ShellState& state) {

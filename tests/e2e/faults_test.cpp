@@ -551,12 +551,13 @@ TEST(FailedCall, IsSaidAndTheReplyIsWhereTheLineSays) {
   const std::string armored = ArmoredOf(500);
   const Case cases[] = {
       // The decrypted text must not stay on the disk unsaid.
+      // Shown from a folder of the run's own (#), which stays with it.
       {"Decrypt's output cannot be removed",
        'd',
        {"-P", "work", "-e", "inject=unlink,unlinkat:error=EACCES"},
-       "PGP's output, the file work in the reply folder, could not be removed: the text it holds "
-       "stays on the disk. Press any key.",
-       "work"},
+       "PGP's output, the file work in the reply folder's #, could not be removed: the text it "
+       "holds stays on the disk. Press any key.",
+       "#"},
       {"Verify's output cannot be removed",
        'v',
        {"-P", "work", "-e", "inject=unlink,unlinkat:error=EACCES"},
@@ -581,10 +582,20 @@ TEST(FailedCall, IsSaidAndTheReplyIsWhereTheLineSays) {
     terminal.Send(std::string(1, c.key));
     ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1)) << terminal.ScreenText();
     ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, c.key));
-    ExpectLineThenWait(terminal, c.line, folder.config.user_id);
+    std::string line = c.line;
+    std::string left = c.left;
+    if (left == "#") {
+      ASSERT_TRUE(terminal.WaitForText("stays on the disk")) << terminal.ScreenText();
+      for (const std::string& name : Entries(folder.reply_dir())) {
+        if (name.rfind("work-", 0) == 0) left = name;
+      }
+      ASSERT_EQ(Entries(folder.reply_dir() + "/" + left), std::set<std::string>{"work"});
+      line.replace(line.find('#'), 1, left);
+    }
+    ExpectLineThenWait(terminal, line, folder.config.user_id);
     QuitShell(terminal);
     EXPECT_EQ(ReadFile(folder.message()), ShellFolder::kMessageText);
-    EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", c.left}));
+    EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", left}));
   }
 }
 
@@ -607,9 +618,7 @@ TEST(Durability, EachStepIsOnTheDiskBeforeTheNextReliesOnIt) {
         {"rename", "@/ABCD.001\")"},
         {"fsync(", "<@>"},
         {"unlink", "\"ABCD.asc\""}}},
-      {"Decrypt's work",
-       'd',
-       {{"write", "<@/work>"}, {"fsync(", "<@/work>"}, {"unlink", "\"work\""}}},
+      {"Decrypt's work", 'd', {{"write", "/work>"}, {"fsync(", "/work>"}, {"unlink", "\"work\""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/gpg_rings.h"
 #include "tests/support/pgp_folder.h"
 #include "tests/support/shell_folder.h"
 
@@ -626,6 +627,64 @@ TEST(Attacks, ASecondUsersSwapDuringAWaitIsNotTaken) {
   }
 }
 
+// The same folders, and the swap made in the moment between mailwax's last
+// look at work and the editor's open of it: every program start of mailwax's
+// is held back 2.5 s (strace), and the second user puts their work in place
+// while the editor's start is held. The editor is shown PGP's text all the
+// same: it opens work in a folder of the run's own, where no one else can
+// put another file under the name.
+TEST(Attacks, AWorkSwappedAsTheEditorStartsIsNotWhatItShows) {
+  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to hold the editor's start back";
+  constexpr uid_t kVictim = 65534;
+  constexpr gid_t kAttackers = 65533;
+  const std::string plain = "what PGP decrypted\r\n";
+  for (mode_t mode : {0777u, 0770u}) {
+    SCOPED_TRACE(mode == 0777u ? "mode 0777" : "mode 0770");
+    Target folder;
+    WriteFile(folder.message(), kQuoted);
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, plain);
+    const std::string shown = folder.path() + "/shown";
+    options.env.push_back({"FAKE_EDITOR_COPY", shown});
+    ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.base_dir().c_str(), 0755), 0);
+    WriteFile(folder.path() + "/forged", "MALLORY WROTE THIS\r\n");
+    ASSERT_EQ(chown((folder.path() + "/forged").c_str(), kAttackers, kAttackers), 0);
+    RunAsVictim(options, kVictim);
+    std::vector<std::string> held_back =
+        InjectingStrace({"-e", "inject=clone,clone3,fork,vfork:delay_enter=2500000"});
+    held_back.push_back(options.program);
+    options.args.insert(options.args.begin(), held_back.begin(), held_back.end());
+    options.program = "/usr/bin/strace";
+    options.env.push_back(TracedSanitizer());
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    ASSERT_EQ(chown(folder.reply_dir().c_str(), kVictim, kAttackers), 0);
+    ASSERT_EQ(chmod(folder.reply_dir().c_str(), mode), 0);
+    terminal.Send("d");
+    ASSERT_TRUE(terminal.WaitForText("Press any key to read the decrypted message.", 15000))
+        << terminal.ScreenText();
+    terminal.Send(" ");
+    // mailwax has looked at work by now, and waits to start the editor.
+    usleep(500 * 1000);
+    EXPECT_EQ(
+        AsAttacker("cp " + folder.path() + "/forged " + folder.reply_dir() + "/.forged && mv -f " +
+                   folder.reply_dir() + "/.forged " + folder.reply_dir() + "/work"),
+        0);
+    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2, 15000)) << terminal.ScreenText();
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+    EXPECT_EQ(ReadFile(shown), plain) << "the editor was shown another's text";
+    EXPECT_EQ(ReadFile(folder.message()), kQuoted);
+    // The forged work is left as the second user put it; nothing of the
+    // run's own stays.
+    EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "work"}));
+  }
+}
+
 // An armored file of another user put in place while PGP runs (it wrote
 // none) is not taken into the reply.
 TEST(Attacks, AnArmoredFileOfAnotherUserPlantedWhilePgpRunsIsNotTaken) {
@@ -738,13 +797,20 @@ TEST(Outcomes, EachFailureIsSaidAndTheReplyIsAsItShouldBe) {
          ASSERT_TRUE(t.WaitForText("Press any key to read the decrypted message."))
              << t.ScreenText();
          t.Send(" ");
+         ASSERT_TRUE(t.WaitFor([&] {
+           return FlatScreen(t).find("until you press a key.") != std::string::npos;
+         })) << t.ScreenText();
+         // In the folder of the run's own it was to be shown from.
+         std::string shield;
+         for (const std::string& name : Entries(f.reply_dir())) {
+           if (name.rfind("work-", 0) == 0) shield = name;
+         }
          const std::string line =
              "Cannot start the editor: there is no program /nonexistent/editor: "
              "the decrypted text stays in the file work in " +
-             f.base_dir() + "reply until you press a key.";
-         ASSERT_TRUE(t.WaitFor([&] { return FlatScreen(t).find(line) != std::string::npos; }))
-             << t.ScreenText();
-         EXPECT_EQ(ReadFile(f.reply("work")), "the plain text\r\n");
+             f.base_dir() + "reply's " + shield + " until you press a key.";
+         EXPECT_NE(FlatScreen(t).find(line), std::string::npos) << t.ScreenText();
+         EXPECT_EQ(ReadFile(f.reply(shield + "/work")), "the plain text\r\n");
          t.Send(" ");
        },
        kQuoted,

@@ -605,7 +605,12 @@ TEST(Prompts, DecryptLeavesPgpsReportReadableThenShowsTheTextInTheEditor) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].facts["form"], "decrypt");
   EXPECT_EQ(Words(runs[1]), std::vector<std::string>{"work"});
-  EXPECT_EQ(runs[1].cwd, folder.reply_dir());
+  // In a folder of the run's own in the reply folder, where no one else can
+  // put another file under the name work; gone afterwards.
+  const std::filesystem::path editor_folder = runs[1].cwd;
+  EXPECT_EQ(editor_folder.parent_path(), folder.reply_dir());
+  EXPECT_EQ(editor_folder.filename().string().rfind("work-", 0), 0u) << editor_folder;
+  EXPECT_FALSE(std::filesystem::exists(editor_folder));
   EXPECT_EQ(ReadFile(shown), plain);
   ExpectNoWorkingFiles(folder.reply_dir());
   EXPECT_EQ(ReadFile(folder.message()), kQuotedBlock);
