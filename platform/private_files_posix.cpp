@@ -256,7 +256,10 @@ Shielding ShieldForChild(std::string_view name, const FileIdentity& expected,
 
 Wipe EndShield(std::string_view, ShieldedFile& shield) {
   if (shield.folder.native < 0) return Wipe::kFailed;
-  (void)fchdir(static_cast<int>(shield.beside.native));
+  if (fchdir(static_cast<int>(shield.beside.native)) != 0) {
+    // Only the current folder stays wrong, and the caller enters its folder
+    // by name before it uses it again.
+  }
   Wipe wiped = EmptyFolderAt(static_cast<int>(shield.folder.native), 0);
   if (wiped != Wipe::kFailed && !RemoveOwnFolder(shield)) wiped = Wipe::kFailed;
   CloseHeld(shield.folder);

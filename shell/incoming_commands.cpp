@@ -166,7 +166,7 @@ Next DecryptMessage(ShellState& state) {
   }
   EndLine();
   const Wipe wiped = EndShield(kPgpOutputName, shield);
-  (void)RemoveWorkingFiles(false);
+  if (EnterReplyDirectory(state)) (void)RemoveWorkingFiles(false);
   return wiped == Wipe::kWiped ? next : SayOutputStays(state, next, View(shield.folder_name));
 }
 
