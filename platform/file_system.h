@@ -232,9 +232,9 @@ struct FileIdentity {
 // if the folder is renamed later; on Windows and DOS, which have no other
 // owners as mailwax sees them, left where it is.
 struct ShieldedFile {
-  HeldFolder folder;           // the run's own folder, where there is one
-  HeldFolder beside;           // the folder the file was in, the current one again afterwards
-  Text<kTextMax> folder_name;  // the run's folder's name in it; empty where none was made
+  HeldFolder folder;     // the run's own folder, where there is one
+  HeldFolder beside;     // the folder the file was in, the current one again afterwards
+  Text<32> folder_name;  // the run's folder's name in it; empty where none was made
 };
 enum class Shielding : unsigned char {
   kShielded,

@@ -227,12 +227,13 @@ Shielding ShieldForChild(std::string_view name, const FileIdentity& expected,
   shield.beside.native = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (shield.beside.native < 0 || !HostPath(name, host) ||
       View(host).find('/') != std::string_view::npos || !Assign(made, View(host)) ||
-      !AppendChar(made, '-') || !Append(made, kUniqueEnding) || mkdtemp(made.bytes) == nullptr) {
+      !AppendChar(made, '-') || !Append(made, kUniqueEnding) ||
+      !Assign(shield.folder_name, View(made)) || mkdtemp(made.bytes) == nullptr) {
     CloseHeld(shield.beside);
     return Shielding::kFailed;
   }
   const int beside = static_cast<int>(shield.beside.native);
-  Assign(shield.folder_name, View(made));
+  (void)Assign(shield.folder_name, View(made));  // as long as the pattern, which fitted
   shield.folder.native =
       openat(beside, CString(made), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   const int own = static_cast<int>(shield.folder.native);
@@ -248,7 +249,11 @@ Shielding ShieldForChild(std::string_view name, const FileIdentity& expected,
            RenameNoReplace(View(inside), View(host));
   }
   // A file that could not go back stays in the run's folder, which stays.
-  if (back) (void)RemoveOwnFolder(shield);
+  if (!held) {
+    (void)unlinkat(beside, CString(made), AT_REMOVEDIR);
+  } else if (back) {
+    (void)RemoveOwnFolder(shield);
+  }
   CloseHeld(shield.folder);
   CloseHeld(shield.beside);
   return same || !held ? Shielding::kFailed : Shielding::kSwapped;
