@@ -9,7 +9,7 @@
 namespace mw {
 
 enum class HostWait : unsigned char {
-  kKey,    // ConsoleKeys() holds a key
+  kKey,    // ConsoleKeys() holds a key, or has lost one (KeyQueue::lost)
   kBreak,  // Ctrl-Break: the host has dropped what it had not queued yet
   kGone,   // the terminal or console has gone, or was never taken
 };

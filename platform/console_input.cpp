@@ -19,12 +19,18 @@ struct ConsoleInput {
 
 ConsoleInput g_input;
 
-bool EndRead(int code) {
+enum class KeyRead : unsigned char {
+  kKey,
+  kLost,   // keys were lost here; those typed after them are dropped too
+  kEnded,  // the run has to end now
+};
+
+KeyRead EndRead(int code) {
   if (g_input.end_code == 0) g_input.end_code = code;
-  return false;
+  return KeyRead::kEnded;
 }
 
-bool EndAfterBreak() {
+KeyRead EndAfterBreak() {
   ClearKeys(g_input.keys);
   g_input.scan_pending = false;
   WriteText("^C");
@@ -32,17 +38,24 @@ bool EndAfterBreak() {
   return EndRead(kEndBreak);
 }
 
-bool NextKey(KeyWait wait, unsigned char& key) {
-  if (g_input.end_code != 0) return false;
-  switch (WaitForHostKey(wait)) {
-    case HostWait::kKey:
-      return PopKey(g_input.keys, key);
-    case HostWait::kBreak:
-      return EndAfterBreak();
-    case HostWait::kGone:
-      break;
+KeyRead NextKey(KeyWait wait, unsigned char& key) {
+  for (;;) {
+    if (g_input.end_code != 0) return KeyRead::kEnded;
+    if (TakeKeyLoss(g_input.keys)) {
+      DropHostInput();
+      return KeyRead::kLost;
+    }
+    switch (WaitForHostKey(wait)) {
+      case HostWait::kKey:
+        // Nothing to read: what the host had was lost, which is taken next.
+        if (PopKey(g_input.keys, key)) return KeyRead::kKey;
+        continue;
+      case HostWait::kBreak:
+        return EndAfterBreak();
+      case HostWait::kGone:
+        return EndRead(kEndGone);
+    }
   }
-  return EndRead(kEndGone);
 }
 
 void ShowLineEcho(const LineEcho& echo) {
@@ -71,9 +84,17 @@ void ResetConsoleInput() {
 }
 
 bool ReadKey(unsigned char& key) {
-  if (!NextKey(KeyWait::kKey, key)) return false;
-  g_input.scan_pending = key == 0;
-  return true;
+  for (;;) {
+    switch (NextKey(KeyWait::kKey, key)) {
+      case KeyRead::kKey:
+        g_input.scan_pending = key == 0;
+        return true;
+      case KeyRead::kLost:
+        continue;  // none of the keys typed ahead acts: the next one typed does
+      case KeyRead::kEnded:
+        return false;
+    }
+  }
 }
 
 bool ReadLine(Text<kConsoleLineMax>& line) {
@@ -84,7 +105,15 @@ bool ReadLine(Text<kConsoleLineMax>& line) {
   bool scan_next = g_input.scan_pending;
   g_input.scan_pending = false;
   for (;;) {
-    if (!NextKey(KeyWait::kLine, key)) return false;
+    KeyRead read = NextKey(KeyWait::kLine, key);
+    if (read == KeyRead::kEnded) return false;
+    if (read == KeyRead::kLost) {
+      // A line with a gap is not taken: it is taken back, as Esc takes it,
+      // to be typed again.
+      ShowLineEcho(EditLine(line, kKeyEscape));
+      scan_next = false;
+      continue;
+    }
     if (scan_next) {
       scan_next = false;
       continue;

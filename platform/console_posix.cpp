@@ -601,9 +601,7 @@ void DropHostInput() {
   if (!g_console.initialised) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
   // Half a sequence or a character would join the next key typed.
-  bool utf8 = g_console.decoder.utf8;
-  g_console.decoder = KeyDecoder{};
-  g_console.decoder.utf8 = utf8;
+  ResetDecoder();
 }
 
 }  // namespace mw

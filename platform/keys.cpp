@@ -112,6 +112,14 @@ KeyMatch MatchSingleShift(std::string_view bytes, unsigned char& scan) {
   return match == KeyMatch::kComplete ? match : KeyMatch::kNone;
 }
 
+// The bytes of one key go in together, or the key is lost.
+void PushKeyBytes(KeyQueue& queue, const unsigned char* bytes, std::size_t size) {
+  queue.lost = queue.lost || kKeyQueueMax - queue.count < size;
+  for (std::size_t i = 0; i < size && !queue.lost; ++i) {
+    queue.bytes[(queue.head + queue.count++) % kKeyQueueMax] = bytes[i];
+  }
+}
+
 std::string_view PendingView(const KeyDecoder& decoder) {
   return std::string_view(reinterpret_cast<const char*>(decoder.pending), decoder.pending_length);
 }
@@ -258,18 +266,13 @@ KeyMatch MatchKeySequence(std::string_view bytes, unsigned char& scan) {
   return KeyMatch::kNone;  // Esc and one key: the decoder takes them as two
 }
 
-bool PushKey(KeyQueue& queue, unsigned char key) {
-  if (queue.count == kKeyQueueMax) return false;
-  queue.bytes[(queue.head + queue.count) % kKeyQueueMax] = key;
-  ++queue.count;
-  return true;
+void PushKey(KeyQueue& queue, unsigned char key) {
+  PushKeyBytes(queue, &key, 1);
 }
 
-bool PushExtendedKey(KeyQueue& queue, unsigned char scan) {
-  if (kKeyQueueMax - queue.count < 2) return false;
-  PushKey(queue, 0);
-  PushKey(queue, scan);
-  return true;
+void PushExtendedKey(KeyQueue& queue, unsigned char scan) {
+  const unsigned char bytes[2] = {0, scan};
+  PushKeyBytes(queue, bytes, 2);
 }
 
 bool PopKey(KeyQueue& queue, unsigned char& key) {
@@ -280,9 +283,16 @@ bool PopKey(KeyQueue& queue, unsigned char& key) {
   return true;
 }
 
+bool TakeKeyLoss(KeyQueue& queue) {
+  if (!queue.lost || queue.count > 0) return false;
+  queue.lost = false;
+  return true;
+}
+
 void ClearKeys(KeyQueue& queue) {
   queue.head = 0;
   queue.count = 0;
+  queue.lost = false;
 }
 
 void FeedKeyByte(KeyDecoder& decoder, unsigned char byte, KeyQueue& queue) {

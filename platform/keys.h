@@ -38,12 +38,22 @@ struct KeyQueue {
   unsigned char bytes[kKeyQueueMax];
   std::size_t head = 0;
   std::size_t count = 0;
+  // A key found no room and was lost. Keys typed after it would read as
+  // though they followed those before it, so none goes in until the reader
+  // has read up to the loss and taken it (TakeKeyLoss).
+  bool lost = false;
 };
 
-// Both give false, storing nothing, when the queue is full.
-bool PushKey(KeyQueue& queue, unsigned char key);
-bool PushExtendedKey(KeyQueue& queue, unsigned char scan);
-bool PopKey(KeyQueue& queue, unsigned char& key);
+// A key with no room is lost, and the queue keeps the loss for its reader:
+// the one to act on it, as the one who knows what the keys were for. So
+// the hosts and the decoder push without a result to look at.
+void PushKey(KeyQueue& queue, unsigned char key);
+void PushExtendedKey(KeyQueue& queue, unsigned char scan);
+[[nodiscard]] bool PopKey(KeyQueue& queue, unsigned char& key);
+// True, once, when every key queued before a loss has been read: what was
+// typed after it is to be dropped as well.
+[[nodiscard]] bool TakeKeyLoss(KeyQueue& queue);
+// Empties it, a loss included.
 void ClearKeys(KeyQueue& queue);
 
 inline constexpr std::size_t kKeySequenceMax = 16;

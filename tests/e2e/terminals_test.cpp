@@ -231,6 +231,34 @@ TEST(Resizes, TheScreenComesBackWholeWithoutAKey) {
   QuitShell(terminal);
 }
 
+// Keys typed while the screen cannot be seen wait, up to what the key queue
+// holds; those past it are lost. A line is never taken with the gap: it is
+// taken back once read up to the loss, and what came after is dropped.
+TEST(Resizes, KeysPastTheQueueTakeTheLineBack) {
+  ShellFolder folder;
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(folder.Options()));
+  ExpectMenu(terminal, folder.config.user_id);
+  terminal.Send("c");
+  ASSERT_TRUE(terminal.WaitForCursor(21, 5));
+  terminal.Send("Jo B");
+  ASSERT_TRUE(terminal.WaitForCursor(25, 5));
+  ResizeAndWaitForClear(terminal, 70, 30);
+  ASSERT_TRUE(terminal.WaitForText("The terminal is 70 x 30; at least 80 x 24 is needed."));
+  // 600 keys: the queue holds 512.
+  terminal.Send(std::string(600, 'x'));
+  terminal.Settle(200);
+  ResizeAndWaitForClear(terminal, 80, 25);
+  std::vector<std::string> prompt = {"", "", " Current user_id is: Test User", "",
+                                     " Enter new user_id: "};
+  ASSERT_TRUE(terminal.WaitFor([&] {
+    return terminal.Cursor() == std::make_pair(21, 5) && RowsAre(terminal, prompt);
+  })) << RowsAre(terminal, prompt);
+  terminal.Send("lo\r");
+  ExpectMenu(terminal, "lo");
+  QuitShell(terminal);
+}
+
 // mailwax on a reply that quotes a block, so that no line about a missing
 // block comes before Verify's wait, with PGP reporting "report line 1" on.
 RunOptions VerifyWithReport(const PgpFolder& folder, int lines) {
@@ -462,6 +490,16 @@ TEST(Locales, TheBoxAndTheLettersShowAsTheirGlyphs) {
       ExpectMenu(terminal,
                  "Ren\x82"
                  " \x9c");
+      // And so after a child has had the terminal.
+      terminal.Send("r");
+      ASSERT_TRUE(terminal.WaitFor([&] { return !ReadFakeLog(folder.log()).empty(); }));
+      ExpectMenu(terminal,
+                 "Ren\x82"
+                 " \x9c");
+      terminal.Send("c");
+      ASSERT_TRUE(terminal.WaitForCursor(21, 5));
+      terminal.Send("\xe9\r");
+      ExpectMenu(terminal, "\x82");
     }
     QuitShell(terminal);
   }

@@ -1,7 +1,8 @@
 // The terminal key decoder, fed bytes as a terminal sends them, with escape
 // delays passing and keys being read in between. A zero in the keys read is
-// always followed by a scan code, whatever arrives; the decoder's state stays
-// in its bounds; a UTF-8 character typed on its own gives its CP437 byte.
+// always followed by a scan code, whatever arrives; no key goes in behind a
+// lost one; the decoder's state stays in its bounds; a UTF-8 character typed
+// on its own gives its CP437 byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,14 +57,24 @@ void CheckKeys(const Reader& reader) {
 }
 
 void Feed(Reader& reader, unsigned char byte) {
+  const bool lost = reader.queue.lost;
+  const std::size_t before = reader.queue.count;
   mw::FeedKeyByte(reader.decoder, byte, reader.queue);
+  Expect(!lost || reader.queue.count == before, "no key goes in behind a lost one");
   CheckKeys(reader);
 }
 
+// Keys read as the console reads them: at a loss, what the decoder holds is
+// dropped with the rest of what was typed after it.
 void Read(Reader& reader, std::size_t count) {
   unsigned char key = 0;
   while (count-- > 0 && mw::PopKey(reader.queue, key)) {
     reader.zero_read = !reader.zero_read && key == 0;
+  }
+  if (mw::TakeKeyLoss(reader.queue)) {
+    Expect(!reader.zero_read, "a key is not lost between its zero and its scan code");
+    const mw::KeyDecoder fresh{reader.decoder.utf8, reader.decoder.typed_high};
+    reader.decoder = fresh;
   }
   CheckKeys(reader);
 }
@@ -71,7 +82,7 @@ void Read(Reader& reader, std::size_t count) {
 // One whole character, when nothing is unfinished: its byte, or nothing.
 void TypeCharacter(Reader& reader, char32_t code_point) {
   if (!reader.decoder.utf8 || mw::KeyDecoderWaiting(reader.decoder) ||
-      reader.queue.count == mw::kKeyQueueMax) {
+      reader.queue.count == mw::kKeyQueueMax || reader.queue.lost) {
     return;
   }
   char bytes[mw::kUtf8Max];

@@ -276,34 +276,84 @@ TEST(KeyDecoderTest, NeverGivesAZeroWithoutAScanCode) {
   }
 }
 
-TEST(KeyQueueTest, KeepsOrderAcrossTheWrapAndRefusesWhenFull) {
+TEST(KeyQueueTest, KeepsOrderAcrossTheWrap) {
   KeyQueue queue;
   unsigned char key = 0;
-  for (std::size_t i = 0; i < kKeyQueueMax - 3; ++i) ASSERT_TRUE(PushKey(queue, 'x'));
+  for (std::size_t i = 0; i < kKeyQueueMax - 3; ++i) PushKey(queue, 'x');
   for (std::size_t i = 0; i < kKeyQueueMax - 3; ++i) ASSERT_TRUE(PopKey(queue, key));
-  // The next keys run across the end of the ring.
-  for (std::size_t i = 0; i < kKeyQueueMax - 1; ++i) {
-    ASSERT_TRUE(PushKey(queue, static_cast<unsigned char>(i % 200 + 1)));
-  }
-  EXPECT_FALSE(PushExtendedKey(queue, 72)) << "an extended key needs two places";
-  EXPECT_TRUE(PushKey(queue, 'z'));
-  EXPECT_FALSE(PushKey(queue, 'y'));
-  for (std::size_t i = 0; i < kKeyQueueMax - 1; ++i) {
+  // The next keys run across the end of the ring, up to its last place.
+  for (std::size_t i = 0; i < kKeyQueueMax; ++i)
+    PushKey(queue, static_cast<unsigned char>(i % 200 + 1));
+  for (std::size_t i = 0; i < kKeyQueueMax; ++i) {
     ASSERT_TRUE(PopKey(queue, key));
     ASSERT_EQ(key, i % 200 + 1);
   }
-  ASSERT_TRUE(PopKey(queue, key));
-  EXPECT_EQ(key, 'z');
   EXPECT_FALSE(PopKey(queue, key));
+  EXPECT_FALSE(TakeKeyLoss(queue)) << "a full queue has lost nothing";
 }
 
-TEST(KeyQueueTest, ClearEmptiesIt) {
+// A key with no room is lost, and every key after it too, even once there is
+// room again, until the reader has read the keys before it and taken the
+// loss: none of them is read as though it followed those.
+TEST(KeyQueueTest, AKeyLostHoldsBackEveryKeyAfterIt) {
+  enum class Lost { kKey, kExtendedKey, kDecodedExtendedKey };
+  const struct {
+    const char* name;
+    std::size_t queued;  // keys in the queue before the one lost
+    Lost lost;
+  } cases[] = {
+      {"a key at a full queue", kKeyQueueMax, Lost::kKey},
+      {"an extended key at one place left", kKeyQueueMax - 1, Lost::kExtendedKey},
+      {"a decoded extended key at one place left", kKeyQueueMax - 1, Lost::kDecodedExtendedKey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyQueue queue;
+    KeyDecoder decoder;
+    for (std::size_t i = 0; i < c.queued; ++i) PushKey(queue, 'a');
+    switch (c.lost) {
+      case Lost::kKey:
+        PushKey(queue, 'z');
+        break;
+      case Lost::kExtendedKey:
+        PushExtendedKey(queue, kScanUp);
+        break;
+      case Lost::kDecodedExtendedKey:
+        for (char b : std::string("\x1b[A"))
+          FeedKeyByte(decoder, static_cast<unsigned char>(b), queue);
+        break;
+    }
+    unsigned char key = 0;
+    ASSERT_TRUE(PopKey(queue, key));
+    // Room again: still nothing goes in.
+    PushKey(queue, 'b');
+    PushExtendedKey(queue, kScanDown);
+    FeedKeyByte(decoder, 'c', queue);
+    EXPECT_FALSE(TakeKeyLoss(queue)) << "keys from before the loss are still to be read";
+    std::size_t read = 1;
+    while (PopKey(queue, key)) {
+      EXPECT_EQ(key, 'a');
+      ++read;
+    }
+    EXPECT_EQ(read, c.queued);
+    EXPECT_TRUE(TakeKeyLoss(queue));
+    EXPECT_FALSE(TakeKeyLoss(queue)) << "a loss is taken once";
+    PushKey(queue, 'q');
+    ASSERT_TRUE(PopKey(queue, key));
+    EXPECT_EQ(key, 'q');
+  }
+}
+
+TEST(KeyQueueTest, ClearEmptiesItAndForgetsALoss) {
   KeyQueue queue;
   PushExtendedKey(queue, 72);
-  PushKey(queue, 'a');
+  for (std::size_t i = 0; i < kKeyQueueMax; ++i) PushKey(queue, 'a');
   ClearKeys(queue);
   unsigned char key = 0;
   EXPECT_FALSE(PopKey(queue, key));
+  EXPECT_FALSE(TakeKeyLoss(queue));
+  PushKey(queue, 'q');
+  EXPECT_TRUE(PopKey(queue, key));
 }
 
 }  // namespace
