@@ -1,7 +1,5 @@
 #include "mm/letter_files.h"
 
-#include <cstring>
-
 #include "mm/quote_reshaper.h"
 #include "platform/byte_file.h"
 #include "platform/file_system.h"
@@ -11,19 +9,16 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// A file written through a buffer.
+// Files written and read through buffers of their own.
 struct ByteOut {
   ByteFile io;
-  std::size_t used = 0;
-  char bytes[kChunk];
+  unsigned char bytes[kChunk];
 };
 
 struct ByteIn {
   ByteFile io;
-  std::size_t used = 0;
-  std::size_t at = 0;
   long long taken = 0;  // bytes given out since the file was attached
-  char bytes[kChunk];
+  unsigned char bytes[kChunk];
 };
 
 // The letter is small; the buffers stay off the stack all the same.
@@ -37,29 +32,19 @@ bool g_ahead_failed = false;
 const ByteMap* g_map = nullptr;
 const LineWitness* g_witness = nullptr;
 
-bool Flush(ByteOut& out) {
-  bool written = WriteFrom(out.io, out.bytes, out.used);
-  out.used = 0;
-  return written;
+void Put(ByteOut& out, std::string_view bytes) {
+  // A failed write stays in `io`, which Finish gives.
+  (void)PutBytes(out.io, bytes.data(), bytes.size());
 }
 
-void Put(ByteOut& out, std::string_view bytes) {
-  while (!bytes.empty()) {
-    // A failed write stays in `io`, which Finish gives.
-    if (out.used == kChunk) (void)Flush(out);
-    std::size_t room = kChunk - out.used;
-    std::size_t count = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(out.bytes + out.used, bytes.data(), count);
-    out.used += count;
-    bytes.remove_prefix(count);
-  }
+void Attach(ByteOut& out, FileHandle file) {
+  TakeForWriting(out.io, file, out.bytes, kChunk);
 }
 
 bool Create(ByteOut& out, std::string_view name, FileCreate mode) {
   FileHandle file;
   bool made = CreateNewFile(name, mode, file);
-  TakeByteFile(out.io, file);
-  out.used = 0;
+  Attach(out, file);
   return made;
 }
 
@@ -67,15 +52,13 @@ bool Create(ByteOut& out, std::string_view name, FileCreate mode) {
 // of it got there. The private folder's copies live only for the run, so only
 // what goes back into MultiMail's folder is synced.
 bool Finish(ByteOut& out, bool durable = false) {
-  bool written = Flush(out) && (!durable || SyncByteFile(out.io));
+  bool written = !durable || SyncByteFile(out.io);
   return CloseByteFile(out.io) && written;
 }
 
 // Takes a file just opened, or none.
 void Attach(ByteIn& in, FileHandle file) {
-  TakeByteFile(in.io, file);
-  in.used = 0;
-  in.at = 0;
+  TakeForReading(in.io, file, in.bytes, kChunk);
   in.taken = 0;
 }
 
@@ -89,12 +72,7 @@ PlainOpen OpenIn(ByteIn& in, std::string_view name) {
 
 // The next byte, or false at the end or on a failed read.
 bool Take(ByteIn& in, char& c) {
-  if (in.at == in.used) {
-    in.used = ReadInto(in.io, in.bytes, kChunk);
-    in.at = 0;
-    if (in.used == 0) return false;
-  }
-  c = in.bytes[in.at++];
+  if (!TakeByte(in.io, c)) return false;
   ++in.taken;
   return true;
 }
@@ -224,8 +202,7 @@ std::size_t SequenceLength(unsigned char lead) {
 // `from` opened into g_in, `to` (open already) taken as g_copy; false, with
 // `to` closed, when `from` cannot be opened.
 bool OpenConversion(std::string_view from, FileHandle to) {
-  TakeByteFile(g_copy.io, to);
-  g_copy.used = 0;
+  Attach(g_copy, to);
   if (OpenIn(g_in, from) == PlainOpen::kOpened) return true;
   CloseDiscarded(g_copy.io.handle);
   return false;

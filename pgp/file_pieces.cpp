@@ -2,25 +2,20 @@
 
 #include "pgp/pgp_job.h"
 #include "pgp/pgp_line_ends.h"
-#include "platform/byte_file.h"
 
 namespace mw::pgp {
 namespace {
 
-// A piece is copied into a JoinedFile of its own.
-bool Write(JoinedFile& copy, const char* bytes, std::size_t size) {
-  AppendBytes(copy, std::string_view(bytes, size));
-  return !copy.failed;
-}
-
+// The bytes read, into a file of its own. Pieces come as large as the
+// reading's buffer, and are written as they come.
 bool TakeIntoFile(void* context, const char* bytes, std::size_t size) {
-  return Write(*static_cast<JoinedFile*>(context), bytes, size);
+  return PutBytes(*static_cast<ByteFile*>(context), bytes, size);
 }
 
 // Stops at the first Ctrl-Z, which is no part of the text.
 bool CopyDosText(void* context, const char* bytes, std::size_t size) {
   const std::size_t text = MeasureDosText(bytes, size);
-  return Write(*static_cast<JoinedFile*>(context), bytes, text) && text == size;
+  return TakeIntoFile(context, bytes, text) && text == size;
 }
 
 // Stops the reading at the first Ctrl-Z.
@@ -40,10 +35,12 @@ bool TakeArmor(void* context, const char* bytes, std::size_t size) {
 bool CopyBeside(std::string_view beside, Text<kTextMax>& copy, FileReader& reader,
                 std::uint64_t begin, std::uint64_t end,
                 bool (*take)(void*, const char*, std::size_t)) {
-  JoinedFile to;
-  if (!CreateTemporaryBeside(beside, to.file, copy)) return false;
-  bool copied = ReadPiece(reader, begin, end, {&to, take}) && !to.failed;
-  copied = CloseFile(to.file) && copied;
+  FileHandle made;
+  if (!CreateTemporaryBeside(beside, made, copy)) return false;
+  ByteFile to;
+  TakeForWriting(to, made);
+  bool copied = ReadPiece(reader, begin, end, {&to, take});
+  copied = CloseByteFile(to) && copied;
   if (!copied) WipeCopy(View(copy));
   return copied;
 }
@@ -51,21 +48,23 @@ bool CopyBeside(std::string_view beside, Text<kTextMax>& copy, FileReader& reade
 }  // namespace
 
 bool ReadPiece(FileReader& reader, std::uint64_t begin, std::uint64_t end, PieceSink sink) {
-  static char buffer[256 * 1024];
-  // Read as every buffered file reads; a failure ends the piece.
+  static unsigned char buffer[256 * 1024];
+  // Never past `end`, so that the buffer holds nothing for the next piece,
+  // and serves every reader; a failure ends the piece.
   ByteFile file;
-  TakeByteFile(file, reader.file);
+  TakeForReading(file, reader.file, buffer, sizeof buffer);
   while (reader.at < end) {
     const std::uint64_t want = end - reader.at;
-    const std::size_t size = want < sizeof buffer ? static_cast<std::size_t>(want) : sizeof buffer;
-    const std::size_t got = ReadInto(file, buffer, size);
+    const std::size_t most = want < sizeof buffer ? static_cast<std::size_t>(want) : sizeof buffer;
+    const std::size_t got = FillBuffer(file, most);
     if (got == 0) return !file.failed && end == kToTheEnd;
     const auto count = static_cast<std::uint64_t>(got);
     const std::uint64_t from = begin > reader.at ? begin - reader.at : 0;
     reader.at += count;
     if (from >= count) continue;
     const auto skip = static_cast<std::size_t>(from);
-    if (!sink.take(sink.context, buffer + skip, got - skip)) return true;
+    const char* bytes = reinterpret_cast<const char*>(buffer);
+    if (!sink.take(sink.context, bytes + skip, got - skip)) return true;
   }
   return true;
 }
@@ -108,14 +107,16 @@ bool CopyBlock(FileReader& reader, const ArmorBlock& block, std::string_view bes
 }
 
 void AppendBytes(JoinedFile& joined, std::string_view bytes) {
-  if (bytes.empty()) return;
-  joined.failed = !WriteBytes(joined.file, bytes.data(), bytes.size()) || joined.failed;
+  if (bytes.empty() || !PutBytes(joined.file, bytes.data(), bytes.size())) return;
   joined.size += bytes.size();
   joined.last = bytes.back();
 }
 
 void OverwriteJoined(JoinedFile& joined, std::uint64_t offset, std::string_view bytes) {
-  joined.failed = !OverwriteBytes(joined.file, offset, bytes.data(), bytes.size()) || joined.failed;
+  ByteFile& file = joined.file;
+  if (!FlushBytes(file) || !OverwriteBytes(file.handle, offset, bytes.data(), bytes.size())) {
+    file.failed = true;
+  }
 }
 
 }  // namespace mw::pgp

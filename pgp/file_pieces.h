@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pgp/pgp_armor.h"
+#include "platform/byte_file.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 
@@ -49,13 +50,13 @@ inline constexpr std::uint64_t kToTheEnd = UINT64_MAX;
 
 // Outputs joined one after the other into one file, never two on a line.
 struct JoinedFile {
-  FileHandle file;
-  std::uint64_t size = 0;  // what it holds
+  ByteFile file;           // gpg's outputs and the front's marks, through one buffer
+  std::uint64_t size = 0;  // what it holds, what waits in the buffer included
   bool any = false;        // an output was kept
   char last = '\n';        // the last byte
-  bool failed = false;
 };
-// Appends bytes of the front's own (a line end, a mark).
+// Appends bytes of the front's own (a line end, a mark). A failed write
+// stays in the file, which its close gives.
 void AppendBytes(JoinedFile& joined, std::string_view bytes);
 // Writes bytes of the front's own over as many it wrote before, at `offset`.
 void OverwriteJoined(JoinedFile& joined, std::uint64_t offset, std::string_view bytes);

@@ -279,7 +279,8 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined,
   StartCommand(gpg, job);
   AddArguments(gpg, {"--max-output", kGpgOutputLimit, "--output", "-", "--decrypt", "--", path});
   JoinedFile& file = joined.joined;
-  const JoinedFile before = file;
+  const std::uint64_t size_before = file.size;
+  const char last_before = file.last;
   StartBlockText(joined, splitter, index);
   GpgRun run;
   RunIntoFileWithTries(job, gpg, file.file, file.size, AllowBlockText(file), run);
@@ -287,9 +288,10 @@ int DecryptBlock(const Job& job, const char* path, JoinedOutput& joined,
   TakeArmor(splitter.blocks[index], g_verdicts[index]);
   int result = kExitFailed;
   if (!KeepRun(job, run, result)) {
-    file.failed = !CutFile(file.file, before.size) || file.failed;
-    file.size = before.size;
-    file.last = before.last;
+    // The run has written out all it gave, the mark before it too.
+    if (!CutFile(file.file.handle, size_before)) file.file.failed = true;
+    file.size = size_before;
+    file.last = last_before;
     return result;
   }
   file.size += run.added;
@@ -358,9 +360,11 @@ int DecryptUnarmored(const Job& job) {
 // written.
 int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   JoinedOutput joined;
-  if (!CreateTemporaryBeside(View(job.output), joined.joined.file, joined.temporary)) {
+  FileHandle made;
+  if (!CreateTemporaryBeside(View(job.output), made, joined.temporary)) {
     return ReportFailure("cannot create a file beside ", View(job.output));
   }
+  TakeOutputFile(joined.joined.file, made);
   for (BlockVerdict& verdict : g_verdicts) verdict = BlockVerdict{};
   WriteHead(joined, splitter, false);
   FileReader reader;
@@ -385,7 +389,7 @@ int DecryptBlocks(const Job& job, const ArmorSplitter& splitter) {
   JoinedFile& file = joined.joined;
   const bool keep = file.any && !too_large;
   if (keep) WriteHead(joined, splitter, true);
-  if (!PlaceOutput(job, file.file, View(joined.temporary), keep, file.failed)) return kExitFailed;
+  if (!PlaceOutput(job, file.file, View(joined.temporary), keep)) return kExitFailed;
   return done ? kExitDone : kExitFailed;
 }
 

@@ -117,7 +117,7 @@ bool TakeOwnSignedText(const Job& job, const SignedText& text, SignedText& fresh
   GpgRun run;
   if (!RunWithTries(job, gpg, kNoOutputLimit, output, run)) return false;
   bool own = run.written && IsSigningKeys(job, View(run.signature.key_id));
-  bool kept = CloseFile(output.file);
+  bool kept = CloseByteFile(output.file);
   if (!own || !kept) {
     WipeCopy(View(output.name));
     return false;

@@ -1,7 +1,5 @@
 #include "pgp/gpg_run.h"
 
-#include <cstring>
-
 #include "pgp/mark_guard.h"
 #include "pgp/pgp_line_ends.h"
 
@@ -13,45 +11,25 @@ constexpr const char* kStatusOption = "--status-fd";
 // gpg asking by itself gives one try; PGP gave three.
 constexpr int kPassPhraseTries = 3;
 
-// gpg's stdout on its way through the line-end conversion into the
-// temporary file that becomes the output. Lines that end in CR LF already
-// are written straight from what the pipe gave; converted ones gather in a
-// buffer that the file gets whole.
-constexpr std::size_t kOutputBuffer = 256 * 1024;
-// A piece at least this large is written as it stands rather than gathered.
-constexpr std::size_t kWrittenAsItStands = 64 * 1024;
+// The buffer of the one output the front writes at a time: gpg's stdout,
+// after the line-end conversion, and the front's own marks around it.
+unsigned char g_output[256 * 1024];
 // How much is written before the disk is asked to start on it, so that the
 // sync before the rename has little left to wait for.
-constexpr std::uint64_t kWriteBackStep = 1u << 20;
+constexpr std::size_t kWriteBackStep = 1u << 20;
+
+// gpg's stdout on its way through the line-end conversion into the output.
 struct OutputFile {
-  FileHandle* file = nullptr;
+  ByteFile* file = nullptr;
   CrLfState line_ends;
   std::size_t bytes = 0;                    // gpg's, before the conversion
   std::uint64_t allowance = kDecryptedMax;  // what the converted text may come to
-  bool failed = false;
-  bool too_large = false;  // more than the allowance: nothing more is written
-  std::size_t used = 0;
-  std::uint64_t added = 0;  // converted bytes handed on
-  std::uint64_t unsynced = 0;
+  bool too_large = false;                   // more than the allowance: nothing more is written
+  std::uint64_t added = 0;                  // converted bytes handed on
   char last = '\n';
   bool guarded = false;  // a decrypted text, whose mark-like lines are flagged
   MarkGuard guard;
 };
-char g_output[kOutputBuffer];
-
-void WriteOut(OutputFile& output, const char* bytes, std::size_t size) {
-  output.failed = !WriteBytes(*output.file, bytes, size) || output.failed;
-  output.unsynced += size;
-  if (output.unsynced >= kWriteBackStep) {
-    StartWriteBack(*output.file);
-    output.unsynced = 0;
-  }
-}
-
-void Flush(OutputFile& output) {
-  if (output.used > 0) WriteOut(output, g_output, output.used);
-  output.used = 0;
-}
 
 bool PutOutput(void* context, const char* bytes, std::size_t size) {
   auto& output = *static_cast<OutputFile*>(context);
@@ -62,20 +40,9 @@ bool PutOutput(void* context, const char* bytes, std::size_t size) {
   }
   output.last = bytes[size - 1];
   output.added += size;
-  if (size >= kWrittenAsItStands) {
-    Flush(output);
-    WriteOut(output, bytes, size);
-    return true;
-  }
-  while (size > 0) {
-    const std::size_t room = kOutputBuffer - output.used;
-    const std::size_t piece = size < room ? size : room;
-    std::memcpy(g_output + output.used, bytes, piece);
-    output.used += piece;
-    bytes += piece;
-    size -= piece;
-    if (output.used == kOutputBuffer) Flush(output);
-  }
+  // A failed write stays in the file, which the run's end gives; gpg is
+  // read to its end all the same.
+  (void)PutBytes(*output.file, bytes, size);
   return true;
 }
 
@@ -119,7 +86,7 @@ bool TakeStatus(void* context, const char* bytes, std::size_t size) {
 
 // Runs gpg with its stdout through the CR LF conversion into `file`, which
 // takes at most `allowance` bytes of it.
-GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file, std::uint64_t allowance) {
+GpgRun RunIntoFile(const Job& job, GpgCommand& command, ByteFile& file, std::uint64_t allowance) {
   GpgRun run;
   OutputFile output;
   output.file = &file;
@@ -129,8 +96,7 @@ GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file, std::u
   run.end = RunGpg(job, command, &status, {&output, TakeOutput});
   // PutOutput takes every piece; what fails is kept in `output`.
   if (output.guarded && !output.too_large) (void)FinishMarks(output.guard, {&output, PutOutput});
-  Flush(output);
-  run.written = !output.failed;
+  run.written = FlushBytes(file);
   run.judgement =
       JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});
   run.signature = SpeakingSignature(status);
@@ -144,6 +110,10 @@ GpgRun RunIntoFile(const Job& job, GpgCommand& command, FileHandle& file, std::u
 }
 
 }  // namespace
+
+void TakeOutputFile(ByteFile& file, FileHandle handle) {
+  TakeForWriting(file, handle, g_output, sizeof g_output, kWriteBackStep);
+}
 
 void AddArgument(GpgCommand& command, const char* item) {
   if (command.count < kMaxArguments + 1) {
@@ -230,25 +200,28 @@ bool ListPackets(const Job& job, const char* path, PacketFacts& facts) {
 bool RunWithTries(const Job& job, GpgCommand& command, std::uint64_t allowance, TriedOutput& output,
                   GpgRun& run) {
   for (int attempt = 1;; ++attempt) {
-    if (!CreateTemporaryBeside(View(job.output), output.file, output.name)) {
+    FileHandle made;
+    if (!CreateTemporaryBeside(View(job.output), made, output.name)) {
       ReportFailure("cannot create a file beside ", View(job.output));
       return false;
     }
+    TakeOutputFile(output.file, made);
     run = RunIntoFile(job, command, output.file, allowance);
     const bool again = run.end.started && run.judgement.outcome == Outcome::kBadPassphrase;
     if (!again || attempt == kPassPhraseTries) return true;
-    CloseDiscarded(output.file);
+    CloseDiscarded(output.file.handle);
     WipeCopy(View(output.name));
   }
 }
 
-void RunIntoFileWithTries(const Job& job, GpgCommand& command, FileHandle& file,
-                          std::uint64_t start, std::uint64_t allowance, GpgRun& run) {
+void RunIntoFileWithTries(const Job& job, GpgCommand& command, ByteFile& file, std::uint64_t start,
+                          std::uint64_t allowance, GpgRun& run) {
   for (int attempt = 1;; ++attempt) {
     run = RunIntoFile(job, command, file, allowance);
     const bool again = run.end.started && run.judgement.outcome == Outcome::kBadPassphrase;
     if (!again || attempt == kPassPhraseTries) return;
-    if (!CutFile(file, start)) {
+    // The run has written out all it gave.
+    if (!CutFile(file.handle, start)) {
       run.written = false;
       return;
     }
@@ -267,10 +240,9 @@ bool KeepRun(const Job& job, const GpgRun& run, int& result) {
   return false;
 }
 
-bool PlaceOutput(const Job& job, FileHandle& file, std::string_view temporary, bool keep,
-                 bool failed) {
-  const bool synced = !keep || failed || SyncFile(file);
-  const bool written = CloseFile(file) && synced && !failed;
+bool PlaceOutput(const Job& job, ByteFile& file, std::string_view temporary, bool keep) {
+  const bool synced = !keep || SyncByteFile(file);
+  const bool written = CloseByteFile(file) && synced;
   if (!keep || !written) {
     WipeCopy(temporary);
     if (written) return true;
@@ -299,8 +271,8 @@ int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode, std::uin
   // Where FILE is gone, or its mode cannot be given, the output stays the
   // owner's alone: never wider.
   if (keep && mode == FileCreate::kShared)
-    (void)CopyFileMode(View(job.input), output.file, kWidestShared);
-  if (!PlaceOutput(job, output.file, View(output.name), keep, false)) return kExitFailed;
+    (void)CopyFileMode(View(job.input), output.file.handle, kWidestShared);
+  if (!PlaceOutput(job, output.file, View(output.name), keep)) return kExitFailed;
   return keep ? ReportOutcome(run.judgement.outcome, job) : result;
 }
 

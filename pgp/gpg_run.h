@@ -9,6 +9,7 @@
 #include "pgp/gpg_status.h"
 #include "pgp/key_listing.h"
 #include "pgp/pgp_job.h"
+#include "platform/byte_file.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -80,10 +81,14 @@ struct GpgRun {
   char last = '\n';          // the last of them
 };
 
+// Takes a file that gpg's output is to go into, through the front's one
+// output buffer: the front writes one output at a time.
+void TakeOutputFile(ByteFile& file, FileHandle handle);
+
 // The last try's output, in a temporary file beside the job's output.
 struct TriedOutput {
   Text<kTextMax> name;
-  FileHandle file;  // still open, so that it can be made durable
+  ByteFile file;  // still open, so that it can be made durable; all written out
 };
 
 // Runs gpg with its stdout into a new temporary file beside the output,
@@ -98,8 +103,8 @@ struct TriedOutput {
 // before the next. A run that would write more than `allowance` bytes is
 // judged too large. The last try's output stays for the caller to keep or
 // cut.
-void RunIntoFileWithTries(const Job& job, GpgCommand& command, FileHandle& file,
-                          std::uint64_t start, std::uint64_t allowance, GpgRun& run);
+void RunIntoFileWithTries(const Job& job, GpgCommand& command, ByteFile& file, std::uint64_t start,
+                          std::uint64_t allowance, GpgRun& run);
 
 // Reports a run whose output is not kept; false when there is nothing to
 // keep, with `result` the exit code.
@@ -109,10 +114,10 @@ void RunIntoFileWithTries(const Job& job, GpgCommand& command, FileHandle& file,
 // on the disk before it takes the old one's place (a wipe of the plain text
 // may follow at once, and must never last where the output did not), and
 // renamed over the job's output, which makes its new name durable too; one
-// not kept, or not written whole (`failed`), is wiped. Gives false, having
-// said why, when it could not be written or put in place.
-[[nodiscard]] bool PlaceOutput(const Job& job, FileHandle& file, std::string_view temporary,
-                               bool keep, bool failed);
+// not kept, or not written whole, is wiped. Gives false, having said why,
+// when it could not be written or put in place.
+[[nodiscard]] bool PlaceOutput(const Job& job, ByteFile& file, std::string_view temporary,
+                               bool keep);
 
 // Runs gpg into a temporary file beside the output, which then takes the
 // output's place, durably, if the run is judged complete. A shared output

@@ -14,9 +14,9 @@ namespace {
 // text first; a CR that ended them gets its LF now, and a LF that comes
 // next is then the one dropped.
 bool CopyRestByLines(TextFile& in, TextFile& out, std::size_t size, bool after_cr, bool open_line) {
-  std::memcpy(in.buffer, out.buffer + out.end, size);
-  in.start = 0;
-  in.end = size;
+  std::memcpy(in.buffer, out.buffer + out.io.end, size);
+  in.io.start = 0;
+  in.io.end = size;
   if (after_cr) {
     in.skip_lf = true;
     if (!WriteTextTo(out, "\n")) return false;
@@ -30,20 +30,20 @@ bool CopyRestByLines(TextFile& in, TextFile& out, std::size_t size, bool after_c
 
 bool CopyTextAsWritten(TextFile& in, TextFile& out) {
   // Only from the start of both files do the bytes out match those in.
-  if (in.start != in.end || in.io.ended || out.end != 0) return CopyTextLines(in, out, 0);
+  if (in.io.start != in.io.end || in.io.ended || out.io.end != 0) return CopyTextLines(in, out, 0);
   bool after_cr = false;
   bool open_line = false;  // the bytes so far end inside a line
   for (;;) {
     // Reads fill the buffer, which goes out whole; the last read's bytes go
     // with what the writer adds after the text.
-    if (out.end == kTextFileBuffer && !WriteOutBuffer(out)) return false;
-    unsigned char* bytes = out.buffer + out.end;
-    std::size_t size = ReadInto(in.io, bytes, kTextFileBuffer - out.end);
+    if (out.io.end == kTextFileBuffer && !WriteOutBuffer(out)) return false;
+    unsigned char* bytes = out.buffer + out.io.end;
+    std::size_t size = ReadInto(in.io, bytes, kTextFileBuffer - out.io.end);
     if (size == 0) break;
     if (!IsWrittenForm(bytes, size, after_cr)) {
       return CopyRestByLines(in, out, size, after_cr, open_line);
     }
-    out.end += size;
+    out.io.end += size;
     after_cr = bytes[size - 1] == kCr;
     open_line = bytes[size - 1] != kLf;
   }

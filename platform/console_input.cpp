@@ -19,43 +19,33 @@ struct ConsoleInput {
 
 ConsoleInput g_input;
 
-enum class KeyRead : unsigned char {
-  kKey,
-  kLost,   // keys were lost here; those typed after them are dropped too
-  kEnded,  // the run has to end now
-};
-
-KeyRead EndRead(int code) {
-  if (g_input.end_code == 0) g_input.end_code = code;
-  return KeyRead::kEnded;
-}
-
-KeyRead EndAfterBreak() {
+void EndAfterBreak() {
   ClearKeys(g_input.keys);
   g_input.scan_pending = false;
   WriteText("^C");
   EndLine();
-  return EndRead(kEndBreak);
+  g_input.end_code = kEndBreak;
 }
 
-KeyRead NextKey(KeyWait wait, unsigned char& key) {
-  for (;;) {
-    if (g_input.end_code != 0) return KeyRead::kEnded;
+// The next key; false when the run has to end. Keys typed after a lost one
+// are dropped with it: a read key waits for the next key typed, and a read
+// line gets an Esc, which takes it back to be typed again, for a line with
+// a gap in it is never taken.
+bool NextKey(KeyWait wait, unsigned char& key) {
+  while (g_input.end_code == 0) {
     if (TakeKeyLoss(g_input.keys)) {
       DropHostInput();
-      return KeyRead::kLost;
+      key = kKeyEscape;
+      if (wait == KeyWait::kLine) return true;
+      continue;
     }
-    switch (WaitForHostKey(wait)) {
-      case HostWait::kKey:
-        // Nothing to read: what the host had was lost, which is taken next.
-        if (PopKey(g_input.keys, key)) return KeyRead::kKey;
-        continue;
-      case HostWait::kBreak:
-        return EndAfterBreak();
-      case HostWait::kGone:
-        return EndRead(kEndGone);
-    }
+    HostWait waited = WaitForHostKey(wait);
+    // A key, or nothing to read: what the host had was lost, which is taken next.
+    if (waited == HostWait::kKey && PopKey(g_input.keys, key)) return true;
+    if (waited == HostWait::kBreak) EndAfterBreak();
+    if (waited == HostWait::kGone) g_input.end_code = kEndGone;
   }
+  return false;
 }
 
 void ShowLineEcho(const LineEcho& echo) {
@@ -84,17 +74,9 @@ void ResetConsoleInput() {
 }
 
 bool ReadKey(unsigned char& key) {
-  for (;;) {
-    switch (NextKey(KeyWait::kKey, key)) {
-      case KeyRead::kKey:
-        g_input.scan_pending = key == 0;
-        return true;
-      case KeyRead::kLost:
-        continue;  // none of the keys typed ahead acts: the next one typed does
-      case KeyRead::kEnded:
-        return false;
-    }
-  }
+  if (!NextKey(KeyWait::kKey, key)) return false;
+  g_input.scan_pending = key == 0;
+  return true;
 }
 
 bool ReadLine(Text<kConsoleLineMax>& line) {
@@ -105,15 +87,7 @@ bool ReadLine(Text<kConsoleLineMax>& line) {
   bool scan_next = g_input.scan_pending;
   g_input.scan_pending = false;
   for (;;) {
-    KeyRead read = NextKey(KeyWait::kLine, key);
-    if (read == KeyRead::kEnded) return false;
-    if (read == KeyRead::kLost) {
-      // A line with a gap is not taken: it is taken back, as Esc takes it,
-      // to be typed again.
-      ShowLineEcho(EditLine(line, kKeyEscape));
-      scan_next = false;
-      continue;
-    }
+    if (!NextKey(KeyWait::kLine, key)) return false;
     if (scan_next) {
       scan_next = false;
       continue;

@@ -112,14 +112,6 @@ KeyMatch MatchSingleShift(std::string_view bytes, unsigned char& scan) {
   return match == KeyMatch::kComplete ? match : KeyMatch::kNone;
 }
 
-// The bytes of one key go in together, or the key is lost.
-void PushKeyBytes(KeyQueue& queue, const unsigned char* bytes, std::size_t size) {
-  queue.lost = queue.lost || kKeyQueueMax - queue.count < size;
-  for (std::size_t i = 0; i < size && !queue.lost; ++i) {
-    queue.bytes[(queue.head + queue.count++) % kKeyQueueMax] = bytes[i];
-  }
-}
-
 std::string_view PendingView(const KeyDecoder& decoder) {
   return std::string_view(reinterpret_cast<const char*>(decoder.pending), decoder.pending_length);
 }
@@ -267,12 +259,15 @@ KeyMatch MatchKeySequence(std::string_view bytes, unsigned char& scan) {
 }
 
 void PushKey(KeyQueue& queue, unsigned char key) {
-  PushKeyBytes(queue, &key, 1);
+  queue.lost = queue.lost || queue.count == kKeyQueueMax;
+  if (!queue.lost) queue.bytes[(queue.head + queue.count++) % kKeyQueueMax] = key;
 }
 
 void PushExtendedKey(KeyQueue& queue, unsigned char scan) {
-  const unsigned char bytes[2] = {0, scan};
-  PushKeyBytes(queue, bytes, 2);
+  // Both go in or neither: with room for two, the second finds room too.
+  queue.lost = queue.lost || kKeyQueueMax - queue.count < 2;
+  PushKey(queue, 0);
+  PushKey(queue, scan);
 }
 
 bool PopKey(KeyQueue& queue, unsigned char& key) {

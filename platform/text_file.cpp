@@ -13,30 +13,25 @@ namespace {
 TextFile g_shared_files[3];
 
 constexpr std::size_t kPage = 4096;
+// How much a durable file takes before the disk is asked to start on it.
+constexpr std::size_t kWriteBackStep = 8u << 20;
 static_assert(kTextFileBuffer % kPage == 0, "buffers hold whole pages");
-
-void ResetBuffer(TextFile& file) {
-  file.start = 0;
-  file.end = 0;
-}
 
 // Makes sure unread bytes are in the buffer unless the file has ended; also
 // drops the LF that completes a CR line end.
 void Fill(TextFile& file) {
   for (;;) {
-    if (file.start == file.end && !file.io.ended) {
-      ResetBuffer(file);
-      file.end = ReadInto(file.io, file.buffer, kTextFileBuffer);
-      if (file.end == 0) {
+    if (file.io.start == file.io.end && !file.io.ended) {
+      if (FillBuffer(file.io, kTextFileBuffer) == 0) {
         file.skip_lf = false;
         return;
       }
     }
-    if (file.start == file.end) return;
+    if (file.io.start == file.io.end) return;
     if (file.skip_lf) {
       file.skip_lf = false;
-      if (file.buffer[file.start] == kLf) {
-        ++file.start;
+      if (file.buffer[file.io.start] == kLf) {
+        ++file.io.start;
         continue;
       }
     }
@@ -46,7 +41,7 @@ void Fill(TextFile& file) {
 
 // Position of the first CR, LF or Ctrl-Z at or after start, or end.
 std::size_t NextStop(const TextFile& file) {
-  return file.start + FindLineStop(file.buffer + file.start, file.end - file.start);
+  return file.io.start + FindLineStop(file.buffer + file.io.start, file.io.end - file.io.start);
 }
 
 // Copies a line in one fixed 128-byte move, which nearly every line of mail
@@ -78,11 +73,12 @@ struct LineSink {
 };
 
 [[gnu::always_inline]] inline LineSink OpenSink(TextFile* file) {
-  return {file, file == nullptr ? nullptr : file->buffer + file->end};
+  return {file, file == nullptr ? nullptr : file->buffer + file->io.end};
 }
 
 [[gnu::always_inline]] inline void CloseSink(LineSink& sink) {
-  if (sink.file != nullptr) sink.file->end = static_cast<std::size_t>(sink.to - sink.file->buffer);
+  if (sink.file != nullptr)
+    sink.file->io.end = static_cast<std::size_t>(sink.to - sink.file->buffer);
 }
 
 // Writes `size` bytes from another text file's buffer and a CR LF.
@@ -105,8 +101,9 @@ struct LineSink {
   return true;
 }
 
-// Writes the lines from `from` to `to` of the input's buffer straight to the
-// sink's file.
+// Writes the lines from `from` to `to` of the input's buffer to the sink's
+// file, through its buffer. (Writing a long run from where it stands in the
+// input's buffer, to spare the copy, was measured slower than the copy.)
 [[gnu::always_inline]] inline bool SinkRun(LineSink& sink, const TextFile& in, std::size_t from,
                                            std::size_t to) {
   if (from == to) return true;
@@ -131,8 +128,8 @@ bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::
   LineSink kept = OpenSink(kept_file);
   LineSink cut = OpenSink(cut_file);
   const unsigned char* bytes = in.buffer;
-  const std::size_t end = in.end;
-  std::size_t start = in.start;
+  const std::size_t end = in.io.end;
+  std::size_t start = in.io.start;
   std::size_t run_start = start;  // lines from here on are ended by CR LF
   std::size_t window = start;
   bool stopped = false;
@@ -141,7 +138,7 @@ bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::
     std::size_t size = end - window < kStopWindow ? end - window : kStopWindow;
     // A LF that ends a CR's line is not listed, so the walk never waits on
     // the text to know which stop comes next.
-    bool after_cr = window > in.start && bytes[window - 1] == kCr;
+    bool after_cr = window > in.io.start && bytes[window - 1] == kCr;
     std::size_t count = ListStops(bytes + window, size, after_cr, g_stops);
     for (std::size_t k = 0; k < count; ++k) {
       std::size_t stop = window + g_stops[k];
@@ -176,7 +173,7 @@ bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::
   if (copied && kept.file != nullptr) copied = SinkRun(kept, in, run_start, start);
   CloseSink(kept);
   CloseSink(cut);
-  in.start = start;
+  in.io.start = start;
   return copied;
 }
 
@@ -187,37 +184,29 @@ bool CopyWholeLines(TextFile& in, TextFile* kept_file, TextFile* cut_file, std::
 // lines written on from here is as aligned as it was read. Gives false when
 // nothing more came.
 bool TopUp(TextFile& in) {
-  std::size_t left = in.end - in.start;
+  std::size_t left = in.io.end - in.io.start;
   std::size_t to = (kPage - left % kPage) % kPage;
   // A line that fills the buffer but for part of a page keeps it all.
   if (to + left == kTextFileBuffer) to = 0;
-  std::memmove(in.buffer + to, in.buffer + in.start, left);
-  in.start = to;
-  in.end = to + left;
-  std::size_t room = kTextFileBuffer - in.end;
+  std::memmove(in.buffer + to, in.buffer + in.io.start, left);
+  in.io.start = to;
+  in.io.end = to + left;
+  std::size_t room = kTextFileBuffer - in.io.end;
   if (room >= kPage) room -= room % kPage;
-  std::size_t got = ReadInto(in.io, in.buffer + in.end, room);
-  in.end += got;
+  std::size_t got = ReadInto(in.io, in.buffer + in.io.end, room);
+  in.io.end += got;
   return got > 0;
 }
 
 }  // namespace
-
-bool WriteOutBuffer(TextFile& file) {
-  bool written = WriteFrom(file.io, file.buffer, file.end);
-  file.end = 0;
-  return written;
-}
 
 TextFile& SharedTextFile(TextSlot slot) {
   return g_shared_files[static_cast<unsigned char>(slot)];
 }
 
 void AttachTextForReading(TextFile& file, FileHandle handle) {
-  TakeByteFile(file.io, handle);
-  file.writing = false;
+  TakeForReading(file.io, handle, file.buffer, kTextFileBuffer);
   file.skip_lf = false;
-  ResetBuffer(file);
 }
 
 bool OpenTextForReading(TextFile& file, std::string_view name) {
@@ -242,56 +231,54 @@ bool CreateTextForWriting(TextFile& file, std::string_view name, FileCreate mode
 }
 
 void AttachTextForWriting(TextFile& file, FileHandle handle, bool durable) {
-  TakeByteFile(file.io, handle, durable);
-  file.writing = true;
+  TakeForWriting(file.io, handle, file.buffer, kTextFileBuffer, durable ? kWriteBackStep : 0);
   file.skip_lf = false;
-  ResetBuffer(file);
 }
 
 bool AtEndOfFile(TextFile& file) {
   Fill(file);
-  return file.start == file.end || file.buffer[file.start] == kCtrlZ;
+  return file.io.start == file.io.end || file.buffer[file.io.start] == kCtrlZ;
 }
 
 bool AtEndOfLine(TextFile& file) {
   Fill(file);
-  if (file.start == file.end) return true;
-  unsigned char c = file.buffer[file.start];
+  if (file.io.start == file.io.end) return true;
+  unsigned char c = file.buffer[file.io.start];
   return c == kCr || (c == kLf && kLoneLfEndsLine) || c == kCtrlZ;
 }
 
 unsigned char ReadCharacter(TextFile& file) {
   Fill(file);
-  if (file.start == file.end) return kCtrlZ;
+  if (file.io.start == file.io.end) return kCtrlZ;
   // A Ctrl-Z is not passed: what follows it is not part of the file.
-  if (file.buffer[file.start] == kCtrlZ) return kCtrlZ;
-  return file.buffer[file.start++];
+  if (file.buffer[file.io.start] == kCtrlZ) return kCtrlZ;
+  return file.buffer[file.io.start++];
 }
 
 std::string_view ReadLinePiece(TextFile& file, bool& line_ended) {
   Fill(file);
   line_ended = true;
-  if (file.start == file.end) return {};
-  std::size_t from = file.start;
+  if (file.io.start == file.io.end) return {};
+  std::size_t from = file.io.start;
   std::size_t stop = NextStop(file);
   std::string_view piece(reinterpret_cast<const char*>(file.buffer + from), stop - from);
-  if (stop == file.end) {
+  if (stop == file.io.end) {
     // The line goes on past the buffer, or the file ends without a line end;
     // the next call tells which, once the piece has been used.
-    file.start = stop;
+    file.io.start = stop;
     line_ended = false;
     return piece;
   }
   unsigned char c = file.buffer[stop];
   if (c == kLf && !kLoneLfEndsLine) {
     // A LF with no CR before it (that one Fill has dropped) is part of the line.
-    file.start = stop + 1;
+    file.io.start = stop + 1;
     line_ended = false;
     return std::string_view(piece.data(), piece.size() + 1);
   }
-  file.start = stop;
+  file.io.start = stop;
   if (c == kCtrlZ) return piece;  // stays before the Ctrl-Z: the file has ended
-  ++file.start;
+  ++file.io.start;
   if (c == kCr) file.skip_lf = true;
   return piece;
 }
@@ -323,7 +310,7 @@ bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whol
   while (!AtEndOfFile(in)) {
     if (!CopyWholeLines(in, kept, cut, skip)) return false;
     if (AtEndOfFile(in)) break;
-    if (in.end - in.start < kTextFileBuffer && !in.io.ended && TopUp(in)) continue;
+    if (in.io.end - in.io.start < kTextFileBuffer && !in.io.ended && TopUp(in)) continue;
     // The line the buffer does not hold whole, in pieces.
     std::size_t to_skip = skip;
     bool line_ended = false;
@@ -341,26 +328,6 @@ bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip, TextFile* whol
   return !in.io.failed;
 }
 
-// The buffer goes out only when full, so every write but the last is whole
-// buffers at whole-page offsets: a write that starts or ends inside a page
-// costs the file system far more than the bytes it carries. (Writing a long
-// run of lines from where it stands in the input's buffer, to spare the copy,
-// was measured slower than this copy.) Called, never copied into its callers:
-// DOS counts every byte, and the line copies call it only for a run of
-// lines or at a buffer's end.
-[[gnu::noinline]] bool WriteTextTo(TextFile& file, std::string_view text) {
-  if (file.io.failed) return false;
-  while (!text.empty()) {
-    std::size_t room = kTextFileBuffer - file.end;
-    std::size_t count = text.size() < room ? text.size() : room;
-    std::memcpy(file.buffer + file.end, text.data(), count);
-    file.end += count;
-    text.remove_prefix(count);
-    if (file.end == kTextFileBuffer && !WriteOutBuffer(file)) return false;
-  }
-  return true;
-}
-
 bool WriteCharacterTo(TextFile& file, char c) {
   return WriteTextTo(file, std::string_view(&c, 1));
 }
@@ -370,15 +337,9 @@ bool WriteLineEnd(TextFile& file) {
 }
 
 bool SyncTextFile(TextFile& file) {
-  // The buffer of a file being read holds no output.
-  if (!file.writing) return !file.io.failed;
-  return WriteOutBuffer(file) && SyncByteFile(file.io);
-}
-
-bool CloseTextFile(TextFile& file) {
-  // A failed write stays in `failed`, which the close gives.
-  if (file.writing) (void)WriteOutBuffer(file);
-  return CloseByteFile(file.io);
+  // A file being read has nothing to make durable.
+  if (!file.io.writing) return !file.io.failed;
+  return SyncByteFile(file.io);
 }
 
 }  // namespace mw

@@ -21,11 +21,10 @@ namespace mw {
 inline constexpr std::size_t kTextFileSlack = 128;
 
 struct TextFile {
-  ByteFile io;  // the file itself: its end, its failures, its write-back
-  bool writing = false;
+  // The file itself, through `buffer`: the window of the buffer in use, the
+  // end, the failures, the write-back.
+  ByteFile io;
   bool skip_lf = false;  // a CR ended the last line; a LF right after it belongs to it
-  std::size_t start = 0;
-  std::size_t end = 0;
   alignas(kTextFileAlignment) unsigned char buffer[kTextFileBuffer + kTextFileSlack];
 };
 
@@ -77,15 +76,22 @@ void ReadTextLine(TextFile& file, Text<N>& line) {
 [[nodiscard]] bool CopyTextLines(TextFile& in, TextFile& out, std::size_t skip,
                                  TextFile* whole = nullptr);
 
-[[nodiscard]] bool WriteTextTo(TextFile& file, std::string_view text);
+// Through the buffer, which goes out whole when full.
+[[nodiscard]] inline bool WriteTextTo(TextFile& file, std::string_view text) {
+  return PutBytes(file.io, text.data(), text.size());
+}
 // Writes out what a file being written holds in its buffer, as a full buffer
 // goes out; a durable file has the disk start on every 8 MiB.
-[[nodiscard]] bool WriteOutBuffer(TextFile& file);
+[[nodiscard]] inline bool WriteOutBuffer(TextFile& file) {
+  return FlushBytes(file.io);
+}
 [[nodiscard]] bool WriteCharacterTo(TextFile& file, char c);
 [[nodiscard]] bool WriteLineEnd(TextFile& file);
 // Writes out the buffer and makes the file durable.
 [[nodiscard]] bool SyncTextFile(TextFile& file);
 // Gives false when anything since the open failed, the close included.
-[[nodiscard]] bool CloseTextFile(TextFile& file);
+[[nodiscard]] inline bool CloseTextFile(TextFile& file) {
+  return CloseByteFile(file.io);
+}
 
 }  // namespace mw

@@ -6,6 +6,7 @@
 #include "build_info.h"
 #include "config/shell_config.h"
 #include "config/strict_modes.h"
+#include "platform/byte_file.h"
 #include "platform/file_system.h"
 #include "platform/host_words.h"
 #include "platform/process.h"
@@ -163,32 +164,31 @@ struct LineEnds {
 };
 
 void CountLineEnds(LineEnds& ends) {
-  FileHandle file;
-  if (!OpenFileForReading(kShellConfigName, file)) return;
+  FileHandle handle;
+  if (!OpenFileForReading(kShellConfigName, handle)) return;
   unsigned char buffer[512];
+  ByteFile file;
+  TakeForReading(file, handle, buffer, sizeof buffer);
   bool after_cr = false;
   bool ended = false;
-  long long got = 0;
-  while (!ended && (got = ReadBytes(file, buffer, sizeof buffer)) > 0) {
-    for (long long i = 0; i < got && !ended; ++i) {
-      unsigned char byte = buffer[i];
-      if (after_cr && byte == '\n') {
-        --ends.lone;
-        ++ends.crlf;
-        after_cr = false;
-        continue;
-      }
-      after_cr = byte == '\r';
-      ended = byte == kCtrlZ;
-      if (byte == '\r' || byte == '\n') {
-        ++ends.lone;
-        ends.open_line = false;
-      } else if (!ended) {
-        ends.open_line = true;
-      }
+  char c = 0;
+  while (!ended && TakeByte(file, c)) {
+    if (after_cr && c == '\n') {
+      --ends.lone;
+      ++ends.crlf;
+      after_cr = false;
+      continue;
+    }
+    after_cr = c == '\r';
+    ended = c == static_cast<char>(kCtrlZ);
+    if (c == '\r' || c == '\n') {
+      ++ends.lone;
+      ends.open_line = false;
+    } else if (!ended) {
+      ends.open_line = true;
     }
   }
-  CloseAfterReading(file);
+  CloseAfterReading(file.handle);
 }
 
 void WriteValue(std::string_view name, const Text<kTextMax>& value) {
