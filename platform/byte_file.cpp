@@ -13,13 +13,6 @@ void TakeForReading(ByteFile& file, FileHandle handle, unsigned char* buffer, st
   file.writing = file.ended = file.failed = false;
 }
 
-void TakeForWriting(ByteFile& file, FileHandle handle, unsigned char* buffer, std::size_t size,
-                    std::size_t write_back_step) {
-  TakeForReading(file, handle, buffer, size);
-  file.write_back_step = write_back_step;
-  file.writing = true;
-}
-
 std::size_t ReadInto(ByteFile& file, void* into, std::size_t size) {
   if (file.ended) return 0;
   long long got = ReadBytes(file.handle, into, size);
@@ -77,7 +70,8 @@ bool FlushBytes(ByteFile& file) {
 }
 
 bool SyncByteFile(ByteFile& file) {
-  if (FlushBytes(file) && !SyncFile(file.handle)) file.failed = true;
+  // A file being read has nothing to make durable.
+  if (file.writing && FlushBytes(file) && !SyncFile(file.handle)) file.failed = true;
   return !file.failed;
 }
 

@@ -31,8 +31,12 @@ struct ByteFile {
 // the disk may start early.
 void TakeForReading(ByteFile& file, FileHandle handle, unsigned char* buffer = nullptr,
                     std::size_t size = 0);
-void TakeForWriting(ByteFile& file, FileHandle handle, unsigned char* buffer = nullptr,
-                    std::size_t size = 0, std::size_t write_back_step = 0);
+inline void TakeForWriting(ByteFile& file, FileHandle handle, unsigned char* buffer = nullptr,
+                           std::size_t size = 0, std::size_t write_back_step = 0) {
+  TakeForReading(file, handle, buffer, size);
+  file.write_back_step = write_back_step;
+  file.writing = true;
+}
 
 // Reads up to `size` bytes into `into`, past the buffer: how many came, 0 at
 // the end or on a failure (both noted).
@@ -58,8 +62,8 @@ void TakeForWriting(ByteFile& file, FileHandle handle, unsigned char* buffer = n
 [[nodiscard]] bool PutBytes(ByteFile& file, const void* bytes, std::size_t size);
 // Writes out what waits in the buffer.
 [[nodiscard]] bool FlushBytes(ByteFile& file);
-// Writes out what waits in a file being written and makes it durable; false
-// once anything failed.
+// Writes out what waits and makes the file durable; false once anything
+// failed.
 [[nodiscard]] bool SyncByteFile(ByteFile& file);
 // Writes out what waits and closes it; false when anything failed since it
 // was taken, the close too.

@@ -27,25 +27,25 @@ void EndAfterBreak() {
   g_input.end_code = kEndBreak;
 }
 
-// The next key; false when the run has to end. Keys typed after a lost one
-// are dropped with it: a read key waits for the next key typed, and a read
-// line gets an Esc, which takes it back to be typed again, for a line with
-// a gap in it is never taken.
-bool NextKey(KeyWait wait, unsigned char& key) {
+enum class KeyRead : unsigned char {
+  kKey,
+  kLost,   // keys were lost here; those typed after them are dropped too
+  kEnded,  // the run has to end now
+};
+
+KeyRead NextKey(KeyWait wait, unsigned char& key) {
   while (g_input.end_code == 0) {
     if (TakeKeyLoss(g_input.keys)) {
       DropHostInput();
-      key = kKeyEscape;
-      if (wait == KeyWait::kLine) return true;
-      continue;
+      return KeyRead::kLost;
     }
     HostWait waited = WaitForHostKey(wait);
     // A key, or nothing to read: what the host had was lost, which is taken next.
-    if (waited == HostWait::kKey && PopKey(g_input.keys, key)) return true;
+    if (waited == HostWait::kKey && PopKey(g_input.keys, key)) return KeyRead::kKey;
     if (waited == HostWait::kBreak) EndAfterBreak();
     if (waited == HostWait::kGone) g_input.end_code = kEndGone;
   }
-  return false;
+  return KeyRead::kEnded;
 }
 
 void ShowLineEcho(const LineEcho& echo) {
@@ -74,7 +74,10 @@ void ResetConsoleInput() {
 }
 
 bool ReadKey(unsigned char& key) {
-  if (!NextKey(KeyWait::kKey, key)) return false;
+  KeyRead read = KeyRead::kLost;
+  // Of keys lost, none acts: the next key typed does.
+  while (read == KeyRead::kLost) read = NextKey(KeyWait::kKey, key);
+  if (read == KeyRead::kEnded) return false;
   g_input.scan_pending = key == 0;
   return true;
 }
@@ -87,12 +90,16 @@ bool ReadLine(Text<kConsoleLineMax>& line) {
   bool scan_next = g_input.scan_pending;
   g_input.scan_pending = false;
   for (;;) {
-    if (!NextKey(KeyWait::kLine, key)) return false;
-    if (scan_next) {
+    KeyRead read = NextKey(KeyWait::kLine, key);
+    if (read == KeyRead::kEnded) return false;
+    if (read == KeyRead::kLost) {
+      // A line with a gap is never taken: it is taken back, as Esc takes it,
+      // to be typed again.
+      key = kKeyEscape;
+    } else if (scan_next) {
       scan_next = false;
       continue;
-    }
-    if (key == 0) {
+    } else if (key == 0) {
       scan_next = true;
       continue;
     }

@@ -259,13 +259,15 @@ KeyMatch MatchKeySequence(std::string_view bytes, unsigned char& scan) {
 }
 
 void PushKey(KeyQueue& queue, unsigned char key) {
-  queue.lost = queue.lost || queue.count == kKeyQueueMax;
-  if (!queue.lost) queue.bytes[(queue.head + queue.count++) % kKeyQueueMax] = key;
+  if (queue.count == kKeyQueueMax) queue.lost = true;
+  if (queue.lost) return;
+  queue.bytes[(queue.head + queue.count) % kKeyQueueMax] = key;
+  ++queue.count;
 }
 
 void PushExtendedKey(KeyQueue& queue, unsigned char scan) {
   // Both go in or neither: with room for two, the second finds room too.
-  queue.lost = queue.lost || kKeyQueueMax - queue.count < 2;
+  if (kKeyQueueMax - queue.count < 2) queue.lost = true;
   PushKey(queue, 0);
   PushKey(queue, scan);
 }
@@ -278,14 +280,7 @@ bool PopKey(KeyQueue& queue, unsigned char& key) {
   return true;
 }
 
-bool TakeKeyLoss(KeyQueue& queue) {
-  if (!queue.lost || queue.count > 0) return false;
-  queue.lost = false;
-  return true;
-}
-
 void ClearKeys(KeyQueue& queue) {
-  queue.head = 0;
   queue.count = 0;
   queue.lost = false;
 }

@@ -52,7 +52,11 @@ void PushExtendedKey(KeyQueue& queue, unsigned char scan);
 [[nodiscard]] bool PopKey(KeyQueue& queue, unsigned char& key);
 // True, once, when every key queued before a loss has been read: what was
 // typed after it is to be dropped as well.
-[[nodiscard]] bool TakeKeyLoss(KeyQueue& queue);
+[[nodiscard]] inline bool TakeKeyLoss(KeyQueue& queue) {
+  if (!queue.lost || queue.count > 0) return false;
+  queue.lost = false;
+  return true;
+}
 // Empties it, a loss included.
 void ClearKeys(KeyQueue& queue);
 

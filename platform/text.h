@@ -45,9 +45,10 @@ void Clear(Text<N>& text) {
   text.bytes[0] = '\0';
 }
 
-// Appends what fits; gives false when the text had to be cut.
+// Appends what fits; gives false when the text had to be cut. One copy of
+// it for each size: a clone fitted to one file's callers cost DOS 111 bytes.
 template <std::size_t N>
-bool Append(Text<N>& text, std::string_view more) {
+[[gnu::noclone]] bool Append(Text<N>& text, std::string_view more) {
   std::size_t room = N - text.length;
   std::size_t count = more.size() < room ? more.size() : room;
   if (count > 0) std::memcpy(text.bytes + text.length, more.data(), count);

@@ -336,10 +336,4 @@ bool WriteLineEnd(TextFile& file) {
   return WriteTextTo(file, "\r\n");
 }
 
-bool SyncTextFile(TextFile& file) {
-  // A file being read has nothing to make durable.
-  if (!file.io.writing) return !file.io.failed;
-  return SyncByteFile(file.io);
-}
-
 }  // namespace mw

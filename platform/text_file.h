@@ -88,7 +88,9 @@ void ReadTextLine(TextFile& file, Text<N>& line) {
 [[nodiscard]] bool WriteCharacterTo(TextFile& file, char c);
 [[nodiscard]] bool WriteLineEnd(TextFile& file);
 // Writes out the buffer and makes the file durable.
-[[nodiscard]] bool SyncTextFile(TextFile& file);
+[[nodiscard]] inline bool SyncTextFile(TextFile& file) {
+  return SyncByteFile(file.io);
+}
 // Gives false when anything since the open failed, the close included.
 [[nodiscard]] inline bool CloseTextFile(TextFile& file) {
   return CloseByteFile(file.io);
