@@ -68,6 +68,20 @@ bool IsNormalText(std::string_view text) {
   return !text.empty() && !IsQuotedLine(text);
 }
 
+// A line that no reading of MultiMail's quoting gives. In a reply taken up
+// again (MultiMail's E) the block is shaped already: five blanks before a
+// line (MultiMail's own quoting starts none so), or for an empty one a
+// quote mark that strips to nothing. Those stay as they are, or each
+// round would add five blanks; any other line, typed into the block, gets
+// blanks, so it strips to itself.
+Decoded DecodeUnquoted(std::string_view line) {
+  if (StartsWith(line, kBlanks)) return {Form::kBare, kShapedPrefix};
+  if (line.size() <= kShapedPrefix && (IsBlankOnly(line) || line.back() == '>')) {
+    return {Form::kEmpty, line.size()};
+  }
+  return {Form::kBare, 0};
+}
+
 // MultiMail writes a line with the initials prefix, a quoted one beginning
 // with a blank as it is, another quoted one behind one blank, an empty one
 // bare. Where two readings fit, the letter's own lines tell, if a witness
@@ -92,7 +106,7 @@ Decoded DecodeInitials(std::string_view line, std::string_view prefix, const Lin
     if (IsQuotedLine(line)) readings[count++] = {Form::kBare, 0};
     if (quoted_behind && !mark_first) readings[count++] = {Form::kBare, 1};
   }
-  if (count == 0) return {Form::kBare, 0};
+  if (count == 0) return DecodeUnquoted(line);
   // A line cut at the head cannot be looked up whole.
   if (count > 1 && witness != nullptr && line.size() < kLineHeadMax) {
     std::size_t held = 0;
@@ -115,7 +129,7 @@ Decoded DecodeInternet(std::string_view line) {
     return {Form::kPrefixed, kInternetPrefix.size()};
   }
   if (line.front() == '>' && IsQuotedLine(Slice(line, 1))) return {Form::kBare, 1};
-  return {Form::kBare, 0};
+  return DecodeUnquoted(line);
 }
 
 Decoded DecodeOther(std::string_view line, std::string_view prefix) {
@@ -123,7 +137,7 @@ Decoded DecodeOther(std::string_view line, std::string_view prefix) {
     return {Form::kEmpty, line.size()};
   }
   if (StartsWith(line, prefix)) return {Form::kPrefixed, prefix.size()};
-  return {Form::kBare, 0};
+  return DecodeUnquoted(line);
 }
 
 Decoded DecodeLine(const QuoteShape& shape, std::string_view line) {

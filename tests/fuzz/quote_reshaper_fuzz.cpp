@@ -6,7 +6,8 @@
 // MultiMail's quoting of two different lines is the same text, the letter it
 // quoted (the packet's) tells which it was; only where that letter holds both
 // readings can no program tell, and there the reshaper's reading must be one
-// that MultiMail quotes the same way.
+// that MultiMail quotes the same way. Elsewhere the reshaped letter,
+// reshaped again (a reply taken up again), stays as it is.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -220,5 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = block.size() + 2; i < letter.size(); ++i) {
     Expect(shaped[i] == letter[i], "lines after the block stay");
   }
+  // A reply taken up again (MultiMail's E) comes with its block shaped.
+  Expect(testing_support::ReshapeLetter(shaped, &witness.witness).lines == shaped,
+         "a shaped letter stays as it is");
   return 0;
 }

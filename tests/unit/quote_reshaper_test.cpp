@@ -40,6 +40,12 @@ TEST_P(ReshapeTest, GivesEachLineItsShape) {
   EXPECT_EQ(Reshape(GetParam().in), GetParam().out);
 }
 
+// A reply taken up again (MultiMail's E) comes with its blocks shaped: they
+// stay as they are, however often it is.
+TEST_P(ReshapeTest, LeavesAShapedLetterAsItIs) {
+  EXPECT_EQ(Reshape(GetParam().out), GetParam().out);
+}
+
 const Case kCases[] = {
     {"text and quotes outside any block stay",
      {"Hi Alice,", " AE> you wrote", "> -----END PGP MESSAGE-----", "",
