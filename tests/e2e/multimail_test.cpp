@@ -202,7 +202,8 @@ class MultiMailTest : public testing::Test {
                                 {"GNUPGHOME", bob_.home.string()},
                                 {"FAKE_LOG", home_ + "/fake.log"},
                                 {"FAKE_EDITOR_COPY", home_ + "/editor-copy"},
-                                {"FAKE_EDITOR_APPEND", typed_}});
+                                {"FAKE_EDITOR_APPEND", typed_},
+                                {"FAKE_EDITOR_MEND", home_ + "/mend"}});
     // The window MultiMail users sit in.
     options.rows = 24;
     ASSERT_TRUE(terminal_.Start(options));
@@ -476,6 +477,79 @@ TEST_P(MultiMailPacketTest, BobAnswersEveryLetterAndAliceChecksTheReplyPacket) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->text.rfind("Typed by Bob.", 0), 0u) << fresh->text;
   check.StopAgent();
+}
+
+// A signed reply taken up again to mend a typo: MultiMail's E on it in its
+// reply area, R, S. The reply packet holds one signature, over the mended
+// text, and Alice's block quoted in it still strips to what she signed.
+TEST_P(MultiMailPacketTest, ASignedReplyTakenUpAgainIsSignedAfreshOverItsMendedText) {
+  typed_ = "Typed by Bob, teh end.";
+  WritePacket(GetParam());
+  StartMultiMail();
+  ASSERT_FALSE(HasFatalFailure());
+  NextLetter("2 Signed note");
+  Reply();
+  size_t runs = EditorRuns();
+  terminal_.Send("r");
+  WaitForEditor(runs);
+  WaitForMenu();
+  terminal_.Send("s");
+  AnswerPassPhrase();
+  WaitForMenu();
+  QuitMailwax(true);
+
+  // Back to the area list, up to its first area, the replies, the one reply.
+  terminal_.Send("q");
+  ASSERT_TRUE(WaitForScreen("3 Secret note")) << terminal_.ScreenText();
+  terminal_.Send("q");
+  ASSERT_TRUE(WaitForScreen("Letters written by you")) << terminal_.ScreenText();
+  terminal_.SendKey(Key::kHome);
+  terminal_.Send("\r");
+  ASSERT_TRUE(WaitForScreen("in Letters written by you")) << terminal_.ScreenText();
+  terminal_.Send("\r");
+  ExpectLetter("Re: 2 Signed note");
+  WriteFile(home_ + "/mend", "teh end\nthe end\n");
+  StartLetter("e", "");
+  WaitForMenu();
+  runs = EditorRuns();
+  terminal_.Send("r");
+  WaitForEditor(runs);
+  WaitForMenu();
+  const std::size_t before_sign = terminal_.Output().size();
+  terminal_.Send("s");
+  AnswerPassPhrase();
+  WaitForMenu();
+  EXPECT_NE(terminal_.Output().find("without the old armor", before_sign), std::string::npos)
+      << terminal_.Output().substr(before_sign);
+  QuitMailwax(true);
+  EndMultiMail();
+
+  std::vector<QwkReply> replies = Replies();
+  ASSERT_EQ(replies.size(), 1u);
+  const std::string& reply = replies[0].text;
+  WriteFile(root_ / "reply.txt", reply);
+  Result verified = alice_.Gpg({"--verify", (root_ / "reply.txt").string()});
+  EXPECT_NE(verified.out.find("GOODSIG"), std::string::npos) << verified.out << reply;
+  EXPECT_EQ(Count(reply, "\n-----BEGIN PGP SIGNATURE-----"), 1u) << reply;
+  EXPECT_EQ(reply.find("- -----BEGIN PGP SIGNED MESSAGE-----"), std::string::npos) << reply;
+  const std::string text = alice_.Output({"--decrypt", (root_ / "reply.txt").string()});
+  EXPECT_NE(text.find("Typed by Bob, the end."), std::string::npos) << text;
+  EXPECT_EQ(text.find("teh end"), std::string::npos) << text;
+
+  // Alice's block, lifted as mailwax lifts it, is hers as she signed it.
+  std::string lifted;
+  bool in_block = false;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at + 1);
+    at = end == std::string::npos ? text.size() : end + 1;
+    in_block = in_block || line.find("-----BEGIN PGP SIGNED MESSAGE-----") != std::string::npos;
+    if (in_block) lifted += line.size() > 5 ? line.substr(5) : "\n";
+    if (line.find("-----END PGP SIGNATURE-----") != std::string::npos) break;
+  }
+  WriteFile(root_ / "alices.txt", lifted);
+  Result alices = alice_.Gpg({"--verify", (root_ / "alices.txt").string()});
+  EXPECT_NE(alices.out.find("GOODSIG"), std::string::npos) << alices.out << lifted;
 }
 
 INSTANTIATE_TEST_SUITE_P(Packets, MultiMailPacketTest,
