@@ -93,11 +93,23 @@ void HintNewBlueWaveConfig() {
   WriteHintLines(kHostWords.new_blue_wave_elsewhere);
 }
 
+// mailwax-mm's settings folder is no mail reader's: mailwax-mm lays out a
+// folder with its own bwave200.cfg for each letter.
+bool IsSettingsFolderHere() {
+  Text<kTextMax> settings;
+  return FindUserSettingsFolder(settings) && IsSameFile(View(settings), ".");
+}
+
 void CheckBlueWaveConfig(Check& check) {
   switch (ReadBlueWaveBaseDirectory(check.shell.blue_wave_base_directory)) {
     case BlueWaveRead::kMissing:
       WriteItem(check, Verdict::kWrong,
                 {"bwave200.cfg is not here: mailwax would end at once, without a word"});
+      if (IsSettingsFolderHere()) {
+        WriteHint({"This is mailwax-mm's folder, which needs none: for MultiMail run"});
+        WriteHint({"mailwax --check --multimail"});
+        return;
+      }
       HintNewBlueWaveConfig();
       return;
     case BlueWaveRead::kNoField:

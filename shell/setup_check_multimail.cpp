@@ -108,6 +108,7 @@ void CheckMultiMailSettings(Check& check) {
       WriteItem(check, Verdict::kWrong, {".mmailrc: \"", View(path), "\" is not there"});
       WriteHint({"MultiMail writes it when it first starts; then set in it:"});
       WriteHint({"  editor: mailwax-mm"});
+      WriteHint({"  Charset: CP437"});
       WriteHint({"  QuoteWrapCols: 80"});
       WriteHint({"  UseTaglines: No"});
       return;

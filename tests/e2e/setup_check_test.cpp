@@ -575,5 +575,30 @@ TEST(MultiMailSetupCheck, MissingFilesSayHowToMakeThem) {
   }
 }
 
+// The plain check run in mailwax-mm's own folder, where no bwave200.cfg
+// belongs, points to the MultiMail check; anywhere else it says how to
+// make the file.
+TEST(MultiMailSetupCheck, ThePlainCheckInMailwaxMmsFolderPointsToTheMultiMailOne) {
+  MultiMailHome setup;
+  struct Case {
+    std::string cwd;
+    bool multimail;
+  };
+  const Case cases[] = {{setup.home() + "/.mailwax", true}, {setup.dir.path(), false}};
+  for (const Case& c : cases) {
+    Result result = RunProgram({MAILWAX_BIN,
+                                {"--check"},
+                                c.cwd,
+                                {{"HOME", setup.home()}, {"GNUPGHOME", setup.ring.home.string()}},
+                                ""});
+    EXPECT_EQ(result.exit_code, 1) << c.cwd;
+    EXPECT_EQ(HasLine(result.out, "      mailwax --check --multimail"), c.multimail)
+        << c.cwd << "\n"
+        << result.out;
+    EXPECT_EQ(result.out.find("printf") == std::string::npos, c.multimail) << c.cwd << "\n"
+                                                                           << result.out;
+  }
+}
+
 }  // namespace
 }  // namespace e2e
