@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   mw::Assign(state.message_file_path, argv[3]);
   mw::ComputeMessageName(state);
   if (std::strcmp(argv[1], "strip") == 0) {
-    return mw::StripQuotes(state) == mw::Staging::kStaged ? 0 : 1;
+    return mw::HoldMessageFile(state) && mw::StripQuotes(state) == mw::Staging::kStaged ? 0 : 1;
   }
   if (std::strcmp(argv[1], "assemble") == 0 && argc == 5) {
     mw::FileMode mode;

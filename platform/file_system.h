@@ -225,6 +225,9 @@ struct FileIdentity {
 // On hosts without links and owners (Windows as mailwax sees it, DOS) any
 // plain file, all of one identity.
 [[nodiscard]] bool IdentifyOwnFile(std::string_view name, FileIdentity& identity);
+// The identity of an open file, as IdentifyOwnFile gives it for a name that
+// leads to it.
+[[nodiscard]] bool IdentifyOpenFile(FileHandle& file, FileIdentity& identity);
 // A file of the current folder put, for a child program, where no one else
 // can put another file under its name: on POSIX moved into a new folder of
 // this run's own (mode 0700) beside it, which becomes the current one, so

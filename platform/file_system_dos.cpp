@@ -554,6 +554,11 @@ bool IdentifyOwnFile(std::string_view name, FileIdentity& identity) {
   return IsPlainFile(name);
 }
 
+bool IdentifyOpenFile(FileHandle&, FileIdentity& identity) {
+  identity = FileIdentity{};
+  return true;
+}
+
 Exposure CheckExposure(std::string_view path, ExposureFacts& facts) {
   facts = ExposureFacts{};
   return FileExists(path) || IsDirectory(path) ? Exposure::kOwn : Exposure::kMissing;

@@ -704,6 +704,15 @@ bool IdentifyOwnFile(std::string_view name, FileIdentity& identity) {
   return true;
 }
 
+bool IdentifyOpenFile(FileHandle& file, FileIdentity& identity) {
+  identity = FileIdentity{};
+  struct stat info {};
+  if (fstat(Descriptor(file), &info) != 0) return false;
+  identity.device = static_cast<unsigned long long>(info.st_dev);
+  identity.inode = static_cast<unsigned long long>(info.st_ino);
+  return true;
+}
+
 Exposure CheckExposure(std::string_view path, ExposureFacts& facts) {
   facts = ExposureFacts{};
   struct stat info {};

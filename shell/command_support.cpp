@@ -85,10 +85,7 @@ bool HasMessageFile(ShellState& state, Next& next) {
   // A FIFO or a device would hang whatever opens it, PGP and the editor too;
   // a link would have them read or write a file elsewhere, and another
   // user's file is not this user's reply.
-  state.message_known = false;
-  if (!EntryExists(message)) return true;
-  state.message_known = IdentifyOwnFile(message, state.message_identity);
-  if (state.message_known) return true;
+  if (HoldMessageFile(state)) return true;
   Text<kTextMax> line;
   Assign(line, "The message file ");
   Append(line, message);

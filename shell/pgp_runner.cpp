@@ -4,6 +4,7 @@
 #include "config/working_names.h"
 #include "platform/file_system.h"
 #include "shell/child_program.h"
+#include "shell/reply_assembler.h"
 
 namespace mw {
 namespace {
@@ -131,6 +132,9 @@ bool BuildPgpProgram(const ShellState& state, Text<kTextMax>& program) {
 }
 
 ChildEnd RunPgp(ShellState& state, PgpRun run) {
+  // PGP reads, replaces or removes the message by its name; the rewrite
+  // compares what stands there afterwards with the file the command held.
+  ReleaseMessageFile(state);
   bool whole = BuildPgpTail(state, run, state.selection);
   Text<kTextMax> program;
   whole = BuildPgpProgram(state, program) && whole;

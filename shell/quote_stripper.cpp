@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "shell/pgp_runner.h"
+#include "shell/reply_assembler.h"
 
 namespace mw {
 namespace {
@@ -21,8 +22,9 @@ bool CreateWorkingFile(TextFile& file, std::string_view name) {
 
 // One read of the message gives both working files: tmp.fil, the message
 // line for line, and work.tmp, the same lines without their quote prefixes.
-// A message that cannot be opened gives two empty files.
-bool WriteWorkingFiles(std::string_view message_path) {
+// No message file gives two empty files. The message is read through the
+// file the command checked, never opened again by name.
+bool WriteWorkingFiles(FileHandle& message_file) {
   TextFile& message = SharedTextFile(TextSlot::kInput);
   TextFile& staged = SharedTextFile(TextSlot::kOutput);
   TextFile& copy = SharedTextFile(TextSlot::kSecondOutput);
@@ -33,7 +35,9 @@ bool WriteWorkingFiles(std::string_view message_path) {
     return false;
   }
   bool copied = true;
-  if (OpenTextForReading(message, message_path)) {
+  if (message_file.native >= 0) {
+    AttachTextForReading(message, message_file);
+    message_file.native = -1;
     copied = CopyTextLines(message, staged, kQuotePrefix, &copy);
     copied = CloseTextFile(message) && copied;
   }
@@ -58,9 +62,13 @@ bool FindBlockStart(TextFile& file) {
 
 }  // namespace
 
-Staging StripQuotes(const ShellState& state) {
-  if (!EnterReplyDirectory(state)) return Staging::kNoReplyDirectory;
-  bool staged = WriteWorkingFiles(View(state.message_file_path));
+Staging StripQuotes(ShellState& state) {
+  if (!EnterReplyDirectory(state)) {
+    ReleaseMessageFile(state);
+    return Staging::kNoReplyDirectory;
+  }
+  bool staged = WriteWorkingFiles(state.message_file);
+  ReleaseMessageFile(state);
   // The message's own lines, which the message holds too; the next staging
   // makes both files afresh whatever is left of them.
   (void)DeleteFile(kCopyName);
@@ -76,7 +84,7 @@ bool HoldsArmoredBlock(std::string_view staged_name) {
 
 bool HoldsUnquotedBlock(std::string_view message_path) {
   TextFile& message = SharedTextFile(TextSlot::kInput);
-  return OpenTextForReading(message, message_path) && FindBlockStart(message);
+  return OpenOwnTextForReading(message, message_path) && FindBlockStart(message);
 }
 
 }  // namespace mw

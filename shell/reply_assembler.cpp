@@ -30,6 +30,21 @@ bool WriteNewReply(TextFile& armored, std::string_view message_path, const FileM
 
 }  // namespace
 
+bool HoldMessageFile(ShellState& state) {
+  ReleaseMessageFile(state);
+  state.message_known = false;
+  std::string_view message = View(state.message_file_path);
+  if (!EntryExists(message)) return true;
+  state.message_known = OpenOwnFileForReading(message, state.message_file) &&
+                        IdentifyOpenFile(state.message_file, state.message_identity);
+  if (!state.message_known) ReleaseMessageFile(state);
+  return state.message_known;
+}
+
+void ReleaseMessageFile(ShellState& state) {
+  if (state.message_file.native >= 0) CloseAfterReading(state.message_file);
+}
+
 std::string_view FolderOf(std::string_view path) {
   std::size_t cut = path.find_last_of("\\/:");
   return cut == std::string_view::npos ? std::string_view() : Slice(path, 0, cut + 1);

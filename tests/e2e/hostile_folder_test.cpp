@@ -628,60 +628,93 @@ TEST(Attacks, ASecondUsersSwapDuringAWaitIsNotTaken) {
 }
 
 // The same folders, and the swap made in the moment between mailwax's last
-// look at work and the editor's open of it: every program start of mailwax's
-// is held back 2.5 s (strace), and the second user puts their work in place
-// while the editor's start is held. The editor is shown PGP's text all the
-// same: it opens work in a folder of the run's own, where no one else can
-// put another file under the name.
-TEST(Attacks, AWorkSwappedAsTheEditorStartsIsNotWhatItShows) {
+// look at a file and its use: the calls that start the next step are held
+// back 2.5 s (strace), and the second user swaps the file meanwhile. The
+// message is staged through the file the command checked, never opened
+// again by name; the editor opens work in a folder of the run's own, where
+// no one else can put another file under the name.
+TEST(Attacks, ASwapInTheMomentBeforeUseIsNotTaken) {
   if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
-  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to hold the editor's start back";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to hold a step back";
   constexpr uid_t kVictim = 65534;
   constexpr gid_t kAttackers = 65533;
   const std::string plain = "what PGP decrypted\r\n";
+  struct Race {
+    const char* what;
+    char key;
+    std::string held_back;  // the calls held back, as strace names them
+    std::string wait;       // the line after which the key goes on
+    std::string command;    // @ for the reply folder, ~ for the victim's outside folder
+  };
+  const Race cases[] = {
+      {"the message swapped for a link to the victim's key as Verify stages it", 'v', "chdir", "",
+       "rm -f @/ABCD.001 && ln -s ~/id_ed25519 @/ABCD.001"},
+      {"work swapped for the attacker's text as Decrypt's editor starts", 'd',
+       "clone,clone3,fork,vfork", "Press any key to read the decrypted message.",
+       "cp ~/../forged @/.forged && mv -f @/.forged @/work"},
+  };
   for (mode_t mode : {0777u, 0770u}) {
-    SCOPED_TRACE(mode == 0777u ? "mode 0777" : "mode 0770");
-    Target folder;
-    WriteFile(folder.message(), kQuoted);
-    RunOptions options = folder.Options();
-    folder.GiveOutput(options, plain);
-    const std::string shown = folder.path() + "/shown";
-    options.env.push_back({"FAKE_EDITOR_COPY", shown});
-    ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
-    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(folder.base_dir().c_str(), 0755), 0);
-    WriteFile(folder.path() + "/forged", "MALLORY WROTE THIS\r\n");
-    ASSERT_EQ(chown((folder.path() + "/forged").c_str(), kAttackers, kAttackers), 0);
-    RunAsVictim(options, kVictim);
-    std::vector<std::string> held_back =
-        InjectingStrace({"-e", "inject=clone,clone3,fork,vfork:delay_enter=2500000"});
-    held_back.push_back(options.program);
-    options.args.insert(options.args.begin(), held_back.begin(), held_back.end());
-    options.program = "/usr/bin/strace";
-    options.env.push_back(TracedSanitizer());
-    Terminal terminal;
-    ASSERT_TRUE(terminal.Start(options));
-    ExpectMenu(terminal, folder.config.user_id);
-    ASSERT_EQ(chown(folder.reply_dir().c_str(), kVictim, kAttackers), 0);
-    ASSERT_EQ(chmod(folder.reply_dir().c_str(), mode), 0);
-    terminal.Send("d");
-    ASSERT_TRUE(terminal.WaitForText("Press any key to read the decrypted message.", 15000))
-        << terminal.ScreenText();
-    terminal.Send(" ");
-    // mailwax has looked at work by now, and waits to start the editor.
-    usleep(500 * 1000);
-    EXPECT_EQ(
-        AsAttacker("cp " + folder.path() + "/forged " + folder.reply_dir() + "/.forged && mv -f " +
-                   folder.reply_dir() + "/.forged " + folder.reply_dir() + "/work"),
-        0);
-    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2, 15000)) << terminal.ScreenText();
-    ExpectMenu(terminal, folder.config.user_id);
-    QuitShell(terminal);
-    EXPECT_EQ(ReadFile(shown), plain) << "the editor was shown another's text";
-    EXPECT_EQ(ReadFile(folder.message()), kQuoted);
-    // The forged work is left as the second user put it; nothing of the
-    // run's own stays.
-    EXPECT_EQ(Entries(folder.reply_dir()), (std::set<std::string>{"ABCD.001", "work"}));
+    for (const Race& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (mode == 0777u ? ", mode 0777" : ", mode 0770"));
+      Target folder;
+      WriteFile(folder.message(), kQuoted);
+      RunOptions options = folder.Options();
+      folder.GiveOutput(options, plain);
+      const std::string shown = folder.path() + "/shown";
+      options.env.push_back({"FAKE_EDITOR_COPY", shown});
+      ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
+      ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+      ASSERT_EQ(chmod(folder.base_dir().c_str(), 0755), 0);
+      ASSERT_EQ(chmod(folder.outside().c_str(), 0711), 0);
+      WriteFile(folder.path() + "/forged", "MALLORY WROTE THIS\r\n");
+      ASSERT_EQ(chown((folder.path() + "/forged").c_str(), kAttackers, kAttackers), 0);
+      const auto outside = Snapshot(folder.outside());
+      RunAsVictim(options, kVictim);
+      std::vector<std::string> strace =
+          InjectingStrace({"-e", "inject=" + c.held_back + ":delay_enter=2500000"});
+      strace.push_back(options.program);
+      options.args.insert(options.args.begin(), strace.begin(), strace.end());
+      options.program = "/usr/bin/strace";
+      options.env.push_back(TracedSanitizer());
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(options));
+      ASSERT_TRUE(terminal.WaitForText(folder.config.user_id, 15000)) << terminal.ScreenText();
+      ExpectMenu(terminal, folder.config.user_id);
+      ASSERT_EQ(chown(folder.reply_dir().c_str(), kVictim, kAttackers), 0);
+      ASSERT_EQ(chmod(folder.reply_dir().c_str(), mode), 0);
+      terminal.Send(std::string(1, c.key));
+      if (!c.wait.empty()) {
+        ASSERT_TRUE(terminal.WaitForText(c.wait, 15000)) << terminal.ScreenText();
+        terminal.Send(" ");
+      }
+      // mailwax has looked at the file by now, and its next step is held.
+      usleep(500 * 1000);
+      std::string command = c.command;
+      for (std::size_t at; (at = command.find('@')) != std::string::npos;) {
+        command.replace(at, 1, folder.reply_dir());
+      }
+      for (std::size_t at; (at = command.find('~')) != std::string::npos;) {
+        command.replace(at, 1, folder.outside());
+      }
+      EXPECT_EQ(AsAttacker(command), 0);
+      ASSERT_TRUE(WaitForRuns(terminal, folder.log(), c.key == 'd' ? 2 : 1, 15000))
+          << terminal.ScreenText();
+      if (c.key == 'v') {
+        ASSERT_NO_FATAL_FAILURE(AnswerCommandWait(terminal, c.key));
+      }
+      ASSERT_TRUE(terminal.WaitForText(folder.config.user_id, 15000)) << terminal.ScreenText();
+      ExpectMenu(terminal, folder.config.user_id);
+      QuitShell(terminal);
+      EXPECT_EQ(ReadFile(folder.seen()), kStaged) << "PGP was handed another file's lines";
+      if (c.key == 'd') {
+        EXPECT_EQ(ReadFile(shown), plain) << "the editor was shown another's text";
+      }
+      EXPECT_EQ(Snapshot(folder.outside()), outside) << "the victim's files elsewhere changed";
+      // Nothing of the run's own stays in the reply folder.
+      for (const std::string& name : Entries(folder.reply_dir())) {
+        EXPECT_TRUE(name == "ABCD.001" || name == "work") << name;
+      }
+    }
   }
 }
 

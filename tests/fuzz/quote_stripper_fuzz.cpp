@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/quote_stripper.h"
+#include "shell/reply_assembler.h"
 #include "tests/support/fuzz.h"
 
 namespace {
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mw::ShellState state;
   const std::string message_path = (fuzz_support::FolderPath() / kMessageName).string();
   Expect(mw::Assign(state.message_file_path, message_path), "the message path fits");
+  Expect(mw::HoldMessageFile(state), "the message is held");
   Expect(mw::StripQuotes(state) == mw::Staging::kStaged, "the message is staged");
 
   // StripQuotes works in the reply folder.

@@ -106,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(mw::Assign(state.message_file_path, message_path.string()), "the message path fits");
   mw::ComputeMessageName(state);
   // The Blue Wave base is left empty: the reply folder is then "reply", here.
+  Expect(mw::HoldMessageFile(state), "the message is held");
   const mw::Staging staged = mw::StripQuotes(state);
   Expect(staged != mw::Staging::kNoReplyDirectory, "the reply folder is entered");
   if (staged == mw::Staging::kStaged) {

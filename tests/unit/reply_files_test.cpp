@@ -135,12 +135,19 @@ struct StripCase {
   std::string staged;
 };
 
+// The staging as a command runs it: the message held at the check, then
+// read through that hold.
+mw::Staging Stage(mw::ShellState& state) {
+  EXPECT_TRUE(mw::HoldMessageFile(state));
+  return mw::StripQuotes(state);
+}
+
 class StripQuotes : public testing::TestWithParam<StripCase> {};
 
 TEST_P(StripQuotes, TakesFiveBytesOffEveryLine) {
   ReplyFixture fixture;
   WriteFile(fixture.reply / "ABCD.001", GetParam().message);
-  ASSERT_EQ(mw::StripQuotes(fixture.state), mw::Staging::kStaged);
+  ASSERT_EQ(Stage(fixture.state), mw::Staging::kStaged);
   EXPECT_EQ(ReadFile(fixture.reply / "work.tmp"), GetParam().staged);
   EXPECT_FALSE(std::filesystem::exists(fixture.reply / "tmp.fil"));
   EXPECT_EQ(ReadFile(fixture.reply / "ABCD.001"), GetParam().message);
@@ -173,7 +180,7 @@ TEST(StripQuotesFiles, LeftWorkingFilesAreOverwritten) {
   WriteFile(fixture.reply / "ABCD.001", " AB> new\r\n");
   WriteFile(fixture.reply / "tmp.fil", "stale stale stale\r\n");
   WriteFile(fixture.reply / "work.tmp", "stale stale stale stale\r\n");
-  ASSERT_EQ(mw::StripQuotes(fixture.state), mw::Staging::kStaged);
+  ASSERT_EQ(Stage(fixture.state), mw::Staging::kStaged);
   EXPECT_EQ(ReadFile(fixture.reply / "work.tmp"), "new\r\n");
   EXPECT_FALSE(std::filesystem::exists(fixture.reply / "tmp.fil"));
 }
@@ -182,14 +189,28 @@ TEST(StripQuotesFiles, WorkingFileThatIsAFolderFailsAndLeavesNothing) {
   ReplyFixture fixture;
   WriteFile(fixture.reply / "ABCD.001", " AB> x\r\n");
   std::filesystem::create_directory(fixture.reply / "work.tmp");
-  EXPECT_EQ(mw::StripQuotes(fixture.state), mw::Staging::kFailed);
+  EXPECT_EQ(Stage(fixture.state), mw::Staging::kFailed);
   EXPECT_FALSE(std::filesystem::exists(fixture.reply / "tmp.fil"));
   EXPECT_EQ(ReadFile(fixture.reply / "ABCD.001"), " AB> x\r\n");
 }
 
+// What is staged is the file the command checked, even where another file,
+// or a link to one elsewhere, has been put under its name since.
+TEST(StripQuotesFiles, StagesTheFileHeldAtTheCheckNotWhatItsNameLeadsToNow) {
+  ReplyFixture fixture;
+  WriteFile(fixture.reply / "ABCD.001", " AB> checked\r\n");
+  WriteFile(fixture.folder / "secret", " AB> secret\r\n");
+  ASSERT_TRUE(mw::HoldMessageFile(fixture.state));
+  std::filesystem::rename(fixture.reply / "ABCD.001", fixture.folder / "moved");
+  std::filesystem::create_symlink(fixture.folder / "secret", fixture.reply / "ABCD.001");
+  ASSERT_EQ(mw::StripQuotes(fixture.state), mw::Staging::kStaged);
+  EXPECT_EQ(ReadFile(fixture.reply / "work.tmp"), "checked\r\n");
+  EXPECT_EQ(fixture.state.message_file.native, -1) << "let go once read";
+}
+
 TEST(StripQuotesFiles, MissingMessageGivesAnEmptyStagedFile) {
   ReplyFixture fixture;
-  ASSERT_EQ(mw::StripQuotes(fixture.state), mw::Staging::kStaged);
+  ASSERT_EQ(Stage(fixture.state), mw::Staging::kStaged);
   EXPECT_EQ(ReadFile(fixture.reply / "work.tmp"), "");
 }
 
@@ -197,7 +218,7 @@ TEST(StripQuotesFiles, MissingReplyFolderMakesNothing) {
   ReplyFixture fixture;
   std::filesystem::current_path(fixture.folder.path());
   std::filesystem::remove(fixture.reply);
-  EXPECT_EQ(mw::StripQuotes(fixture.state), mw::Staging::kNoReplyDirectory);
+  EXPECT_EQ(Stage(fixture.state), mw::Staging::kNoReplyDirectory);
   EXPECT_FALSE(std::filesystem::exists(fixture.folder / "tmp.fil"));
   EXPECT_FALSE(std::filesystem::exists(fixture.folder / "work.tmp"));
 }
