@@ -9,7 +9,7 @@ Next RunEditor(ShellState& state) {
   Next next = Next::kMenu;
   if (!HasMessageFile(state, next)) return next;
   // The editor writes the file by its name, as it will.
-  ReleaseMessageFile(state);
+  ReleaseMessageFile();
   ChildEnd end = RunChildProgram(View(state.config.editor_path), View(state.message_file_path));
   if (!end.whole) {
     return ReportAndWait(state, "The editor's command line would be too long. Press any key.");

@@ -134,7 +134,7 @@ bool BuildPgpProgram(const ShellState& state, Text<kTextMax>& program) {
 ChildEnd RunPgp(ShellState& state, PgpRun run) {
   // PGP reads, replaces or removes the message by its name; the rewrite
   // compares what stands there afterwards with the file the command held.
-  ReleaseMessageFile(state);
+  ReleaseMessageFile();
   bool whole = BuildPgpTail(state, run, state.selection);
   Text<kTextMax> program;
   whole = BuildPgpProgram(state, program) && whole;

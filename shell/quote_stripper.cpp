@@ -24,20 +24,25 @@ bool CreateWorkingFile(TextFile& file, std::string_view name) {
 // line for line, and work.tmp, the same lines without their quote prefixes.
 // No message file gives two empty files. The message is read through the
 // file the command checked, never opened again by name.
-bool WriteWorkingFiles(FileHandle& message_file) {
+bool WriteWorkingFiles(FileHandle message_file) {
   TextFile& message = SharedTextFile(TextSlot::kInput);
   TextFile& staged = SharedTextFile(TextSlot::kOutput);
   TextFile& copy = SharedTextFile(TextSlot::kSecondOutput);
-  if (!CreateWorkingFile(copy, kCopyName)) return false;
-  if (!CreateWorkingFile(staged, kStagedName)) {
+  const bool held = message_file.native >= 0;
+  // Taken at once, so that every way out closes it.
+  if (held) AttachTextForReading(message, message_file);
+  bool made = CreateWorkingFile(copy, kCopyName);
+  if (made && !CreateWorkingFile(staged, kStagedName)) {
     // The copy is empty yet, and the caller removes it.
     (void)CloseTextFile(copy);
+    made = false;
+  }
+  if (!made) {
+    if (held) (void)CloseTextFile(message);
     return false;
   }
   bool copied = true;
-  if (message_file.native >= 0) {
-    AttachTextForReading(message, message_file);
-    message_file.native = -1;
+  if (held) {
     copied = CopyTextLines(message, staged, kQuotePrefix, &copy);
     copied = CloseTextFile(message) && copied;
   }
@@ -62,13 +67,12 @@ bool FindBlockStart(TextFile& file) {
 
 }  // namespace
 
-Staging StripQuotes(ShellState& state) {
+Staging StripQuotes(const ShellState& state) {
   if (!EnterReplyDirectory(state)) {
-    ReleaseMessageFile(state);
+    ReleaseMessageFile();
     return Staging::kNoReplyDirectory;
   }
-  bool staged = WriteWorkingFiles(state.message_file);
-  ReleaseMessageFile(state);
+  bool staged = WriteWorkingFiles(TakeHeldMessageFile());
   // The message's own lines, which the message holds too; the next staging
   // makes both files afresh whatever is left of them.
   (void)DeleteFile(kCopyName);

@@ -18,7 +18,7 @@ enum class Staging : unsigned char {
 // without its first five bytes. The message is read through the file that
 // HoldMessageFile holds (none: an empty work.tmp), which it then lets go;
 // the message file is only read.
-Staging StripQuotes(ShellState& state);
+Staging StripQuotes(const ShellState& state);
 // Whether a line of the staged file starts a PGP block ("-----BEGIN PGP").
 bool HoldsArmoredBlock(std::string_view staged_name);
 // Whether a line of the message itself, a plain file of this user reached

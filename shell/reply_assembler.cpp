@@ -7,6 +7,10 @@
 namespace mw {
 namespace {
 
+// The message file the command checked, held open: kept out of the run's
+// state, which on DOS would then take room while a child runs.
+FileHandle g_message_file;
+
 // Each run writes its own new file beside the message, so two runs cannot
 // take each other's; in the message's folder, so that the rename replaces
 // the message in one step. It is private until it takes the old message's
@@ -31,18 +35,24 @@ bool WriteNewReply(TextFile& armored, std::string_view message_path, const FileM
 }  // namespace
 
 bool HoldMessageFile(ShellState& state) {
-  ReleaseMessageFile(state);
+  ReleaseMessageFile();
   state.message_known = false;
   std::string_view message = View(state.message_file_path);
   if (!EntryExists(message)) return true;
-  state.message_known = OpenOwnFileForReading(message, state.message_file) &&
-                        IdentifyOpenFile(state.message_file, state.message_identity);
-  if (!state.message_known) ReleaseMessageFile(state);
+  state.message_known = OpenOwnFileForReading(message, g_message_file) &&
+                        IdentifyOpenFile(g_message_file, state.message_identity);
+  if (!state.message_known) ReleaseMessageFile();
   return state.message_known;
 }
 
-void ReleaseMessageFile(ShellState& state) {
-  if (state.message_file.native >= 0) CloseAfterReading(state.message_file);
+FileHandle TakeHeldMessageFile() {
+  FileHandle taken = g_message_file;
+  g_message_file.native = -1;
+  return taken;
+}
+
+void ReleaseMessageFile() {
+  if (g_message_file.native >= 0) CloseAfterReading(g_message_file);
 }
 
 std::string_view FolderOf(std::string_view path) {

@@ -26,13 +26,16 @@ enum class Assembly : unsigned char {
 };
 
 // Opens the message file once, only a plain file of this user reached
-// without a link, and keeps it open with its identity in `state`, so that
-// what the run reads of it is that file, whatever is put under its name
-// later. True with nothing held where nothing stands there.
+// without a link, and holds it open, its identity in `state`, so that what
+// the run reads of it is that file, whatever is put under its name later.
+// True with nothing held where nothing stands there.
 [[nodiscard]] bool HoldMessageFile(ShellState& state);
+// The held file, handed to its reader, who closes it; none where nothing
+// is held.
+[[nodiscard]] FileHandle TakeHeldMessageFile();
 // Lets it go, before a child program starts: the child may replace or
 // remove the file.
-void ReleaseMessageFile(ShellState& state);
+void ReleaseMessageFile();
 // The message file becomes the armored file's lines, an empty line and the
 // tagline, or keeps its earlier content byte for byte. The new message takes
 // `mode`, the message's as it was before PGP ran.

@@ -19,9 +19,6 @@ struct ShellState {
   // rewrite replaces that file, never another put in its place.
   bool message_known = false;
   FileIdentity message_identity;
-  // That file, held open from the command's check until the staging reads
-  // it or a child program starts.
-  FileHandle message_file;
   // The letter of the chosen command, or the tail of the last PGP run.
   Text<kTextMax> selection;
   int exit_code = 0;

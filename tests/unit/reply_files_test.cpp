@@ -205,7 +205,7 @@ TEST(StripQuotesFiles, StagesTheFileHeldAtTheCheckNotWhatItsNameLeadsToNow) {
   std::filesystem::create_symlink(fixture.folder / "secret", fixture.reply / "ABCD.001");
   ASSERT_EQ(mw::StripQuotes(fixture.state), mw::Staging::kStaged);
   EXPECT_EQ(ReadFile(fixture.reply / "work.tmp"), "checked\r\n");
-  EXPECT_EQ(fixture.state.message_file.native, -1) << "let go once read";
+  EXPECT_EQ(mw::TakeHeldMessageFile().native, -1) << "let go once read";
 }
 
 TEST(StripQuotesFiles, MissingMessageGivesAnEmptyStagedFile) {
