@@ -525,6 +525,26 @@ int AsAttacker(const std::string& command) {
   return system(line.c_str());
 }
 
+// An attacker's command with @ for the reply folder, ~ for the victim's
+// outside folder.
+std::string InFolders(std::string command, const Target& folder) {
+  for (std::size_t at; (at = command.find('@')) != std::string::npos;) {
+    command.replace(at, 1, folder.reply_dir());
+  }
+  for (std::size_t at; (at = command.find('~')) != std::string::npos;) {
+    command.replace(at, 1, folder.outside());
+  }
+  return command;
+}
+
+// The folders down to the reply folder open to all to pass, the victim's
+// outside folder only to pass through.
+void OpenTheWayThere(const Target& folder) {
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.base_dir().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.outside().c_str(), 0711), 0);
+}
+
 // Folders that turn writable by a second user after mailwax started (mode
 // 0777, or 0770 with the attacker in the group, no sticky bit): the second
 // user swaps the message, work or mailwax.cfg during each wait. Nothing of
@@ -568,9 +588,7 @@ TEST(Attacks, ASecondUsersSwapDuringAWaitIsNotTaken) {
       folder.GiveOutput(options, kSigned);
       if (c.during_pgp && c.key == 's') options.env.push_back({"FAKE_ASK", "Enter pass phrase: "});
       ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
-      ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
-      ASSERT_EQ(chmod(folder.base_dir().c_str(), 0755), 0);
-      ASSERT_EQ(chmod(folder.outside().c_str(), 0711), 0);
+      ASSERT_NO_FATAL_FAILURE(OpenTheWayThere(folder));
       const auto outside = Snapshot(folder.outside());
       RunAsVictim(options, kVictim);
       Terminal terminal;
@@ -579,13 +597,7 @@ TEST(Attacks, ASecondUsersSwapDuringAWaitIsNotTaken) {
       // Safe at the start; opened to the attacker now.
       ASSERT_EQ(chown(folder.reply_dir().c_str(), kVictim, kAttackers), 0);
       ASSERT_EQ(chmod(folder.reply_dir().c_str(), mode), 0);
-      std::string command = c.command;
-      for (std::size_t at; (at = command.find('@')) != std::string::npos;) {
-        command.replace(at, 1, folder.reply_dir());
-      }
-      for (std::size_t at; (at = command.find('~')) != std::string::npos;) {
-        command.replace(at, 1, folder.outside());
-      }
+      const std::string command = InFolders(c.command, folder);
       if (!c.during_pgp) {
         EXPECT_EQ(AsAttacker(command), 0);
       }
@@ -663,9 +675,7 @@ TEST(Attacks, ASwapInTheMomentBeforeUseIsNotTaken) {
       const std::string shown = folder.path() + "/shown";
       options.env.push_back({"FAKE_EDITOR_COPY", shown});
       ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
-      ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
-      ASSERT_EQ(chmod(folder.base_dir().c_str(), 0755), 0);
-      ASSERT_EQ(chmod(folder.outside().c_str(), 0711), 0);
+      ASSERT_NO_FATAL_FAILURE(OpenTheWayThere(folder));
       WriteFile(folder.path() + "/forged", "MALLORY WROTE THIS\r\n");
       ASSERT_EQ(chown((folder.path() + "/forged").c_str(), kAttackers, kAttackers), 0);
       const auto outside = Snapshot(folder.outside());
@@ -689,13 +699,7 @@ TEST(Attacks, ASwapInTheMomentBeforeUseIsNotTaken) {
       }
       // mailwax has looked at the file by now, and its next step is held.
       usleep(500 * 1000);
-      std::string command = c.command;
-      for (std::size_t at; (at = command.find('@')) != std::string::npos;) {
-        command.replace(at, 1, folder.reply_dir());
-      }
-      for (std::size_t at; (at = command.find('~')) != std::string::npos;) {
-        command.replace(at, 1, folder.outside());
-      }
+      const std::string command = InFolders(c.command, folder);
       EXPECT_EQ(AsAttacker(command), 0);
       ASSERT_TRUE(WaitForRuns(terminal, folder.log(), c.key == 'd' ? 2 : 1, 15000))
           << terminal.ScreenText();
