@@ -171,6 +171,10 @@ struct HeldFolder {
 };
 // Holds the folder of this user that `path` names, reached without a link.
 [[nodiscard]] bool HoldFolder(std::string_view path, HeldFolder& folder);
+// Holds the folder that `path` leads to now, through links, whoever owns it
+// (whether others could change it is judged by its caller); on DOS, which
+// runs one program at a time, only notes that it is a folder.
+[[nodiscard]] bool HoldFolderThere(std::string_view path, HeldFolder& folder);
 // Whether `path` still leads to the held folder.
 [[nodiscard]] bool IsStillAt(std::string_view path, const HeldFolder& folder);
 // Makes the held folder, which `path` named when it was held, the current

@@ -121,6 +121,14 @@ bool HoldFolder(std::string_view path, HeldFolder& folder) {
   return true;
 }
 
+bool HoldFolderThere(std::string_view path, HeldFolder& folder) {
+  folder.native = -1;
+  Text<kTextMax> host;
+  if (!HostPath(path, host)) return false;
+  folder.native = open(CString(host), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return folder.native >= 0;
+}
+
 bool IsStillAt(std::string_view path, const HeldFolder& folder) {
   Text<kTextMax> host;
   struct stat named {};

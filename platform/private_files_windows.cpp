@@ -114,18 +114,30 @@ bool CreateNewFolder(std::string_view path) {
   return ToHostPath(path, host) && CreateDirectoryA(CString(host), nullptr) != 0;
 }
 
+namespace {
+
 // Opened without FILE_SHARE_DELETE: while held, the folder can be neither
 // renamed nor removed, so its path goes on leading to it.
-bool HoldFolder(std::string_view path, HeldFolder& folder) {
+bool HoldFolderOpened(std::string_view path, DWORD flags, HeldFolder& folder) {
   folder.native = -1;
   Text<kTextMax> host;
   if (!ToHostPath(path, host)) return false;
-  HANDLE handle = CreateFileA(CString(host), FILE_LIST_DIRECTORY,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle =
+      CreateFileA(CString(host), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   folder.native = reinterpret_cast<long long>(handle);
   return true;
+}
+
+}  // namespace
+
+bool HoldFolder(std::string_view path, HeldFolder& folder) {
+  return HoldFolderOpened(path, FILE_FLAG_OPEN_REPARSE_POINT, folder);
+}
+
+bool HoldFolderThere(std::string_view path, HeldFolder& folder) {
+  return HoldFolderOpened(path, 0, folder);
 }
 
 bool IsStillAt(std::string_view path, const HeldFolder& folder) {

@@ -9,6 +9,11 @@
 namespace mw {
 namespace {
 
+// The reply folder as it stood once the run's start had judged it; kept
+// out of the run's state, which on DOS would then take room while a child
+// runs.
+HeldFolder g_reply_folder;
+
 enum class Piece : unsigned char { kText, kMessagePath, kUserId, kRecipientId, kBaseDirectory };
 
 struct TailPiece {
@@ -95,9 +100,16 @@ bool CanEnterReplyDirectory(const ShellState& state) {
          IsDirectory(View(directory));
 }
 
+void HoldReplyDirectory(const ShellState& state) {
+  Text<kTextMax> directory;
+  if (BuildReplyDirectory(state, directory)) (void)HoldFolderThere(View(directory), g_reply_folder);
+}
+
 bool EnterReplyDirectory(const ShellState& state) {
   Text<kTextMax> directory;
-  return BuildReplyDirectory(state, directory) && ChangeDirectory(View(directory));
+  if (!BuildReplyDirectory(state, directory)) return false;
+  if (g_reply_folder.native >= 0) return EnterHeldFolder(g_reply_folder, View(directory));
+  return ChangeDirectory(View(directory));
 }
 
 int ForEachExposed(const ShellState& state, void* context,

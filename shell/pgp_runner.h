@@ -14,6 +14,10 @@ enum class PgpRun : unsigned char { kSign, kEncrypt, kPostKey, kDecrypt, kVerify
 // would hand PGP a different user ID or file.
 bool BuildPgpTail(const ShellState& state, PgpRun run, Text<kTextMax>& tail);
 bool BuildReplyDirectory(const ShellState& state, Text<kTextMax>& directory);
+// Holds the reply folder the path leads to now, once its exposure has been
+// judged: from then on the run enters that folder, wherever it is moved,
+// never another put under its path. Nothing is held where it is missing.
+void HoldReplyDirectory(const ShellState& state);
 // Gives false when the reply directory cannot be entered.
 bool EnterReplyDirectory(const ShellState& state);
 bool CanEnterReplyDirectory(const ShellState& state);

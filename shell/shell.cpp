@@ -186,6 +186,7 @@ int RunShell(std::string_view message_file_path) {
   }
   // Before any screen, as the line above: what others could change is not used.
   if (RefuseExposed(state)) return 1;
+  HoldReplyDirectory(state);
   ClearScreen();
   if (!ReadShellConfig(state.config)) {
     ReportMissingConfig();

@@ -722,6 +722,59 @@ TEST(Attacks, ASwapInTheMomentBeforeUseIsNotTaken) {
   }
 }
 
+// The folder above the reply folder turns writable by a second user after
+// the start (the reply folder too, so that files can be moved out of it);
+// at the menu the second user moves the reply folder aside, makes one of
+// their own, open to all, under its name, and moves the victim's message
+// into it. Decrypt then works in the reply folder held since the start,
+// wherever it was moved: PGP runs there, and nothing of the run is written
+// into the second user's folder.
+TEST(Attacks, AReplyFolderSwappedAfterTheStartIsNotWorkedIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
+  constexpr uid_t kVictim = 65534;
+  constexpr gid_t kAttackers = 65533;
+  const std::string plain = "what PGP decrypted\r\n";
+  for (mode_t mode : {0777u, 0770u}) {
+    SCOPED_TRACE(mode == 0777u ? "mode 0777" : "mode 0770");
+    Target folder;
+    WriteFile(folder.message(), kQuoted);
+    RunOptions options = folder.Options();
+    folder.GiveOutput(options, plain);
+    const std::string shown = folder.path() + "/shown";
+    options.env.push_back({"FAKE_EDITOR_COPY", shown});
+    ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
+    ASSERT_NO_FATAL_FAILURE(OpenTheWayThere(folder));
+    RunAsVictim(options, kVictim);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(options));
+    ExpectMenu(terminal, folder.config.user_id);
+    const std::string base = folder.base_dir();
+    ASSERT_EQ(chown(base.c_str(), kVictim, kAttackers), 0);
+    ASSERT_EQ(chmod(base.c_str(), mode), 0);
+    ASSERT_EQ(chown(folder.reply_dir().c_str(), kVictim, kAttackers), 0);
+    ASSERT_EQ(chmod(folder.reply_dir().c_str(), mode), 0);
+    EXPECT_EQ(
+        AsAttacker(InFolders("mv @ @.moved && mkdir -m 777 @ && mv @.moved/ABCD.001 @/", folder)),
+        0);
+    terminal.Send("d");
+    ASSERT_TRUE(terminal.WaitForText("Press any key to read the decrypted message."))
+        << terminal.ScreenText();
+    terminal.Send(" ");
+    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2)) << terminal.ScreenText();
+    ExpectMenu(terminal, folder.config.user_id);
+    QuitShell(terminal);
+    const std::vector<FakeRun> runs = ReadFakeLog(folder.log());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].cwd, folder.reply_dir() + ".moved") << "PGP ran in another folder";
+    EXPECT_EQ(std::filesystem::path(runs[1].cwd).parent_path(), folder.reply_dir() + ".moved");
+    EXPECT_EQ(ReadFile(folder.seen()), kStaged);
+    EXPECT_EQ(ReadFile(shown), plain);
+    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"})
+        << "the second user's folder was written into";
+    EXPECT_EQ(Entries(folder.reply_dir() + ".moved"), std::set<std::string>{});
+  }
+}
+
 // An armored file of another user put in place while PGP runs (it wrote
 // none) is not taken into the reply.
 TEST(Attacks, AnArmoredFileOfAnotherUserPlantedWhilePgpRunsIsNotTaken) {
