@@ -45,16 +45,15 @@ void Clear(Text<N>& text) {
   text.bytes[0] = '\0';
 }
 
-// Appends what fits; gives false when the text had to be cut. One copy of
-// it for each size: a clone fitted to one file's callers cost DOS 111 bytes.
+// Appends what fits of `more` to the `length` bytes at `bytes`, which hold
+// `capacity` and a zero after them; false when it had to be cut. Once for
+// every size of text, never copied into callers: DOS counts every byte.
+bool AppendBytes(char* bytes, std::size_t& length, std::size_t capacity, std::string_view more);
+
+// Appends what fits; gives false when the text had to be cut.
 template <std::size_t N>
-[[gnu::noclone]] bool Append(Text<N>& text, std::string_view more) {
-  std::size_t room = N - text.length;
-  std::size_t count = more.size() < room ? more.size() : room;
-  if (count > 0) std::memcpy(text.bytes + text.length, more.data(), count);
-  text.length += count;
-  text.bytes[text.length] = '\0';
-  return count == more.size();
+bool Append(Text<N>& text, std::string_view more) {
+  return AppendBytes(text.bytes, text.length, N, more);
 }
 
 template <std::size_t N>
