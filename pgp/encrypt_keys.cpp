@@ -5,23 +5,6 @@
 namespace mw::pgp {
 namespace {
 
-// The keys the recipients' names and the sender's user ID may mean; static,
-// for its size.
-KeyListing g_listing;
-
-// One listing for every name, the sender's too: gpg lists each key any of
-// them names, and what it can do, how valid it is, and whether its secret
-// is in the ring.
-bool ListNamedKeys(const Job& job, const RecipientList& names) {
-  GpgCommand gpg;
-  StartQuery(gpg, job);
-  AddArguments(gpg, {"--batch", "--quiet", "--with-colons", "--with-secret", "--list-keys", "--"});
-  for (std::size_t i = 0; i < names.count; ++i) AddArgument(gpg, CString(names.names[i]));
-  if (job.user_id.length > 0) AddArgument(gpg, job.user_id.bytes);
-  g_listing = KeyListing{};
-  return ListKeysWith(job, gpg, g_listing);
-}
-
 std::string_view ValidityWords(const ListedKey& key) {
   if (key.validity == 'r') return " (REVOKED)";
   if (key.validity == 'e') return " (EXPIRED)";
@@ -93,6 +76,7 @@ bool TakeRecipient(std::string_view name, const RecipientKeys& found, EncryptKey
   for (std::size_t i = 0; i < keys.count; ++i) {
     if (View(keys.recipients[i]) == View(found.chosen->fingerprint)) return true;
   }
+  keys.listed[keys.count] = found.chosen;
   keys.recipients[keys.count++] = found.chosen->fingerprint;
   return true;
 }
@@ -103,11 +87,11 @@ bool TakeRecipient(std::string_view name, const RecipientKeys& found, EncryptKey
 // key of the same name never gets the text. gpg.conf's no-encrypt-to turns
 // this off. No user ID: the first secret key, which gpg signs with unless
 // gpg.conf names another.
-bool FindOwnKeyOf(const Job& job, EncryptKeys& keys) {
+bool FindOwnKeyOf(const Job& job, const KeyListing& listing, EncryptKeys& keys) {
   const ListedKey* own = nullptr;
   static KeyListing secret;
   if (job.user_id.length > 0) {
-    own = FindOwnKey(View(job.user_id), g_listing);
+    own = FindOwnKey(View(job.user_id), listing);
   } else {
     secret = KeyListing{};
     if (!ListFirstKey(job, job.user_id, true, secret)) return false;
@@ -121,14 +105,13 @@ bool FindOwnKeyOf(const Job& job, EncryptKeys& keys) {
     return true;
   }
   keys.own = own->fingerprint;
+  keys.own_key = own;
   return true;
 }
 
 }  // namespace
 
-bool FindEncryptKeys(const Job& job, EncryptKeys& keys) {
-  keys = EncryptKeys{};
-  static RecipientList names;
+bool TakeRecipientNames(const Job& job, RecipientList& names) {
   SplitRecipients(View(job.recipient), names);
   if (names.count == 0) return ReportFailure("no recipient given: encrypt for whom?") == kExitDone;
   if (names.overflow || names.cut) {
@@ -138,8 +121,28 @@ bool FindEncryptKeys(const Job& job, EncryptKeys& keys) {
     Append(line, " recipients, or a name too long: nothing was encrypted");
     return ReportFailure(View(line)) == kExitDone;
   }
-  if (!ListNamedKeys(job, names)) return false;
-  if (g_listing.overflow) {
+  return true;
+}
+
+// One listing for every name, the sender's too: gpg lists each key any of
+// them names, and what it can do, how valid it is, and whether its secret
+// is in the ring.
+void StartNamedListing(const Job& job, const RecipientList& names, NamedListing& listing) {
+  listing = NamedListing{};
+  GpgCommand& gpg = listing.command;
+  StartQuery(gpg, job);
+  AddArguments(gpg, {"--batch", "--quiet", "--with-colons", "--with-secret", "--list-keys", "--"});
+  for (std::size_t i = 0; i < names.count; ++i) AddArgument(gpg, CString(names.names[i]));
+  if (job.user_id.length > 0) AddArgument(gpg, job.user_id.bytes);
+}
+
+bool TakeEncryptKeys(const Job& job, const RecipientList& names, const NamedListing& listing,
+                     EncryptKeys& keys) {
+  keys = EncryptKeys{};
+  if (!ReportStart(listing.end)) return false;
+  // A listing cut short by a signal may hold one key of a name that two give.
+  if (!listing.end.exited) return ReportOutcome(Outcome::kInterrupted, job) == kExitDone;
+  if (listing.keys.overflow) {
     ReportLine("pgp: the names match more keys than the front can weigh, so nothing was");
     ReportLine("pgp: encrypted: name each recipient by address or fingerprint.");
     return false;
@@ -147,10 +150,17 @@ bool FindEncryptKeys(const Job& job, EncryptKeys& keys) {
   bool found_all = true;
   for (std::size_t i = 0; i < names.count; ++i) {
     RecipientKeys found;
-    FindRecipientKeys(View(names.names[i]), names, View(job.user_id), g_listing, found);
+    FindRecipientKeys(View(names.names[i]), names, View(job.user_id), listing.keys, found);
     found_all = TakeRecipient(View(names.names[i]), found, keys) && found_all;
   }
-  return found_all && FindOwnKeyOf(job, keys);
+  return found_all && FindOwnKeyOf(job, listing.keys, keys);
+}
+
+bool FindEncryptKeys(const Job& job, const RecipientList& names, NamedListing& listing,
+                     EncryptKeys& keys) {
+  StartNamedListing(job, names, listing);
+  listing.end = RunListing(job, listing.command, listing.keys);
+  return TakeEncryptKeys(job, names, listing, keys);
 }
 
 }  // namespace mw::pgp

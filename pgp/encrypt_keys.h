@@ -4,6 +4,7 @@
 // said so, and nothing is encrypted.
 #pragma once
 
+#include "pgp/gpg_run.h"
 #include "pgp/key_listing.h"
 #include "pgp/pgp_job.h"
 #include "pgp/recipients.h"
@@ -14,9 +15,31 @@ struct EncryptKeys {
   Text<kFingerprintMax> recipients[kRecipientsMax];
   std::size_t count = 0;
   Text<kFingerprintMax> own;  // empty: gpg finds no key to sign with, or it cannot encrypt
+  // The same keys as the listing gave them, each recipient's in order and
+  // the sender's own, where it can encrypt.
+  const ListedKey* listed[kRecipientsMax] = {};
+  const ListedKey* own_key = nullptr;
 };
 
-// False, said, when nothing may be encrypted.
-[[nodiscard]] bool FindEncryptKeys(const Job& job, EncryptKeys& keys);
+// The listing of every key the names of an Encrypt may mean, the sender's
+// user ID among them, and how its run ended.
+struct NamedListing {
+  GpgCommand command;
+  KeyListing keys;
+  ChildEnd end;
+};
+
+// The recipients of the job's answer; false, said, when there are none, or
+// more or longer than the front takes.
+[[nodiscard]] bool TakeRecipientNames(const Job& job, RecipientList& names);
+// The listing's command, to be run.
+void StartNamedListing(const Job& job, const RecipientList& names, NamedListing& listing);
+// The keys, from the listing once it has run (`keys` points into it); false,
+// said, when nothing may be encrypted.
+[[nodiscard]] bool TakeEncryptKeys(const Job& job, const RecipientList& names,
+                                   const NamedListing& listing, EncryptKeys& keys);
+// The listing run, and its keys taken.
+[[nodiscard]] bool FindEncryptKeys(const Job& job, const RecipientList& names,
+                                   NamedListing& listing, EncryptKeys& keys);
 
 }  // namespace mw::pgp

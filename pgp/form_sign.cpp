@@ -136,6 +136,102 @@ void FinishCommand(GpgCommand& gpg, const Job& job, const SignedText& text) {
   AddArguments(gpg, {"--output", "-", "--", CString(text.path)});
 }
 
+void StartEncryption(GpgCommand& gpg, const Text<kTextMax>& name) {
+  AddArguments(gpg, {"--armor", "--sign", "--encrypt", "--set-filename", CString(name)});
+}
+
+// gpg is handed each key by its fingerprint, so that it picks none of
+// several in silence.
+int EncryptForKeys(const Job& job, const EncryptKeys& keys, const Text<kTextMax>& name,
+                   const SignedText& text) {
+  GpgCommand gpg;
+  StartCommand(gpg, job);
+  StartEncryption(gpg, name);
+  for (std::size_t i = 0; i < keys.count; ++i) {
+    AddArguments(gpg, {"--recipient", CString(keys.recipients[i])});
+  }
+  if (keys.own.length > 0) AddArguments(gpg, {"--encrypt-to", CString(keys.own)});
+  FinishCommand(gpg, job, text);
+  return RunIntoOutput(job, gpg, FileCreate::kShared);
+}
+
+// The same run with the names as the user gave them and the sender's user
+// ID for encrypt to self, to go beside the listing of those names. It asks
+// nothing: no question about a key, and a pass phrase only from the agent's
+// cache; where it would have to ask, it fails.
+void StartForNames(GpgCommand& gpg, const Job& job, const RecipientList& names,
+                   const Text<kTextMax>& name, const SignedText& text) {
+  StartQuery(gpg, job);
+  AddArguments(gpg, {"--batch", "--yes", "--pinentry-mode", "error"});
+  StartEncryption(gpg, name);
+  for (std::size_t i = 0; i < names.count; ++i) {
+    AddArguments(gpg, {"--recipient", CString(names.names[i])});
+  }
+  AddArguments(gpg, {"--encrypt-to", job.user_id.bytes});
+  FinishCommand(gpg, job, text);
+}
+
+static_assert(kConsideredMax >= 2 * (kRecipientsMax + 1) && kSessionKeysMax >= kRecipientsMax + 1,
+              "a run for as many names as the front takes can stand for the run for their keys");
+
+// The run for the names stands for the run for the keys chosen from the
+// listing only where it ended well and said nothing, gpg considered no key
+// but those, and its output is encrypted to exactly them: gpg took no other
+// key for a name (one that came into the ring after the listing), nor
+// another's key that gives the sender's name for encrypt to self.
+bool StandsForChosenKeys(const ApartRun& apart, const EncryptKeys& keys) {
+  const GpgRun& run = apart.run;
+  if (!run.end.started || !run.end.exited || run.end.exit_code != 0 || apart.said || !run.written ||
+      !run.judgement.keep_output) {
+    return false;
+  }
+  const ListedKey* chosen[kRecipientsMax + 1];
+  std::size_t count = 0;
+  bool own_among = false;
+  for (std::size_t i = 0; i < keys.count; ++i) {
+    chosen[count++] = keys.listed[i];
+    own_among = own_among || keys.listed[i] == keys.own_key;
+  }
+  if (keys.own_key != nullptr && !own_among) chosen[count++] = keys.own_key;
+  return ConsideredOnly(apart.status, chosen, count) &&
+         IsEncryptedToExactly(apart.recipients, chosen, count);
+}
+
+// The listing and a run for the names at once, the run's output kept where
+// it stands for the run for the keys the listing chose; where it does not,
+// it is wiped and the keys chosen are run for, as without it. Nothing is
+// encrypted where a name means no key or several.
+int EncryptForNames(const Job& job, const RecipientList& names, const Text<kTextMax>& name,
+                    const SignedText& text) {
+  static NamedListing listing;
+  static EncryptKeys keys;
+  // No user ID: the sender's key is gpg's default, which no name gives.
+  if (job.user_id.length == 0) {
+    if (!FindEncryptKeys(job, names, listing, keys)) return kExitFailed;
+    return EncryptForKeys(job, keys, name, text);
+  }
+  StartNamedListing(job, names, listing);
+  static ApartRun apart;
+  apart = ApartRun{};
+  GpgCommand gpg;
+  StartForNames(gpg, job, names, name, text);
+  if (!RunBesideListing(job, listing.command, listing.keys, listing.end, gpg, apart)) {
+    return kExitFailed;
+  }
+  const bool taken = TakeEncryptKeys(job, names, listing, keys);
+  if (taken && StandsForChosenKeys(apart, keys)) {
+    return FinishOutput(job, apart.output, apart.run, FileCreate::kShared);
+  }
+  CloseDiscarded(apart.output.file.handle);
+  WipeCopy(View(apart.output.name));
+  if (!taken) return kExitFailed;
+  // Ctrl-C while the runs went on: nothing more runs.
+  if (apart.run.end.started && !apart.run.end.exited) {
+    return ReportOutcome(Outcome::kInterrupted, job);
+  }
+  return EncryptForKeys(job, keys, name, text);
+}
+
 }  // namespace
 
 int SignText(const PgpCommand& command) {
@@ -163,22 +259,9 @@ int SignAndEncrypt(const PgpCommand& command) {
   // The message records FILE's own name, not the copy's.
   Text<kTextMax> name;
   Assign(name, TakeFileName(View(job.input)));
-  // gpg is handed each key by its fingerprint, so that it picks none of
-  // several in silence.
-  static EncryptKeys keys;
-  if (!FindEncryptKeys(job, keys)) {
-    DropCopy(text);
-    return kExitFailed;
-  }
-  GpgCommand gpg;
-  StartCommand(gpg, job);
-  AddArguments(gpg, {"--armor", "--sign", "--encrypt", "--set-filename", CString(name)});
-  for (std::size_t i = 0; i < keys.count; ++i) {
-    AddArguments(gpg, {"--recipient", CString(keys.recipients[i])});
-  }
-  if (keys.own.length > 0) AddArguments(gpg, {"--encrypt-to", CString(keys.own)});
-  FinishCommand(gpg, job, text);
-  const int result = RunIntoOutput(job, gpg, FileCreate::kShared);
+  static RecipientList names;
+  const int result =
+      TakeRecipientNames(job, names) ? EncryptForNames(job, names, name, text) : kExitFailed;
   DropCopy(text);
   // The plain text goes only once its armored form is durably in place; an
   // output named as the input has already replaced it.

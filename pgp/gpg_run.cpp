@@ -29,6 +29,7 @@ struct OutputFile {
   char last = '\n';
   bool guarded = false;  // a decrypted text, whose mark-like lines are flagged
   MarkGuard guard;
+  EncryptedTo* recipients = nullptr;  // where an encrypted text's recipients are read, if anywhere
 };
 
 bool PutOutput(void* context, const char* bytes, std::size_t size) {
@@ -56,6 +57,7 @@ bool PutGuarded(void* context, const char* bytes, std::size_t size) {
 bool TakeOutput(void* context, const char* bytes, std::size_t size) {
   auto& output = *static_cast<OutputFile*>(context);
   if (output.too_large) return false;
+  if (output.recipients != nullptr) FeedEncryptedMessage(*output.recipients, bytes, size);
   // PutOutput takes every piece; what fails is kept in `output`.
   (void)PassInCrLf(output.line_ends, bytes, size,
                    {&output, output.guarded ? PutGuarded : PutOutput});
@@ -84,29 +86,81 @@ bool TakeStatus(void* context, const char* bytes, std::size_t size) {
   return true;
 }
 
-// Runs gpg with its stdout through the CR LF conversion into `file`, which
-// takes at most `allowance` bytes of it.
-GpgRun RunIntoFile(const Job& job, GpgCommand& command, ByteFile& file, std::uint64_t allowance) {
-  GpgRun run;
+// A run's stdout on its way through the CR LF conversion into a file, and
+// its status lines.
+struct FileRun {
   OutputFile output;
-  output.file = &file;
-  output.allowance = allowance;
-  output.guarded = job.command->form == PgpForm::kDecrypt;
   GpgStatus status;
-  run.end = RunGpg(job, command, &status, {&output, TakeOutput});
+  StatusSink sink;
+};
+
+// `file` takes at most `allowance` bytes of the run's output.
+void StartFileRun(const Job& job, ByteFile& file, std::uint64_t allowance, FileRun& state) {
+  state.output.file = &file;
+  state.output.allowance = allowance;
+  state.output.guarded = job.command->form == PgpForm::kDecrypt;
+  state.sink.status = &state.status;
+}
+
+// What the run that ended so came to.
+GpgRun FinishFileRun(const Job& job, FileRun& state, const ChildEnd& end) {
+  OutputFile& output = state.output;
+  GpgRun run;
+  run.end = end;
   // PutOutput takes every piece; what fails is kept in `output`.
   if (output.guarded && !output.too_large) (void)FinishMarks(output.guard, {&output, PutOutput});
-  run.written = FlushBytes(file);
+  run.written = FlushBytes(*output.file);
   run.judgement =
-      JudgeRun(job.command->form, status, {run.end.exited, run.end.exit_code, output.bytes});
-  run.signature = SpeakingSignature(status);
-  run.refused = status.refused;
-  run.unprotected = status.unprotected;
+      JudgeRun(job.command->form, state.status, {run.end.exited, run.end.exit_code, output.bytes});
+  run.signature = SpeakingSignature(state.status);
+  run.refused = state.status.refused;
+  run.unprotected = state.status.unprotected;
   run.added = output.added;
   run.last = output.last;
   // gpg itself says DECRYPTION_OKAY of a text cut at its --max-output.
   if (output.too_large) run.judgement = {Outcome::kTooLarge, false};
   return run;
+}
+
+// The child a command runs as: its status lines into `sink` unless that is
+// null, its stdout on the terminal or into `output` when that has a `take`.
+// False, said, when the command was too long to build whole.
+bool MakeChild(const Job& job, GpgCommand& command, StatusSink* sink, ByteSink output,
+               PipedChild& child) {
+  // A command run again for another try is already closed.
+  if (command.count == 0 || command.items[command.count - 1] != nullptr) {
+    AddArgument(command, nullptr);
+  }
+  if (command.overflow) {
+    ReportFailure("internal error: too many gpg arguments");
+    return false;
+  }
+  child.program = CString(job.gpg);
+  child.arguments = command.items;
+  child.output = output;
+  if (sink != nullptr) {
+    child.status = {sink, TakeStatus};
+    child.status_option = kStatusOption;
+  }
+  return true;
+}
+
+// Runs gpg with its stdout through the CR LF conversion into `file`, which
+// takes at most `allowance` bytes of it.
+GpgRun RunIntoFile(const Job& job, GpgCommand& command, ByteFile& file, std::uint64_t allowance) {
+  FileRun state;
+  StartFileRun(job, file, allowance, state);
+  PipedChild child;
+  ChildEnd end;
+  if (MakeChild(job, command, &state.sink, {&state.output, TakeOutput}, child)) {
+    end = RunPipedChild(child);
+  }
+  return FinishFileRun(job, state, end);
+}
+
+bool NoteSaid(void* context, const char*, std::size_t) {
+  *static_cast<bool*>(context) = true;
+  return true;
 }
 
 }  // namespace
@@ -149,23 +203,9 @@ void AddLocalUser(GpgCommand& command, const Job& job) {
 }
 
 ChildEnd RunGpg(const Job& job, GpgCommand& command, GpgStatus* status, ByteSink output) {
-  // A command run again for another try is already closed.
-  if (command.count == 0 || command.items[command.count - 1] != nullptr) {
-    AddArgument(command, nullptr);
-  }
-  if (command.overflow) {
-    ReportFailure("internal error: too many gpg arguments");
-    return {};
-  }
   StatusSink sink{{}, status};
   PipedChild child;
-  child.program = CString(job.gpg);
-  child.arguments = command.items;
-  child.output = output;
-  if (status != nullptr) {
-    child.status = {&sink, TakeStatus};
-    child.status_option = kStatusOption;
-  }
+  if (!MakeChild(job, command, status != nullptr ? &sink : nullptr, output, child)) return {};
   return RunPipedChild(child);
 }
 
@@ -187,7 +227,11 @@ bool ListKeysIn(const Job& job, const char* path, KeyListing& listing) {
 }
 
 bool ListKeysWith(const Job& job, GpgCommand& command, KeyListing& listing) {
-  return ReportStart(RunGpg(job, command, nullptr, {&listing, TakeKeyList}));
+  return ReportStart(RunListing(job, command, listing));
+}
+
+ChildEnd RunListing(const Job& job, GpgCommand& command, KeyListing& listing) {
+  return RunGpg(job, command, nullptr, {&listing, TakeKeyList});
 }
 
 bool ListPackets(const Job& job, const char* path, PacketFacts& facts) {
@@ -195,6 +239,33 @@ bool ListPackets(const Job& job, const char* path, PacketFacts& facts) {
   StartQuery(gpg, job);
   AddArguments(gpg, {"--batch", "--list-packets", "--", path});
   return ReportStart(RunGpg(job, gpg, nullptr, {&facts, TakePackets}));
+}
+
+bool RunBesideListing(const Job& job, GpgCommand& listing_command, KeyListing& listing,
+                      ChildEnd& listed, GpgCommand& command, ApartRun& apart) {
+  FileHandle made;
+  if (!CreateTemporaryBeside(View(job.output), made, apart.output.name)) {
+    ReportFailure("cannot create a file beside ", View(job.output));
+    return false;
+  }
+  TakeOutputFile(apart.output.file, made);
+  static FileRun state;
+  state = FileRun{};
+  StartFileRun(job, apart.output.file, kNoOutputLimit, state);
+  state.output.recipients = &apart.recipients;
+  PipedChild children[2];
+  ChildEnd ends[2];
+  const bool made_both =
+      MakeChild(job, command, &state.sink, {&state.output, TakeOutput}, children[0]) &&
+      MakeChild(job, listing_command, nullptr, {&listing, TakeKeyList}, children[1]);
+  children[0].apart = true;
+  children[0].error = {&apart.said, NoteSaid};
+  // The run first: it takes longer than the listing.
+  if (made_both) RunPipedChildren(children, 2, ends);
+  listed = ends[1];
+  apart.run = FinishFileRun(job, state, ends[0]);
+  apart.status = state.status;
+  return true;
 }
 
 bool RunWithTries(const Job& job, GpgCommand& command, std::uint64_t allowance, TriedOutput& output,
@@ -263,6 +334,10 @@ int RunIntoOutput(const Job& job, GpgCommand& command, FileCreate mode, std::uin
   GpgRun own;
   GpgRun& run = taken != nullptr ? *taken : own;
   if (!RunWithTries(job, command, allowance, output, run)) return kExitFailed;
+  return FinishOutput(job, output, run, mode);
+}
+
+int FinishOutput(const Job& job, TriedOutput& output, const GpgRun& run, FileCreate mode) {
   int result = kExitFailed;
   const bool keep = KeepRun(job, run, result);
   // Clear-signed text must not become writable by others through a umask

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pgp/encrypted_to.h"
 #include "pgp/gpg_status.h"
 #include "pgp/key_listing.h"
 #include "pgp/pgp_job.h"
@@ -66,6 +67,8 @@ ChildEnd RunGpg(const Job& job, GpgCommand& command, GpgStatus* status, ByteSink
 [[nodiscard]] bool ListKeysIn(const Job& job, const char* path, KeyListing& listing);
 // A listing command the caller built, its records into `listing`.
 [[nodiscard]] bool ListKeysWith(const Job& job, GpgCommand& command, KeyListing& listing);
+// The same, giving how the listing ended, unsaid.
+[[nodiscard]] ChildEnd RunListing(const Job& job, GpgCommand& command, KeyListing& listing);
 // The packets of a key file, as gpg reads them; false, said, when gpg did
 // not start.
 [[nodiscard]] bool ListPackets(const Job& job, const char* path, PacketFacts& facts);
@@ -98,6 +101,26 @@ struct TriedOutput {
 [[nodiscard]] bool RunWithTries(const Job& job, GpgCommand& command, std::uint64_t allowance,
                                 TriedOutput& output, GpgRun& run);
 
+// A run beside a listing, apart from the terminal: its one try's output in
+// a temporary file beside the job's output, whom that output is encrypted
+// to, its status lines, and whether it said anything on its standard error.
+struct ApartRun {
+  TriedOutput output;
+  GpgRun run;
+  EncryptedTo recipients;
+  GpgStatus status;
+  bool said = false;
+};
+
+// Runs the listing and `command` at once: the listing's records into
+// `listing` (how it ended into `listed`), `command` apart from the terminal,
+// with nothing to ask the user, its stdout into a new temporary file beside
+// the output. False when no temporary could be made, said; a command too
+// long to build runs nothing, said.
+[[nodiscard]] bool RunBesideListing(const Job& job, GpgCommand& listing_command,
+                                    KeyListing& listing, ChildEnd& listed, GpgCommand& command,
+                                    ApartRun& apart);
+
 // Runs gpg with its stdout into `file`, which stands at `start`, again while
 // the pass phrase was wrong and tries are left, a try's output cut off
 // before the next. A run that would write more than `allowance` bytes is
@@ -118,6 +141,13 @@ void RunIntoFileWithTries(const Job& job, GpgCommand& command, ByteFile& file, s
 // when it could not be written or put in place.
 [[nodiscard]] bool PlaceOutput(const Job& job, ByteFile& file, std::string_view temporary,
                                bool keep);
+
+// Ends a run's output, written into `output`: it takes the job's output's
+// place, durably, if the run is judged complete, else it is wiped and the
+// run's outcome said; gives the exit code. A shared output takes FILE's
+// mode, never wider than rw-r--r--; a private one, or one whose FILE is
+// gone, stays the owner's alone.
+int FinishOutput(const Job& job, TriedOutput& output, const GpgRun& run, FileCreate mode);
 
 // Runs gpg into a temporary file beside the output, which then takes the
 // output's place, durably, if the run is judged complete. A shared output

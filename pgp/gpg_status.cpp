@@ -46,6 +46,7 @@ constexpr WordName kWordNames[] = {
     {"TRUST_MARGINAL", StatusWord::kTrustMarginal},
     {"TRUST_FULLY", StatusWord::kTrustFully},
     {"TRUST_ULTIMATE", StatusWord::kTrustUltimate},
+    {"KEY_CONSIDERED", StatusWord::kKeyConsidered},
 };
 
 struct TrustWord {
@@ -188,6 +189,12 @@ void TakeArguments(StatusWord word, std::string_view rest, GpgStatus& status) {
     TakeImport(rest, status);
   } else if (word == StatusWord::kExported) {
     ++status.exported;
+  } else if (word == StatusWord::kKeyConsidered) {
+    const std::size_t index = status.considered_count++;
+    // A cut fingerprint would name another key.
+    if (index < kConsideredMax && !Assign(status.considered[index], TakeField(rest))) {
+      Clear(status.considered[index]);
+    }
   } else if (word == StatusWord::kInvRecp) {
     status.recipient_reason = ReadNumber(TakeField(rest));
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);

@@ -44,6 +44,7 @@ enum class StatusWord : unsigned char {
   kTrustMarginal,
   kTrustFully,
   kTrustUltimate,
+  kKeyConsidered,
   kCount,
 };
 
@@ -96,6 +97,9 @@ struct KeyImported {
   Text<64> fingerprint;
 };
 inline constexpr std::size_t kImportsMax = 8;
+// The keys an encryption's lookups may name, gpg 2.2 naming each twice:
+// each of eight recipients' and the signer's.
+inline constexpr std::size_t kConsideredMax = 18;
 
 struct GpgStatus {
   std::uint32_t seen = 0;      // one bit per StatusWord
@@ -109,6 +113,10 @@ struct GpgStatus {
   // DECRYPTION_INFO's: the message had no integrity protection (no MDC, no
   // AEAD), as PGP 2.x and gpg1 --rfc1991 sent them.
   bool unprotected = false;
+  // KEY_CONSIDERED: the primary keys gpg looked at for the names it was
+  // given, by their fingerprints.
+  Text<64> considered[kConsideredMax];
+  std::size_t considered_count = 0;  // past kConsideredMax too
   // Of several signatures the worst speaks: `worst` holds the worst of
   // those before `latest`, whose lines may still be coming.
   SignatureSeen worst;

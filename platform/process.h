@@ -57,12 +57,27 @@ struct PipedChild {
   // channel's number (a descriptor, or a handle on Windows), put right after
   // its own name.
   const char* status_option = nullptr;
+  // Apart from the terminal: its standard input is the null device, and what
+  // it writes on its standard error comes back through `error` (no `take`:
+  // dropped), so that it can neither take a key meant for another program
+  // nor write over the screen.
+  bool apart = false;
+  ByteSink error;
 };
 
-// Runs the child with its standard input and error on the terminal, reads
-// both pipes until the child has closed them, and waits for it; Ctrl-C and
-// Ctrl-\ are the child's meanwhile.
+// Runs the child with its standard input and error on the terminal (unless
+// it runs apart), reads its pipes until the child has closed them, and waits
+// for it; Ctrl-C and Ctrl-\ are the child's meanwhile.
 [[nodiscard]] ChildEnd RunPipedChild(const PipedChild& child);
+
+// The most piped children that run at once.
+inline constexpr std::size_t kPipedChildrenMax = 2;
+
+// Runs the children as RunPipedChild runs one, at once (on a host that cannot,
+// one after the other, in their order), and waits for them all: ends[i] is
+// how children[i] ended, not started where it could not be. A caught signal
+// ends every one that runs.
+void RunPipedChildren(const PipedChild* children, std::size_t count, ChildEnd* ends);
 
 // From now on a write past the file-size limit (ulimit -f) fails as a write,
 // with the error it gives, rather than end this process before it can remove

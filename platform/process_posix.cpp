@@ -67,10 +67,24 @@ struct Pipe {
 };
 
 // The pipes between this process and a child: what the child writes on its
-// standard output and on its status channel.
+// standard output, on its status channel and, apart from the terminal, on
+// its standard error.
 struct ChildPipes {
   Pipe output;
   Pipe status;
+  Pipe error;
+};
+
+// One child to start: its program, its arguments, its pipes and what takes
+// what comes through each.
+struct ChildStart {
+  const char* path = nullptr;
+  char* const* list = nullptr;
+  bool apart = false;  // standard input from the null device, standard error not the terminal
+  ChildPipes pipes;
+  ByteSink output;
+  ByteSink status;
+  ByteSink error;
 };
 
 void NoteSignal(int signal_number) {
@@ -192,7 +206,7 @@ void CloseEnd(int& fd) {
 }
 
 void ClosePipes(ChildPipes& pipes) {
-  for (Pipe* pipe : {&pipes.output, &pipes.status}) {
+  for (Pipe* pipe : {&pipes.output, &pipes.status, &pipes.error}) {
     CloseEnd(pipe->read);
     CloseEnd(pipe->write);
   }
@@ -233,15 +247,19 @@ bool RaiseEnd(int& fd) {
 }
 
 // What the child is started with: the signals it gets back as the system's
-// defaults, none blocked, and the pipes' ends placed on its standard output
-// and status channel, where their close-on-exec flag is cleared. Every other
-// descriptor of this process is close-on-exec.
+// defaults, none blocked, and the pipes' ends placed on its standard output,
+// status channel and standard error, where their close-on-exec flag is
+// cleared. Every other descriptor of this process is close-on-exec. A child
+// apart reads the null device, and writes its standard error there where no
+// pipe takes it.
 struct SpawnSetting {
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t actions;
 };
 
-bool FillSpawnSetting(const ChildPipes& pipes, SpawnSetting& setting) {
+constexpr const char* kNullDevice = "/dev/null";
+
+bool FillSpawnSetting(const ChildPipes& pipes, bool apart, SpawnSetting& setting) {
   sigset_t defaults;
   sigemptyset(&defaults);
   for (int signal_number : kCaughtSignals) sigaddset(&defaults, signal_number);
@@ -254,42 +272,62 @@ bool FillSpawnSetting(const ChildPipes& pipes, SpawnSetting& setting) {
       posix_spawnattr_setsigmask(&setting.attributes, &none) != 0) {
     return false;
   }
-  const Pipe* const placed[] = {&pipes.output, &pipes.status};
-  const int targets[] = {STDOUT_FILENO, kStatusDescriptor};
-  for (std::size_t i = 0; i < 2; ++i) {
+  const Pipe* const placed[] = {&pipes.output, &pipes.status, &pipes.error};
+  const int targets[] = {STDOUT_FILENO, kStatusDescriptor, STDERR_FILENO};
+  for (std::size_t i = 0; i < 3; ++i) {
     if (placed[i]->write < 0) continue;
     if (posix_spawn_file_actions_adddup2(&setting.actions, placed[i]->write, targets[i]) != 0) {
       return false;
     }
   }
-  return true;
+  if (!apart) return true;
+  if (posix_spawn_file_actions_addopen(&setting.actions, STDIN_FILENO, kNullDevice, O_RDONLY, 0) !=
+      0) {
+    return false;
+  }
+  return pipes.error.write >= 0 || posix_spawn_file_actions_addopen(&setting.actions, STDERR_FILENO,
+                                                                    kNullDevice, O_WRONLY, 0) == 0;
 }
 
 // Started without a copy of this process: the C library's spawn shares its
 // memory until the exec, and tells directly whether the exec failed.
-bool SpawnChild(const char* path, char* const* list, ChildPipes& pipes, pid_t& child) {
-  if (!RaiseEnd(pipes.output.write) || !RaiseEnd(pipes.status.write)) return false;
+bool SpawnChild(ChildStart& start, pid_t& child) {
+  ChildPipes& pipes = start.pipes;
+  if (!RaiseEnd(pipes.output.write) || !RaiseEnd(pipes.status.write) ||
+      !RaiseEnd(pipes.error.write)) {
+    return false;
+  }
   SpawnSetting setting;
   if (posix_spawnattr_init(&setting.attributes) != 0) return false;
   if (posix_spawn_file_actions_init(&setting.actions) != 0) {
     posix_spawnattr_destroy(&setting.attributes);
     return false;
   }
-  const bool started =
-      FillSpawnSetting(pipes, setting) &&
-      posix_spawn(&child, path, &setting.actions, &setting.attributes, list, environ) == 0;
+  const bool started = FillSpawnSetting(pipes, start.apart, setting) &&
+                       posix_spawn(&child, start.path, &setting.actions, &setting.attributes,
+                                   start.list, environ) == 0;
   posix_spawn_file_actions_destroy(&setting.actions);
   posix_spawnattr_destroy(&setting.attributes);
   return started;
 }
 
+// A child that runs, and whether it has been told to end.
+struct Running {
+  pid_t pid = -1;
+  bool ended = false;
+};
+
 struct Drain {
-  int& fd;
+  int* fd = nullptr;
   ByteSink sink;
+  Running* child = nullptr;
   bool large = false;  // a child's output, which may stream
   std::size_t taken = 0;
   std::size_t capacity = 0;  // what the pipe holds, once grown
 };
+
+// Every pipe of every child that runs at once, and the signal wake-up.
+constexpr std::size_t kDrainsMax = 3 * kPipedChildrenMax;
 
 // A child that streams a large output (gpg writes 8 KiB at a time) would wake
 // this process for every write. Once this much has come, each read is
@@ -306,7 +344,8 @@ constexpr long kLongestPause = 1000 * 1000;
 
 struct FillPause {
   long nanoseconds = kFirstPause;
-  int ended = -2;  // a descriptor readable once the child has ended; opened when first needed
+  int ended = -2;    // a descriptor readable once the child has ended; opened when first needed
+  pid_t child = -1;  // the one child that streams
 };
 
 // True when a pause is due after a read of `size` bytes from a pipe that
@@ -327,8 +366,8 @@ bool FitPause(FillPause& pause, std::size_t size, std::size_t capacity) {
 // A signal cuts the pause short; where the system cannot tell of the
 // child's end, it lasts its length. pselect, since poll counts whole
 // milliseconds; its set holds descriptors below FD_SETSIZE only.
-void PauseForFill(FillPause& pause, pid_t child) {
-  if (pause.ended == -2) pause.ended = WatchChildEnd(child);
+void PauseForFill(FillPause& pause) {
+  if (pause.ended == -2) pause.ended = WatchChildEnd(pause.child);
   const timespec length = {0, pause.nanoseconds};
   if (pause.ended < 0 || pause.ended >= FD_SETSIZE) {
     nanosleep(&length, nullptr);
@@ -340,20 +379,24 @@ void PauseForFill(FillPause& pause, pid_t child) {
   pselect(pause.ended + 1, &ended, nullptr, nullptr, &length, nullptr);
 }
 
-// Reads both pipes until both are closed, so that neither can fill and stall
-// the child; a caught signal ends the child meanwhile.
-void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
+void EndChildrenIfCaught(Running* children, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) EndChildIfCaught(children[i].pid, children[i].ended);
+}
+
+// Reads every pipe until all are closed, so that none can fill and stall its
+// child; a caught signal ends the children meanwhile.
+void DrainPipes(Drain* drains, std::size_t count, Running* children, std::size_t child_count) {
   // As large as a pipe holds, so that one read takes all the child wrote.
   static char buffer[kPipeSize];
   FillPause pause;
   for (;;) {
-    pollfd polls[3];
-    Drain* polled[2];
+    pollfd polls[kDrainsMax + 1];
+    Drain* polled[kDrainsMax];
     nfds_t open = 0;
-    for (Drain& drain : drains) {
-      if (drain.fd < 0) continue;
-      polls[open] = {drain.fd, POLLIN, 0};
-      polled[open++] = &drain;
+    for (std::size_t d = 0; d < count; ++d) {
+      if (*drains[d].fd < 0) continue;
+      polls[open] = {*drains[d].fd, POLLIN, 0};
+      polled[open++] = &drains[d];
     }
     if (open == 0) break;
     nfds_t watched = open;
@@ -361,7 +404,7 @@ void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
     const int ready = poll(polls, watched, -1);
     // Emptied only when a signal wrote to it, not after every read.
     if (ready > 0 && watched > open && polls[open].revents != 0) EmptyWake();
-    EndChildIfCaught(child, ended);
+    EndChildrenIfCaught(children, child_count);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
@@ -369,30 +412,31 @@ void DrainPipes(Drain (&drains)[2], pid_t child, bool& ended) {
     bool streaming = false;
     for (nfds_t p = 0; p < open; ++p) {
       if (polls[p].revents == 0) continue;
-      const ssize_t got = read(polled[p]->fd, buffer, sizeof buffer);
+      Drain& drain = *polled[p];
+      const ssize_t got = read(*drain.fd, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
-        CloseEnd(polled[p]->fd);
+        CloseEnd(*drain.fd);
         continue;
       }
       const auto size = static_cast<std::size_t>(got);
-      Drain& drain = *polled[p];
       if (!drain.sink.take(drain.sink.context, buffer, size)) {
         // What it would write next is not wanted: it ends now, not at its
         // output's end, which a small input may put far off.
-        EndChild(child, ended);
-        CloseEnd(drain.fd);
+        EndChild(drain.child->pid, drain.child->ended);
+        CloseEnd(*drain.fd);
         continue;
       }
       drain.taken += size;
       if (!drain.large) continue;
       if (drain.capacity == 0 && drain.taken >= kGrowPipeAfter)
-        drain.capacity = GrowOutputPipe(drain.fd);
-      if (drain.taken >= kStreamingAfter) {
+        drain.capacity = GrowOutputPipe(*drain.fd);
+      if (drain.taken >= kStreamingAfter && (pause.child < 0 || pause.child == drain.child->pid)) {
+        pause.child = drain.child->pid;
         streaming = FitPause(pause, size, drain.capacity) || streaming;
       }
     }
-    if (streaming) PauseForFill(pause, child);
+    if (streaming) PauseForFill(pause);
   }
   if (pause.ended >= 0) close(pause.ended);
 }
@@ -427,31 +471,64 @@ void RestoreKeyboardSignals(const SavedSignals& saved) {
   sigaction(SIGQUIT, &saved.quit, nullptr);
 }
 
-// Starts the child, takes what it writes to the pipes, and waits for it.
-ChildEnd RunChild(const char* path, char* const* list, ChildPipes& pipes, ByteSink output,
-                  ByteSink status) {
+// Each child's pipes that it writes to, with what takes them; the ends this
+// process reads stay.
+void AddDrains(ChildStart& start, Running& child, Drain* drains, std::size_t& count) {
+  Pipe* const pipes[] = {&start.pipes.output, &start.pipes.status, &start.pipes.error};
+  const ByteSink sinks[] = {start.output, start.status, start.error};
+  for (std::size_t i = 0; i < 3; ++i) {
+    CloseEnd(pipes[i]->write);
+    if (pipes[i]->read >= 0) drains[count++] = {&pipes[i]->read, sinks[i], &child, i == 0, 0, 0};
+  }
+}
+
+// Starts the children, takes what they write to the pipes, and waits for
+// them all.
+void RunChildren(ChildStart* starts, std::size_t count, ChildEnd* ends) {
+  for (std::size_t i = 0; i < count; ++i) ends[i] = {};
   // Once a signal has been caught, nothing new starts.
   if (g_caught != 0) {
-    ClosePipes(pipes);
-    return {};
+    for (std::size_t i = 0; i < count; ++i) ClosePipes(starts[i].pipes);
+    return;
   }
   SavedSignals saved;
   IgnoreKeyboardSignals(saved);
-  pid_t child = -1;
-  const bool started = SpawnChild(path, list, pipes, child);
-  CloseEnd(pipes.output.write);
-  CloseEnd(pipes.status.write);
-  ChildEnd end;
-  if (started) {
-    Drain drains[] = {{pipes.output.read, output, true, 0, 0},
-                      {pipes.status.read, status, false, 0, 0}};
-    bool ended = false;
-    DrainPipes(drains, child, ended);
-    end = WaitForChild(child, ended);
+  Running children[kPipedChildrenMax];
+  Drain drains[kDrainsMax];
+  std::size_t drain_count = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!SpawnChild(starts[i], children[i].pid)) {
+      children[i].pid = -1;
+      ClosePipes(starts[i].pipes);
+      continue;
+    }
+    AddDrains(starts[i], children[i], drains, drain_count);
   }
-  ClosePipes(pipes);
+  DrainPipes(drains, drain_count, children, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (children[i].pid >= 0) ends[i] = WaitForChild(children[i].pid, children[i].ended);
+    ClosePipes(starts[i].pipes);
+  }
   RestoreKeyboardSignals(saved);
-  return end;
+}
+
+// A piped child's start: its arguments listed, its pipes opened. False when
+// either cannot be, and nothing is open.
+bool PrepareStart(const PipedChild& child, ChildArguments& arguments, ChildStart& start) {
+  if (child.program == nullptr || !ListArguments(child, arguments)) return false;
+  start.path = child.program;
+  start.list = arguments.list;
+  start.apart = child.apart;
+  start.output = child.output;
+  start.status = child.status;
+  start.error = child.error;
+  if ((child.output.take == nullptr || OpenPipe(start.pipes.output)) &&
+      (child.status.take == nullptr || OpenPipe(start.pipes.status)) &&
+      (!child.apart || child.error.take == nullptr || OpenPipe(start.pipes.error))) {
+    return true;
+  }
+  ClosePipes(start.pipes);
+  return false;
 }
 
 }  // namespace
@@ -473,20 +550,35 @@ ChildEnd RunProgram(std::string_view path, std::string_view tail) {
   if (!FindProgram(path, program)) return {};
   // A tail longer than a text could only reach the child cut.
   if (!SplitWords(program.bytes, tail, arguments)) return {false, false, -1, false};
-  ChildPipes pipes;
-  return RunChild(program.bytes, arguments.list, pipes, {}, {});
+  ChildStart start;
+  start.path = program.bytes;
+  start.list = arguments.list;
+  ChildEnd end;
+  RunChildren(&start, 1, &end);
+  return end;
 }
 
 ChildEnd RunPipedChild(const PipedChild& child) {
-  ChildArguments arguments;
-  if (child.program == nullptr || !ListArguments(child, arguments)) return {};
-  ChildPipes pipes;
-  if ((child.output.take != nullptr && !OpenPipe(pipes.output)) ||
-      (child.status.take != nullptr && !OpenPipe(pipes.status))) {
-    ClosePipes(pipes);
-    return {};
+  ChildEnd end;
+  RunPipedChildren(&child, 1, &end);
+  return end;
+}
+
+void RunPipedChildren(const PipedChild* children, std::size_t count, ChildEnd* ends) {
+  static ChildArguments arguments[kPipedChildrenMax];
+  ChildStart starts[kPipedChildrenMax];
+  ChildEnd started_ends[kPipedChildrenMax];
+  std::size_t places[kPipedChildrenMax];
+  for (std::size_t i = 0; i < count; ++i) ends[i] = {};
+  if (count > kPipedChildrenMax) return;
+  // One that cannot be prepared does not start; the others do.
+  std::size_t prepared = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!PrepareStart(children[i], arguments[prepared], starts[prepared])) continue;
+    places[prepared++] = i;
   }
-  return RunChild(child.program, arguments.list, pipes, child.output, child.status);
+  RunChildren(starts, prepared, started_ends);
+  for (std::size_t i = 0; i < prepared; ++i) ends[places[i]] = started_ends[i];
 }
 
 void FailWritesPastSizeLimit() {

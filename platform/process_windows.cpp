@@ -161,9 +161,9 @@ void DrainSome(Drain& drain, HANDLE process) {
   }
 }
 
-// Reads both pipes until both are closed, so that neither can fill and stall
-// the child.
-void DrainPipes(Drain (&drains)[2], HANDLE process) {
+// Reads the pipes until all are closed, so that none can fill and stall the
+// child.
+void DrainPipes(Drain (&drains)[3], HANDLE process) {
   for (;;) {
     bool open = false;
     for (Drain& drain : drains) {
@@ -242,13 +242,31 @@ void WriteError(std::string_view text) {
             nullptr);
 }
 
+// The null device, inherited by a child apart from the console.
+HANDLE OpenNullDevice(DWORD access) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE device = CreateFileA("NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+  return device == INVALID_HANDLE_VALUE ? nullptr : device;
+}
+
 ChildEnd RunPipedChild(const PipedChild& child) {
   Pipe output;
   Pipe status;
-  if ((child.output.take != nullptr && !OpenPipe(output)) ||
-      (child.status.take != nullptr && !OpenPipe(status))) {
+  Pipe error;
+  HANDLE null_input = child.apart ? OpenNullDevice(GENERIC_READ) : nullptr;
+  HANDLE null_error =
+      child.apart && child.error.take == nullptr ? OpenNullDevice(GENERIC_WRITE) : nullptr;
+  const bool apart_ready = !child.apart || (null_input != nullptr &&
+                                            (child.error.take != nullptr || null_error != nullptr));
+  if (!apart_ready || (child.output.take != nullptr && !OpenPipe(output)) ||
+      (child.status.take != nullptr && !OpenPipe(status)) ||
+      (child.apart && child.error.take != nullptr && !OpenPipe(error))) {
     ClosePipe(output);
     ClosePipe(status);
+    ClosePipe(error);
+    CloseEnd(null_input);
+    CloseEnd(null_error);
     return {};
   }
   ChildEnd end;
@@ -258,9 +276,11 @@ ChildEnd RunPipedChild(const PipedChild& child) {
     std::memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = child.apart ? null_input : GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output.write != nullptr ? output.write : GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = !child.apart             ? GetStdHandle(STD_ERROR_HANDLE)
+                        : error.write != nullptr ? error.write
+                                                 : null_error;
     PROCESS_INFORMATION process;
     std::memset(&process, 0, sizeof process);
     SetConsoleCtrlHandler(SurviveBreak, TRUE);
@@ -269,7 +289,11 @@ ChildEnd RunPipedChild(const PipedChild& child) {
       // Only the child's ends stay open for writing, so the pipes close with it.
       CloseEnd(output.write);
       CloseEnd(status.write);
-      Drain drains[] = {{output.read, child.output}, {status.read, child.status}};
+      CloseEnd(error.write);
+      CloseEnd(null_input);
+      CloseEnd(null_error);
+      Drain drains[] = {
+          {output.read, child.output}, {status.read, child.status}, {error.read, child.error}};
       DrainPipes(drains, process.hProcess);
       end = WaitForChild(process);
     }
@@ -277,7 +301,18 @@ ChildEnd RunPipedChild(const PipedChild& child) {
   }
   ClosePipe(output);
   ClosePipe(status);
+  ClosePipe(error);
+  CloseEnd(null_input);
+  CloseEnd(null_error);
   return end;
+}
+
+// One after the other: a Windows child inherits every handle made
+// inheritable meanwhile, another child's pipe ends among them.
+void RunPipedChildren(const PipedChild* children, std::size_t count, ChildEnd* ends) {
+  for (std::size_t i = 0; i < count; ++i) ends[i] = {};
+  if (count > kPipedChildrenMax) return;
+  for (std::size_t i = 0; i < count; ++i) ends[i] = RunPipedChild(children[i]);
 }
 
 // The console's close and Ctrl-Break events end a Windows process as before;

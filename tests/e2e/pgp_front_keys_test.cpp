@@ -149,6 +149,94 @@ TEST_F(PgpFrontKeysTest, TheSenderCanReadTheirOwnEncryptedReply) {
   EXPECT_NE(Pgp(alice_, {"work.tmp"}).exit_code, 0);
 }
 
+// Encrypt runs gpg for the names as given at once with the listing of their
+// keys, and keeps what that run wrote only where it is encrypted to exactly
+// the keys the listing chose. Where it is not (the sender's name is also on
+// an impostor's key, first in the ring, which gpg took for encrypt to self;
+// gpg.conf hides the key IDs), it is wiped and gpg runs again for the chosen
+// keys by fingerprint; where a name means two keys, nothing is encrypted and
+// nothing left. Each reply reads for the recipient and the sender alone.
+TEST_F(PgpFrontKeysTest, TheRunForTheNamesIsKeptOnlyWhereItIsForTheChosenKeys) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to count gpg's runs";
+  KeyRing& carol = MakeRing("carol", "Carol Example <carol@example.org>");
+  KeyRing& mallory = MakeRing("mallory", "Alice Example <alice@example.org>");
+  KeyRing& other = MakeRing("other", "Carol Example <carol@example.org>");
+  alice_.Import(carol.ExportKey("carol@example.org"));
+  // Mallory's key first, then Alice's own, made although one gives her name.
+  KeyRing& fooled = MakeRing("fooled", "");
+  fooled.Import(mallory.ExportKey("alice@example.org"));
+  const std::vector<std::string> phrase = {"--pinentry-mode", "loopback", "--passphrase", ""};
+  std::vector<std::string> make = phrase;
+  make.insert(make.end(), {"--yes", "--quick-gen-key", "Alice Example <alice@example.org>",
+                           "ed25519", "sign", "0"});
+  ASSERT_EQ(fooled.Gpg(make).exit_code, 0);
+  const std::string own = fooled.Gpg({"--with-colons", "--list-secret-keys"}).out;
+  const std::size_t fpr = own.find("\nfpr:");
+  ASSERT_NE(fpr, std::string::npos) << own;
+  const std::size_t start = own.find_first_not_of(':', fpr + 5);
+  std::vector<std::string> add = phrase;
+  add.insert(add.end(), {"--quick-add-key", own.substr(start, own.find(':', start) - start),
+                         "cv25519", "encr", "0"});
+  ASSERT_EQ(fooled.Gpg(add).exit_code, 0);
+  fooled.Import(carol.ExportKey("carol@example.org"));
+  KeyRing& doubled = MakeRing("doubled", "Alice Example <alice@example.org>");
+  doubled.Import(carol.ExportKey("carol@example.org"));
+  doubled.Import(other.ExportKey("carol@example.org"));
+  KeyRing& hiding = MakeRing("hiding", "Alice Example <alice@example.org>");
+  hiding.Import(carol.ExportKey("carol@example.org"));
+  WriteFile(hiding.home / "gpg.conf", "trust-model always\nthrow-keyids\n");
+  struct Case {
+    const char* what;
+    const KeyRing* sender;
+    std::size_t gpg_runs;
+    std::vector<const KeyRing*> can;
+    std::vector<const KeyRing*> cannot;
+  };
+  const Case cases[] = {
+      {"kept", &alice_, 2, {&alice_, &carol}, {&mallory, &other}},
+      {"an impostor of the sender first", &fooled, 3, {&fooled, &carol}, {&mallory, &other}},
+      {"key IDs hidden", &hiding, 3, {&hiding, &carol}, {&mallory, &other}},
+      {"a name for two keys", &doubled, 2, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(root_ / "ABCD.001", kMessage);
+    fs::remove(root_ / "ABCD.asc");
+    const Result run =
+        RunProgram({"strace",
+                    {"-f", "-qq", "-e", "trace=execve", "-o", (root_ / "trace").string(), PGP_BIN,
+                     "-seaw", "ABCD.001", "carol@example.org", "-u", "Alice"},
+                    root_.string(),
+                    TracedEnv(*c.sender),
+                    ""});
+    const std::string trace = ReadFile(root_ / "trace");
+    EXPECT_EQ(e2e::Count(trace, "/gpg\", ["), c.gpg_runs) << trace;
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      if (entry.path().filename().string().rfind("ABCD.", 0) == 0) {
+        made.push_back(entry.path().filename().string());
+      }
+    }
+    if (c.can.empty()) {
+      EXPECT_EQ(run.exit_code, 1) << run.err;
+      EXPECT_NE(run.err.find("pgp: carol@example.org may mean 2 keys"), std::string::npos)
+          << run.err;
+      EXPECT_EQ(made, std::vector<std::string>{"ABCD.001"}) << "no output, no temporary";
+      EXPECT_EQ(ReadFile(root_ / "ABCD.001"), kMessage);
+      continue;
+    }
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(made, std::vector<std::string>{"ABCD.asc"}) << "the plain text wiped, no temporary";
+    const std::string reply = (root_ / "ABCD.asc").string();
+    for (const KeyRing* ring : c.can) {
+      EXPECT_EQ(ring->Output({"--decrypt", reply}), kMessage) << ring->home;
+    }
+    for (const KeyRing* ring : c.cannot) {
+      EXPECT_EQ(ring->Gpg({"--decrypt", reply}).exit_code, 2) << ring->home;
+    }
+  }
+}
+
 // A key that can only sign still encrypts for the recipient, and says so.
 TEST_F(PgpFrontKeysTest, ASigningOnlyKeyEncryptsForTheRecipientAlone) {
   KeyRing& carol = MakeRing("carol", "Carol Example <carol@example.org>");

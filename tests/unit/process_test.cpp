@@ -411,6 +411,59 @@ TEST_F(RunPipedChildTest, TheChildHoldsNoDescriptorOfThisProcess) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// Two children run at once: the first waits for a mark the second makes,
+// and would wait in vain if they ran one after the other. The first runs
+// apart from the terminal: it reads the null device, not this process's
+// input, and its standard error comes back through its own pipe.
+TEST_F(RunPipedChildTest, RunsTwoAtOnceAndOneApartFromTheTerminal) {
+  const std::string mark = folder_ / "mark";
+  const std::string waiter =
+      "echo in:$(readlink /proc/self/fd/0); echo said >&2; i=0; "
+      "while [ ! -e '" +
+      mark +
+      "' ] && [ $i -lt 500 ]; do sleep 0.01; "
+      "i=$((i+1)); done; [ -e '" +
+      mark + "' ] && echo met";
+  const std::string maker = "touch '" + mark + "'; echo made";
+  const pid_t tester = fork();
+  ASSERT_GE(tester, 0);
+  if (tester == 0) {
+    // This process's input and error are pipes, which a child on the
+    // terminal would share.
+    int input[2];
+    int error[2];
+    if (pipe(input) != 0 || pipe(error) != 0) _exit(2);
+    dup2(input[0], STDIN_FILENO);
+    dup2(error[1], STDERR_FILENO);
+    const char* const waits[] = {"sh", "-c", waiter.c_str(), nullptr};
+    const char* const makes[] = {"sh", "-c", maker.c_str(), nullptr};
+    std::string out[2];
+    std::string said;
+    PipedChild children[2];
+    children[0].program = "/bin/sh";
+    children[0].arguments = waits;
+    children[0].output = {&out[0], Take};
+    children[0].apart = true;
+    children[0].error = {&said, Take};
+    children[1].program = "/bin/sh";
+    children[1].arguments = makes;
+    children[1].output = {&out[1], Take};
+    ChildEnd ends[2];
+    RunPipedChildren(children, 2, ends);
+    const bool both =
+        ends[0].exited && ends[0].exit_code == 0 && ends[1].exited && ends[1].exit_code == 0;
+    const bool right = out[0] == "in:/dev/null\nmet\n" && said == "said\n" && out[1] == "made\n";
+    if (!both || !right) {
+      std::fprintf(stdout, "first: %s|%s second: %s\n", out[0].c_str(), said.c_str(),
+                   out[1].c_str());
+    }
+    _exit(both && right ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(tester, &status, 0), tester);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(RunPipedChildTest, TellsTheExitCodeAndWhatCouldNotStart) {
   ChildEnd end = Run({"gpg", "--unknown"}, true, true);
   EXPECT_TRUE(end.started && end.exited);
