@@ -7,7 +7,8 @@ PREFIX is where the programs are installed, BENCH_BUILD the Release build
 with the benchmarks (bench/), WORK a folder to work in (removed after). Each
 block of DOCUMENT between "<!-- figures:NAME -->" and "<!-- /figures:NAME -->"
 is replaced by what was measured now: the guards, the staging, the rewrite,
-the key presses, the memory, the front and the first frame.
+the key presses, Encrypt against its floor, the memory, the front and the
+first frame.
 """
 import datetime
 import os
@@ -69,22 +70,33 @@ def floor_block(title, times, floor, runs, state):
     return rows, text, median
 
 
-def measure_keys(prefix, work, runs):
+def measure_keys(prefix, bench, work, runs):
     mailwax = os.path.join(prefix, "bin", "mailwax")
     front_folder = os.path.join(prefix, "libexec", "mailwax")
+    yardstick = os.path.join(bench, "yardstick")
     state = load()
     rows = [f"{runs} rounds, {state}.", "",
             "| command | reply | mailwax, key press to menu back, s | the same gpg command by hand, s "
             "| mailwax / gpg |", "|---|---|---|---|---|"]
     names = {"S": "S (clear-sign)", "E": "E (sign and encrypt)", "D": "D (decrypt)"}
-    results = {kib: real_program.keys(work, runs, mailwax, front_folder, kib) for kib in (4, 100)}
+    results = {kib: real_program.keys(work, runs, mailwax, front_folder, kib, yardstick)
+               for kib in (4, 100)}
     for command in ("S", "E", "D"):
         for kib, by_command in results.items():
             times = by_command[command]
             text, _ = ratio(times["mailwax"], times["gpg"])
             rows.append(f"| {names[command]} | {kib} KiB | {seconds(times['mailwax'])} "
                         f"| {seconds(times['gpg'])} | {text} |")
-    return rows
+    encrypt = [f"{runs} rounds, {state}, in the same rounds as the table above.", "",
+               "| reply | E, key press to menu back, s | `gpg -s -e` by hand, s | encrypt floor, s "
+               "| E / gpg | floor / gpg | E / floor |", "|---|---|---|---|---|---|---|"]
+    for kib, by_command in results.items():
+        times = by_command["E"]
+        cells = [ratio(times[a], times[b])[0]
+                 for a, b in (("mailwax", "gpg"), ("floor", "gpg"), ("mailwax", "floor"))]
+        encrypt.append(f"| {kib} KiB | {seconds(times['mailwax'])} | {seconds(times['gpg'])} "
+                       f"| {seconds(times['floor'])} | " + " | ".join(cells) + " |")
+    return rows, encrypt
 
 
 def measure_memory(prefix, work):
@@ -186,7 +198,7 @@ def measure_all(prefix, bench, work, document, runs):
         "key press of D to PGP's start", staged, "two writes", runs, state)
     rewrite_rows, rewrite_text, rewrite_median = floor_block(
         "PGP's end to the menu back after S", rewritten, "durable copy", runs, state)
-    key_rows = measure_keys(prefix, os.path.join(work, "k"), runs)
+    key_rows, encrypt_rows = measure_keys(prefix, bench, os.path.join(work, "k"), runs)
     memory_rows, peaks = measure_memory(prefix, os.path.join(work, "m"))
     front_rows, front_guards = measure_front(prefix, bench, os.path.join(work, "f"), runs)
     start_rows, asked, never = measure_start(prefix, bench, runs)
@@ -215,8 +227,8 @@ def measure_all(prefix, bench, work, document, runs):
         f"{met(max(large_sign[0][1], large_decrypt[0][1]) <= 1.1)} |",
     ]
     put_blocks(document, {"guards": guards, "staging": staging_rows, "rewrite": rewrite_rows,
-                          "keys": key_rows, "memory": memory_rows, "front": front_rows,
-                          "start": start_rows})
+                          "keys": key_rows, "encrypt": encrypt_rows, "memory": memory_rows,
+                          "front": front_rows, "start": start_rows})
     print("\n".join(guards))
 
 

@@ -10,11 +10,15 @@ real_program.py rewrite WORK MIB RUNS PGP_MARK YARDSTICK LABEL=MAILWAX...
     From the end of PGP's work for Sign (the stand-in puts a prepared armored
     file in place by a rename) to the menu back: the rewrite, against the
     durable copy started as a program.
-real_program.py keys WORK RUNS MAILWAX FRONT_DIR KIB...
+real_program.py keys WORK RUNS MAILWAX FRONT_DIR [--floor=YARDSTICK] KIB...
     From the key press to the menu back, for Sign, Encrypt (from the Enter
     after the recipient) and Decrypt (the key it asks for before the editor,
     /bin/true, pressed as soon as it asks), with the real front and gpg on
-    replies of KIB KiB, against the same gpg commands run by hand.
+    replies of KIB KiB, against the same gpg commands run by hand; with
+    --floor, Encrypt also against its floor (`yardstick encrypt-floor`): gpg
+    signing and encrypting for the recipient and the sender's own key, run
+    by a program of its own that makes the output durable, wipes the plain
+    text, and rewrites the reply from the output durably.
 
 Each LABEL=MAILWAX is a mailwax to time (two builds side by side, say). Each
 round runs every command once, the first moving on by one each round; before
@@ -239,10 +243,11 @@ def make_friend(home):
     gpg(home, "--passphrase", "", "--quick-add-key", fpr, "cv25519", "encr", "never")
 
 
-def keys(work, runs, mailwax, front_folder, kib):
+def keys(work, runs, mailwax, front_folder, kib, yardstick=None):
     """Key press to menu back for Sign, Encrypt and Decrypt on a reply of
-    `kib` KiB, each beside gpg run by hand on the same text; gives
-    {command: {label: seconds per round}}."""
+    `kib` KiB, each beside gpg run by hand on the same text, Encrypt beside
+    its floor too where `yardstick` is given; gives {command: {label:
+    seconds per round}}."""
     home = os.path.join(work, "gnupg")
     make_ring(home)
     make_friend(home)
@@ -290,12 +295,19 @@ def keys(work, runs, mailwax, front_folder, kib):
         return lambda: run_timed([gpg_path, "--batch", "--yes", "--output", out, *arguments],
                                  gpg_env)
 
+    recipient = FRIEND.split("<")[1].rstrip(">")
+    floor_message, floor_armored = os.path.join(hand, "FLOOR.001"), os.path.join(hand, "FLOOR.asc")
+    encrypt_floor = lambda: run_timed(
+        [yardstick, "encrypt-floor", floor_message, floor_armored, gpg_path, "--batch", "--yes",
+         "--local-user", ME, "--recipient", recipient, "--encrypt-to", ME, "--sign", "--encrypt",
+         "--armor", "--output", "-", floor_message], gpg_env)
     cases = {
         "S": (plain, [("mailwax", press(b"s")),
                       ("gpg", gpg_by_hand("--local-user", ME, "--clearsign", by_hand))]),
-        "E": (plain, [("mailwax", press(b"e", FRIEND.split("<")[1].rstrip(">").encode() + b"\r")),
+        "E": (plain, [("mailwax", press(b"e", recipient.encode() + b"\r")),
                       ("gpg", gpg_by_hand("--local-user", ME, "--recipient", FRIEND,
-                                          "--sign", "--encrypt", "--armor", by_hand))]),
+                                          "--sign", "--encrypt", "--armor", by_hand))]
+              + ([("floor", encrypt_floor)] if yardstick else [])),
         "D": (quoted, [("mailwax", press(b"d")),
                        ("gpg", gpg_by_hand("--decrypt", secret))]),
     }
@@ -305,8 +317,9 @@ def keys(work, runs, mailwax, front_folder, kib):
     try:
         for command, (text, commands) in cases.items():
             def reset(text=text):
-                folder.put_back(text, out)
+                folder.put_back(text, out, floor_armored)
                 copy(plain, by_hand)
+                copy(plain, floor_message)
                 sync(hand)
             results[command] = alternate(commands, runs, reset)
     finally:
@@ -346,8 +359,13 @@ def main():
                              floor)
         elif step == "keys":
             runs, mailwax, front_folder = int(sys.argv[3]), os.path.abspath(sys.argv[4]), sys.argv[5]
-            for kib in [int(k) for k in sys.argv[6:]] or [4, 100]:
-                for command, times in keys(work, runs, mailwax, front_folder, kib).items():
+            rest = sys.argv[6:]
+            yardstick = None
+            if rest and rest[0].startswith("--floor="):
+                yardstick = os.path.abspath(rest.pop(0).split("=", 1)[1])
+            for kib in [int(k) for k in rest] or [4, 100]:
+                for command, times in keys(work, runs, mailwax, front_folder, kib,
+                                           yardstick).items():
                     print_comparison(f"{kib} KiB, {command}: key press to menu back, {runs} "
                                      "rounds; seconds", times, "gpg")
         else:

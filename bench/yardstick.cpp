@@ -15,6 +15,16 @@
 //                                    to start and finish (on a large output
 //                                    it is no floor: it reads every write as
 //                                    it comes and syncs all at the end)
+//   yardstick encrypt-floor MESSAGE ARMORED PROGRAM ARG...
+//                                    the spawn floor into ARMORED; then
+//                                    MESSAGE overwritten with zeros, synced,
+//                                    removed; then ARMORED copied durably
+//                                    into MESSAGE's place, and removed: the
+//                                    file work of any Encrypt whose front is
+//                                    a program of its own that runs gpg,
+//                                    wipes the plain text only once the
+//                                    armored output is durable, and whose
+//                                    reply is rewritten from it durably
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -134,6 +144,26 @@ int SpawnFloor(const char* target, char** program) {
   return PutInPlace(to, beside, target) ? 0 : 1;
 }
 
+// Zeros over every byte of the file, synced, then its name removed.
+bool Wipe(const char* name) {
+  int fd = open(name, O_WRONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) return false;
+  std::memset(g_buffer, 0, kBuffer);
+  for (off_t left = info.st_size; left > 0;) {
+    const std::size_t piece =
+        left < static_cast<off_t>(kBuffer) ? static_cast<std::size_t>(left) : kBuffer;
+    if (!WriteAll(fd, g_buffer, piece)) return false;
+    left -= static_cast<off_t>(piece);
+  }
+  return fsync(fd) == 0 && close(fd) == 0 && unlink(name) == 0;
+}
+
+int EncryptFloor(const char* message, const char* armored, char** program) {
+  if (SpawnFloor(armored, program) != 0 || !Wipe(message)) return 1;
+  return DurableCopy(armored, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,8 +172,12 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "durable-copy") == 0) return DurableCopy(argv[2], argv[3]);
   if (argc >= 4 && std::strcmp(argv[1], "spawn-floor") == 0) return SpawnFloor(argv[2], argv + 3);
+  if (argc >= 5 && std::strcmp(argv[1], "encrypt-floor") == 0) {
+    return EncryptFloor(argv[2], argv[3], argv + 4);
+  }
   std::fprintf(stderr,
                "usage: yardstick two-writes IN A B | durable-copy IN TARGET |"
-               " spawn-floor TARGET PROGRAM ARG...\n");
+               " spawn-floor TARGET PROGRAM ARG... |"
+               " encrypt-floor MESSAGE ARMORED PROGRAM ARG...\n");
   return 2;
 }
