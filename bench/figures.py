@@ -87,7 +87,7 @@ def measure_keys(prefix, bench, work, runs):
             text, _ = ratio(times["mailwax"], times["gpg"])
             rows.append(f"| {names[command]} | {kib} KiB | {seconds(times['mailwax'])} "
                         f"| {seconds(times['gpg'])} | {text} |")
-    encrypt = [f"{runs} rounds, {state}, in the same rounds as the table above.", "",
+    encrypt = [f"{runs} rounds, {state}, in the same rounds as the key presses below.", "",
                "| reply | E, key press to menu back, s | `gpg -s -e` by hand, s | encrypt floor, s "
                "| E / gpg | floor / gpg | E / floor |", "|---|---|---|---|---|---|---|"]
     for kib, by_command in results.items():

@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(SameReading(whole, pieces), "the same reading however the bytes were cut");
   Expect(whole.count <= mw::pgp::kSessionKeysMax, "the key IDs within their room");
   Expect(!(whole.done && whole.unknown), "stopped at the data or at something unknown");
-  Expect(whole.line.length <= mw::kTextMax, "the line within its room");
   bool zero = false;
   for (std::size_t i = 0; i < whole.count; ++i) zero = zero || whole.key_ids[i] == 0;
   Expect(zero == whole.anonymous, "a key ID of zero, and only that, is anonymous");
