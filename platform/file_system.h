@@ -250,6 +250,11 @@ enum class Shielding : unsigned char {
 };
 [[nodiscard]] Shielding ShieldForChild(std::string_view name, const FileIdentity& expected,
                                        ShieldedFile& shield);
+// Puts back under `name`, in the current folder, a file that a run ended
+// while its child ran left shielded (in a folder of that user's own beside
+// it), and removes that folder; false where there is none, or where `name`
+// stands already. Never on hosts that shield in place.
+[[nodiscard]] bool TakeBackShielded(std::string_view name);
 // Makes the file's first folder the current one again, and removes the run's
 // own folder with the file in it, overwriting it (see RemovePrivateFolder);
 // where the file stayed in place, wipes it there (see WipeFile).

@@ -267,6 +267,45 @@ Shielding ShieldForChild(std::string_view name, const FileIdentity& expected,
   return same || !held ? Shielding::kFailed : Shielding::kSwapped;
 }
 
+// A folder named as ShieldForChild names them, of this user, reached
+// without a link, that holds the name as a plain file of this user: its file
+// goes back under the name, never over anything, and the folder, empty then,
+// goes too.
+bool TakeBackShielded(std::string_view name) {
+  Text<kTextMax> host;
+  if (!HostPath(name, host) || View(host).find('/') != std::string_view::npos) return false;
+  static EntryScan scan;
+  if (!StartEntryScanOn(scan, open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))) return false;
+  const std::size_t length = host.length + 1 + kUniqueEnding.size();
+  bool taken = false;
+  while (const char* entry = NextEntry(scan)) {
+    std::string_view found = entry;
+    if (found.size() != length || !found.starts_with(View(host)) || found[host.length] != '-') {
+      continue;
+    }
+    const int own = openat(scan.fd, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat folder {};
+    struct stat file {};
+    const bool kept = own >= 0 && fstat(own, &folder) == 0 && folder.st_uid == geteuid() &&
+                      fstatat(own, CString(host), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(file.st_mode) && file.st_uid == geteuid();
+    const NoReplaceRename renamed =
+        kept ? RenameWithoutReplacing(own, CString(host), scan.fd, CString(host))
+             : NoReplaceRename::kFailed;
+    taken = renamed == NoReplaceRename::kDone;
+    if (renamed == NoReplaceRename::kUnsupported) {
+      Text<kTextMax> inside;
+      taken = Assign(inside, found) && AppendChar(inside, '/') && Append(inside, View(host)) &&
+              RenameNoReplace(View(inside), View(host));
+    }
+    if (taken) (void)unlinkat(scan.fd, entry, AT_REMOVEDIR);
+    if (own >= 0) close(own);
+    if (taken) break;
+  }
+  EndEntryScan(scan);
+  return taken;
+}
+
 Wipe EndShield(std::string_view, ShieldedFile& shield) {
   if (shield.folder.native < 0) return Wipe::kFailed;
   if (fchdir(static_cast<int>(shield.beside.native)) != 0) {

@@ -15,6 +15,10 @@ Shielding ShieldForChild(std::string_view name, const FileIdentity& expected,
   return IdentifyOwnFile(name, now) && now == expected ? Shielding::kShielded : Shielding::kSwapped;
 }
 
+bool TakeBackShielded(std::string_view) {
+  return false;
+}
+
 Wipe EndShield(std::string_view name, ShieldedFile&) {
   if (WipeFile(name)) return Wipe::kWiped;
   return EntryExists(name) ? Wipe::kFailed : Wipe::kNotWiped;

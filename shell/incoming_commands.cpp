@@ -11,6 +11,9 @@ namespace {
 constexpr std::string_view kNoBlockLine =
     "No PGP block was found once each line lost its five-character quote prefix: a line such "
     "as \"> -----BEGIN PGP\" is quoted with another width.";
+// At most this many works that ended runs left shielded are put back at
+// once; the next command finds any others.
+constexpr int kLeftShieldsMax = 8;
 constexpr std::string_view kUnquotedBlockLine =
     "The reply's own PGP block is not quoted: D, V and G read a block quoted into the reply "
     "with a five-character prefix such as \" AB> \".";
@@ -76,8 +79,16 @@ bool StageAndRunPgp(ShellState& state, PgpRun run, Next& next) {
       next = ReportStagingFailed(state);
       return false;
   }
-  // Only a work that PGP writes in this run may be shown as its output.
-  if (run != PgpRun::kGetKey && !MoveAsideOldOutput(state, kPgpOutputName, next)) {
+  // Only a work that PGP writes in this run may be shown as its output; one
+  // that an ended run was showing, in a folder of its own, is put back to be
+  // moved aside too, where the user sees it.
+  bool aside = run == PgpRun::kGetKey || MoveAsideOldOutput(state, kPgpOutputName, next);
+  for (int left = 0; aside && run != PgpRun::kGetKey && left < kLeftShieldsMax &&
+                     TakeBackShielded(kPgpOutputName);
+       ++left) {
+    aside = MoveAsideOldOutput(state, kPgpOutputName, next);
+  }
+  if (!aside) {
     (void)RemoveWorkingFiles(false);
     return false;
   }

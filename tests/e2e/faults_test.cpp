@@ -756,6 +756,16 @@ const Place kPlaces[] = {
        ASSERT_TRUE(f.WaitUntilStepWaits(t)) << t.ScreenText();
      },
      false},
+    // work is then in the folder of the run's own it is shown from: the next
+    // Decrypt puts it back and keeps it aside as work.o01.
+    {"while Decrypt's editor shows work", [](StepFolder& f) { f.StepAsEditor(); },
+     [](Terminal& t, StepFolder& f) {
+       t.Send("d");
+       ASSERT_TRUE(t.WaitForText("Press any key to read the decrypted message.")) << t.ScreenText();
+       t.Send(" ");
+       ASSERT_TRUE(f.WaitUntilStepWaits(t)) << t.ScreenText();
+     },
+     false},
 };
 
 TEST(Signals, EndTheRunWithTheReplyIntactAndTheTerminalGivenBack) {
