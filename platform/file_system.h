@@ -169,7 +169,10 @@ enum class Wipe : unsigned char {
 struct HeldFolder {
   long long native = -1;
 };
-// Holds the folder of this user that `path` names, reached without a link.
+// Holds the folder this run has just made under `path` (CreatePrivateFolder):
+// one of this user, reached without a link, and, where the host has modes,
+// private and empty; so that another folder of the user's put under the
+// name in between is never taken, nor emptied at the end.
 [[nodiscard]] bool HoldFolder(std::string_view path, HeldFolder& folder);
 // Holds the folder that `path` leads to now, through links, whoever owns it
 // (whether others could change it is judged by its caller); on DOS, which

@@ -26,6 +26,30 @@ bool HostPath(std::string_view path, Text<kTextMax>& host) {
   return ToHostPath(path, host) && host.length > 0;
 }
 
+// A second descriptor of the folder open on `fd`, to scan it from its first
+// entry; the two share where a scan stands.
+int ScanFromStart(int fd) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy >= 0 && lseek(copy, 0, SEEK_SET) != 0) {
+    close(copy);
+    return -1;
+  }
+  return copy;
+}
+
+// Whether the folder open on `fd` holds nothing but "." and "..".
+bool IsEmptyFolder(int fd) {
+  static EntryScan scan;
+  if (!StartEntryScanOn(scan, ScanFromStart(fd))) return false;
+  bool empty = true;
+  while (const char* entry = NextEntry(scan)) {
+    const std::string_view name = entry;
+    empty = empty && (name == "." || name == "..");
+  }
+  EndEntryScan(scan);
+  return empty;
+}
+
 // Wipe results put together: the worst of them stands.
 Wipe Worse(Wipe a, Wipe b) {
   return a > b ? a : b;
@@ -74,7 +98,7 @@ Wipe WipeEntryAt(int fd, const char* entry, const struct stat& info) {
 Wipe EmptyFolderAt(int fd, int depth) {
   static EntryScan scans[kDepthMax + 1];
   EntryScan& scan = scans[depth];
-  if (!StartEntryScanOn(scan, fcntl(fd, F_DUPFD_CLOEXEC, 0))) return Wipe::kFailed;
+  if (!StartEntryScanOn(scan, ScanFromStart(fd))) return Wipe::kFailed;
   Wipe emptied = Wipe::kWiped;
   while (const char* entry = NextEntry(scan)) {
     std::string_view name = entry;
@@ -113,7 +137,8 @@ bool HoldFolder(std::string_view path, HeldFolder& folder) {
   while (host.length > 1 && host.bytes[host.length - 1] == '/') host.bytes[--host.length] = '\0';
   const int fd = open(CString(host), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat info {};
-  if (fd < 0 || fstat(fd, &info) != 0 || info.st_uid != geteuid()) {
+  if (fd < 0 || fstat(fd, &info) != 0 || info.st_uid != geteuid() ||
+      (info.st_mode & 0777) != kOwnerOnly || !IsEmptyFolder(fd)) {
     if (fd >= 0) close(fd);
     return false;
   }

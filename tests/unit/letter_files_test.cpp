@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "mm/mailwax_mm.h"
@@ -161,6 +162,26 @@ TEST(PrivateFolderTest, RemovalOverwritesFilesButNoLinksTargetOrOtherName) {
   EXPECT_FALSE(Exists(root));
   EXPECT_EQ(ReadFile("outside"), "keep me");
   EXPECT_EQ(ReadFile("linked"), "keep me too");
+}
+
+// Only the folder the run has just made is held: another folder of the
+// user's put under its name before the hold (one with files in it, one
+// others may read) is not taken, so it is never emptied at the end.
+TEST(PrivateFolderTest, OnlyAFreshPrivateFolderIsHeld) {
+  CurrentTempFolder folder;
+  mw::Text<mw::kTextMax> made;
+  ASSERT_TRUE(mw::CreatePrivateFolder("./", "mailwax-mm.", made));
+  mw::HeldFolder held;
+  EXPECT_TRUE(mw::HoldFolder(mw::View(made), held));
+  mw::ReleaseFolder(held);
+  std::filesystem::create_directory("work");
+  WriteFile("work/letter", "the packet's letter");
+  chmod("work", 0700);
+  EXPECT_FALSE(mw::HoldFolder("work", held));
+  std::filesystem::create_directory("open");
+  chmod("open", 0755);
+  EXPECT_FALSE(mw::HoldFolder("open", held));
+  EXPECT_EQ(ReadFile("work/letter"), "the packet's letter");
 }
 
 TEST(ReplaceWipingOldTest, TheOldBytesAreOverwrittenOnceTheNewFileStands) {
