@@ -226,11 +226,12 @@ void CloseHeld(HeldFolder& folder) {
 }
 
 // Whether the folder open on `fd` holds `name` as the file `expected`, a
-// plain file of this user.
+// plain file of this user with no other name, through which another user
+// could reach it from elsewhere.
 bool HoldsAsExpected(int fd, const char* name, const FileIdentity& expected) {
   struct stat info {};
   return fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-         info.st_uid == geteuid() &&
+         info.st_uid == geteuid() && info.st_nlink == 1 &&
          static_cast<unsigned long long>(info.st_dev) == expected.device &&
          static_cast<unsigned long long>(info.st_ino) == expected.inode;
 }

@@ -588,6 +588,55 @@ TEST(MailwaxMm, APrivateFolderSwappedWhileMailwaxRunsIsNotTaken) {
   EXPECT_TRUE(std::filesystem::is_empty(root + ".moved"));
 }
 
+// The same swap in the moment before mailwax starts: mailwax-mm's start of
+// it is held back 2.5 s (strace), and once the copies are made the second
+// user moves the private folder aside and puts one of their own, with
+// their own settings, under its name. mailwax starts all the same in the
+// real folder, which mailwax-mm entered through its hold: its menu comes
+// up, and the editor runs on the real copy, where it was moved.
+TEST(MailwaxMm, APrivateFolderSwappedAsMailwaxStartsIsNotRunIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace holds mailwax's start back";
+  MultiMailSide side;
+  side.WriteLetter(kLetter);
+  RunOptions options = side.Options();
+  ASSERT_NO_FATAL_FAILURE(RunAsVictim(side, options));
+  options.args.insert(options.args.begin(),
+                      {"-qq", "-e", "signal=none", "-o", "/dev/null", "-e",
+                       "inject=clone,clone3,fork,vfork:delay_enter=2500000", options.program});
+  options.program = "/usr/bin/strace";
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  std::string root;
+  ASSERT_TRUE(terminal.WaitFor([&] {
+    for (const std::string& name : side.WorkFolderNames()) {
+      if (name.rfind("mailwax-mm.", 0) == 0) root = side.work() + "/" + name;
+    }
+    return !root.empty() && std::filesystem::exists(root + "/reply/tmp00001.txt");
+  })) << terminal.ScreenText();
+  ASSERT_EQ(chmod(side.work().c_str(), 0777), 0);
+  const std::string swap = "mv " + root + " " + root + ".moved && mkdir -p " + root + "/start " +
+                           root + "/reply && printf \"/bin/true\\r\\n\" > " + root +
+                           "/start/mailwax.cfg && printf \"MALLORY WROTE THIS\\n\" > " + root +
+                           "/reply/tmp00001.txt";
+  ASSERT_EQ(system(("/usr/bin/setpriv --reuid=65533 --regid=65533 --clear-groups /bin/sh -c '" +
+                    swap + "'")
+                       .c_str()),
+            0);
+  ASSERT_TRUE(terminal.WaitForText(side.user_id, 15000)) << terminal.ScreenText();
+  ExpectMenu(terminal, side.user_id);
+  RunFake(terminal, side, "r");
+  terminal.Send("q");
+  ASSERT_TRUE(terminal.WaitForText(kBackToMultiMail)) << terminal.ScreenText();
+  terminal.Send(" ");
+  ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();
+  const std::vector<FakeRun> runs = ReadFakeLog(side.log());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].cwd, root + ".moved/start") << "mailwax ran in another folder";
+  EXPECT_EQ(ReadFile(side.letter()), kLetter) << "the letter is as MultiMail left it";
+  EXPECT_TRUE(std::filesystem::is_empty(root + ".moved"));
+}
+
 // An old letter or a copy that cannot be opened to be overwritten (mode
 // 0444, for a user bound by modes) still goes, and one line says that its
 // bytes may stay on the disk; the reply is in the letter all the same.
