@@ -639,6 +639,18 @@ TEST(Attacks, ASecondUsersSwapDuringAWaitIsNotTaken) {
   }
 }
 
+// The victim's folder, the way there open to all, for a Decrypt whose PGP
+// gives `plain` and whose editor copies what it is shown to `shown`.
+void ReadyVictimsDecrypt(Target& folder, const std::string& plain, const std::string& shown,
+                         RunOptions& options) {
+  WriteFile(folder.message(), kQuoted);
+  options = folder.Options();
+  folder.GiveOutput(options, plain);
+  options.env.push_back({"FAKE_EDITOR_COPY", shown});
+  ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, 65534));
+  ASSERT_NO_FATAL_FAILURE(OpenTheWayThere(folder));
+}
+
 // The same folders, and the swap made in the moment between mailwax's last
 // look at a file and its use: the calls that start the next step are held
 // back 2.5 s (strace), and the second user swaps the file meanwhile. The
@@ -669,13 +681,9 @@ TEST(Attacks, ASwapInTheMomentBeforeUseIsNotTaken) {
     for (const Race& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (mode == 0777u ? ", mode 0777" : ", mode 0770"));
       Target folder;
-      WriteFile(folder.message(), kQuoted);
-      RunOptions options = folder.Options();
-      folder.GiveOutput(options, plain);
+      RunOptions options;
       const std::string shown = folder.path() + "/shown";
-      options.env.push_back({"FAKE_EDITOR_COPY", shown});
-      ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
-      ASSERT_NO_FATAL_FAILURE(OpenTheWayThere(folder));
+      ASSERT_NO_FATAL_FAILURE(ReadyVictimsDecrypt(folder, plain, shown, options));
       WriteFile(folder.path() + "/forged", "MALLORY WROTE THIS\r\n");
       ASSERT_EQ(chown((folder.path() + "/forged").c_str(), kAttackers, kAttackers), 0);
       const auto outside = Snapshot(folder.outside());
@@ -737,13 +745,9 @@ TEST(Attacks, AReplyFolderSwappedAfterTheStartIsNotWorkedIn) {
   for (mode_t mode : {0777u, 0770u}) {
     SCOPED_TRACE(mode == 0777u ? "mode 0777" : "mode 0770");
     Target folder;
-    WriteFile(folder.message(), kQuoted);
-    RunOptions options = folder.Options();
-    folder.GiveOutput(options, plain);
+    RunOptions options;
     const std::string shown = folder.path() + "/shown";
-    options.env.push_back({"FAKE_EDITOR_COPY", shown});
-    ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
-    ASSERT_NO_FATAL_FAILURE(OpenTheWayThere(folder));
+    ASSERT_NO_FATAL_FAILURE(ReadyVictimsDecrypt(folder, plain, shown, options));
     RunAsVictim(options, kVictim);
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(options));

@@ -67,6 +67,13 @@ class MultiMailSide {
     return names;
   }
 
+  // The private folder mailwax-mm made beside the letter; empty before.
+  std::string PrivateFolder() const {
+    for (const std::string& name : WorkFolderNames()) {
+      if (name.rfind("mailwax-mm.", 0) == 0) return work() + "/" + name;
+    }
+    return "";
+  }
   long long LetterSeconds() const {
     struct stat info {};
     return stat(letter().c_str(), &info) == 0 ? info.st_mtim.tv_sec : -1;
@@ -547,6 +554,18 @@ void RunAsVictim(const MultiMailSide& side, RunOptions& options) {
   options.program = "/usr/bin/setpriv";
 }
 
+// The victim's mailwax-mm at the menu after an R whose editor added a line;
+// `root` is its private folder.
+void EditAsVictim(const MultiMailSide& side, Terminal& terminal, std::string& root) {
+  RunOptions options = side.Options();
+  options.env.push_back({"FAKE_EDITOR_APPEND", "Added in the editor"});
+  ASSERT_NO_FATAL_FAILURE(RunAsVictim(side, options));
+  StartAtMenu(terminal, side, options);
+  RunFake(terminal, side, "r");
+  root = side.PrivateFolder();
+  ASSERT_FALSE(root.empty());
+}
+
 // A second user who can write the letter's folder once the menu is up (it
 // turned 0777, no sticky bit) moves the private folder aside and puts one
 // of their own under its name: nothing of theirs goes into the letter, and
@@ -555,17 +574,9 @@ TEST(MailwaxMm, APrivateFolderSwappedWhileMailwaxRunsIsNotTaken) {
   if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
   MultiMailSide side;
   side.WriteLetter(kLetter);
-  RunOptions options = side.Options();
-  options.env.push_back({"FAKE_EDITOR_APPEND", "Added in the editor"});
-  ASSERT_NO_FATAL_FAILURE(RunAsVictim(side, options));
   Terminal terminal;
-  StartAtMenu(terminal, side, options);
-  RunFake(terminal, side, "r");
   std::string root;
-  for (const std::string& name : side.WorkFolderNames()) {
-    if (name.rfind("mailwax-mm.", 0) == 0) root = side.work() + "/" + name;
-  }
-  ASSERT_FALSE(root.empty());
+  ASSERT_NO_FATAL_FAILURE(EditAsVictim(side, terminal, root));
   ASSERT_EQ(chmod(side.work().c_str(), 0777), 0);
   const std::string swap = "mv " + root + " " + root + ".moved && mkdir -p " + root +
                            "/reply && printf \"MALLORY WROTE THIS\\n\" > " + root +
@@ -609,9 +620,7 @@ TEST(MailwaxMm, APrivateFolderSwappedAsMailwaxStartsIsNotRunIn) {
   ASSERT_TRUE(terminal.Start(options));
   std::string root;
   ASSERT_TRUE(terminal.WaitFor([&] {
-    for (const std::string& name : side.WorkFolderNames()) {
-      if (name.rfind("mailwax-mm.", 0) == 0) root = side.work() + "/" + name;
-    }
+    root = side.PrivateFolder();
     return !root.empty() && std::filesystem::exists(root + "/reply/tmp00001.txt");
   })) << terminal.ScreenText();
   ASSERT_EQ(chmod(side.work().c_str(), 0777), 0);
@@ -662,17 +671,9 @@ TEST(MailwaxMm, AWipeThatFailsIsSaid) {
     if (c.letter_read_only) {
       ASSERT_EQ(chmod(side.letter().c_str(), 0444), 0);
     }
-    RunOptions options = side.Options();
-    options.env.push_back({"FAKE_EDITOR_APPEND", "Added in the editor"});
-    ASSERT_NO_FATAL_FAILURE(RunAsVictim(side, options));
     Terminal terminal;
-    StartAtMenu(terminal, side, options);
-    RunFake(terminal, side, "r");
     std::string root;
-    for (const std::string& name : side.WorkFolderNames()) {
-      if (name.rfind("mailwax-mm.", 0) == 0) root = side.work() + "/" + name;
-    }
-    ASSERT_FALSE(root.empty());
+    ASSERT_NO_FATAL_FAILURE(EditAsVictim(side, terminal, root));
     if (!c.letter_read_only) {
       ASSERT_EQ(chmod((root + "/given").c_str(), 0444), 0);
     }
