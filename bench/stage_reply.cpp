@@ -10,8 +10,10 @@
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   static mw::ShellState state;
-  mw::Assign(state.blue_wave_base_directory, argv[2]);
-  mw::Assign(state.message_file_path, argv[3]);
+  if (!mw::Assign(state.blue_wave_base_directory, argv[2]) ||
+      !mw::Assign(state.message_file_path, argv[3])) {
+    return 2;
+  }
   mw::ComputeMessageName(state);
   if (std::strcmp(argv[1], "strip") == 0) {
     return mw::HoldMessageFile(state) && mw::StripQuotes(state) == mw::Staging::kStaged ? 0 : 1;

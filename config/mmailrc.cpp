@@ -41,7 +41,8 @@ void TakeMultiMailLine(MultiMailSettings& settings, std::string_view line) {
   if (value.empty()) return;
   char first = LowerAscii(value.front());
   if (EqualsIgnoringCase(name, "editor")) {
-    Assign(settings.editor, value);
+    // Only its head is judged: no longer value is mailwax-mm alone.
+    AssignHead(settings.editor, value);
   } else if (EqualsIgnoringCase(name, "Charset")) {
     settings.latin1_console = first == 'l';
     settings.charset_given = true;

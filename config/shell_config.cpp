@@ -21,10 +21,12 @@ BlueWaveRead ReadBlueWaveBaseDirectory(Text<kBlueWaveBaseMax>& base_directory) {
     got += static_cast<std::size_t>(n);
   }
   CloseAfterReading(file);
+  static_assert(kBlueWaveFieldBytes <= kBlueWaveBaseMax, "the field's text fits");
   for (std::size_t i = 0; i < got; ++i) {
     if (field[i] == 0) {
-      Assign(base_directory, std::string_view(reinterpret_cast<const char*>(field), i));
-      return BlueWaveRead::kRead;
+      return Assign(base_directory, std::string_view(reinterpret_cast<const char*>(field), i))
+                 ? BlueWaveRead::kRead
+                 : BlueWaveRead::kNoField;
     }
   }
   return BlueWaveRead::kNoField;

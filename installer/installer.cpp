@@ -41,7 +41,8 @@ bool AskQuestions(ShellConfig& config) {
     Text<kConsoleLineMax> line;
     if (!ReadLine(line)) return false;
     Text<kTextMax>& answer = config.*question.field;
-    Assign(answer, Slice(View(line), 0, question.field_max));
+    // Kept to its field, as the file holds it.
+    AssignHead(answer, Slice(View(line), 0, question.field_max));
     if (question.closed_by_backslash) CloseWithBackslash(answer, question.field_max);
     EndLine();
   }
@@ -67,12 +68,10 @@ bool Confirm(bool& confirmed) {
 void ReportNotCreated() {
   Text<kTextMax> reason;
   DescribeLastFileError(reason);
-  Text<kTextMax> line;
-  Assign(line, " mailwax.cfg cannot be created here: ");
-  Append(line, View(reason));
-  Append(line, ".");
   EndLine();
-  WriteText(View(line));
+  WriteText(" mailwax.cfg cannot be created here: ");
+  WriteText(View(reason));
+  WriteText(".");
   EndLine();
 }
 
@@ -80,7 +79,7 @@ void ReportNotCreated() {
 
 void CloseWithBackslash(Text<kTextMax>& answer, std::size_t field_max) {
   if (answer.length > 0 && answer.bytes[answer.length - 1] == '\\') return;
-  if (answer.length < field_max) AppendChar(answer, '\\');
+  if (answer.length < field_max) AppendHead(answer, "\\");  // fields are shorter than texts
 }
 
 int RunInstaller() {

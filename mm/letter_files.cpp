@@ -368,16 +368,18 @@ bool CopyFileBytes(std::string_view from, std::string_view to, std::string_view 
     return false;
   }
   char c = 0;
+  // The first line names a program to run: never one cut short.
+  bool first_whole = true;
   if (old_first != nullptr) {
     Clear(*old_first);
     while (Take(g_in, c) && c != '\n') {
-      if (c != '\r') AppendChar(*old_first, c);
+      if (c != '\r') first_whole = AppendChar(*old_first, c) && first_whole;
     }
     Put(g_copy, first_line);
     Put(g_copy, "\r\n");
   }
   while (Take(g_in, c)) Put(g_copy, std::string_view(&c, 1));
-  bool read_whole = !g_in.io.failed;
+  bool read_whole = !g_in.io.failed && first_whole;
   CloseAfterReading(g_in.io.handle);
   return Finish(g_copy) && read_whole;
 }

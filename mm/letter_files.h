@@ -39,7 +39,8 @@ struct LetterQuoting {
 [[nodiscard]] bool WriteWithLfEnds(std::string_view from, std::string_view to,
                                    std::string_view mode_of, const ByteMap& map);
 // Copies a small file as it is into the new file `to`; with `old_first`,
-// its first line is `first_line` instead, and `old_first` gets the one it had.
+// its first line is `first_line` instead, and `old_first` gets the one it had
+// (false when it is longer than that holds).
 [[nodiscard]] bool CopyFileBytes(std::string_view from, std::string_view to,
                                  std::string_view first_line = {},
                                  Text<kTextMax>* old_first = nullptr);

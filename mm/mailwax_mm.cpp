@@ -323,9 +323,9 @@ int RunMailwaxMm(std::string_view own_path, std::string_view given_letter) {
            ": write it with mailwax-install --multimail");
     return 1;
   }
-  Text<kTextMax> parent;
   std::size_t name_start = NameStart(letter);
-  Assign(parent, Slice(letter, 0, name_start));
+  Text<kTextMax> parent = whole_letter;
+  KeepFirst(parent, name_start);
   if (RefuseExposed("the settings ", View(settings_file)) ||
       RefuseExposed("the letter's folder ", View(parent))) {
     return 1;

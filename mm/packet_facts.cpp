@@ -28,21 +28,20 @@ struct WorkFiles {
 bool NoteFile(void* context, std::string_view name) {
   auto& files = *static_cast<WorkFiles*>(context);
   files.control = files.control || StartsIgnoringCase(name, "control.dat");
+  // No file's name is longer than a text holds; one that were is none.
   if (!files.messages && StartsIgnoringCase(name, "messages.dat")) {
-    files.messages = true;
-    (void)Assign(files.messages_name, name);
+    files.messages = Assign(files.messages_name, name);
   }
   bool dat = name.size() > 5 && StartsIgnoringCase(Slice(name, name.size() - 4), ".dat");
   if (dat && files.dat_name.length == 0 && !StartsIgnoringCase(name, "control.dat") &&
-      !StartsIgnoringCase(name, "messages.dat")) {
-    (void)Assign(files.dat_name, name);
+      !StartsIgnoringCase(name, "messages.dat") && !Assign(files.dat_name, name)) {
+    Clear(files.dat_name);
   }
   files.brdinfo = files.brdinfo || StartsIgnoringCase(name, "brdinfo.dat");
   files.areas = files.areas || StartsIgnoringCase(name, "areas");
   files.system = files.system || StartsIgnoringCase(name, "system");
   if (!files.inf && name.size() > 5 && StartsIgnoringCase(Slice(name, name.size() - 4), ".inf")) {
-    files.inf = true;
-    Assign(files.inf_name, name);
+    files.inf = Assign(files.inf_name, name);
   }
   return true;
 }

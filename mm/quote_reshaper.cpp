@@ -157,8 +157,9 @@ Decoded DecodeLine(const QuoteShape& shape, std::string_view line) {
 void ShapePrefix(std::string_view prefix, Text<kShapedPrefix>& shaped) {
   while (prefix.size() > kShapedPrefix && prefix.front() == ' ') prefix.remove_prefix(1);
   if (prefix.size() > kShapedPrefix) prefix.remove_prefix(prefix.size() - kShapedPrefix);
-  Assign(shaped, Slice(kBlanks, prefix.size()));
-  Append(shaped, prefix);
+  // Five in all, which the text holds.
+  AssignHead(shaped, Slice(kBlanks, prefix.size()));
+  AppendHead(shaped, prefix);
 }
 
 ShapedLine ShapeBlockLine(const QuoteShape& shape, std::string_view line) {
@@ -170,7 +171,7 @@ ShapedLine ShapeBlockLine(const QuoteShape& shape, std::string_view line) {
       ShapePrefix(View(shape.prefix), shaped.prefix);
       break;
     case Form::kBare:
-      Assign(shaped.prefix, kBlanks);
+      AssignHead(shaped.prefix, kBlanks);  // as many as it holds
       break;
     case Form::kEmpty:
       // Short enough, it strips to nothing as it stands.
@@ -214,7 +215,7 @@ ShapedLine ReshapeLine(QuoteShape& shape, std::string_view line) {
     std::size_t prefix_size = 0;
     if (!OpensBlock(line, prefix_size)) return {};
     shape.in_block = true;
-    Assign(shape.prefix, Slice(line, 0, prefix_size));
+    AssignHead(shape.prefix, Slice(line, 0, prefix_size));  // at most kQuotePrefixMax
     shape.style = StyleOf(View(shape.prefix));
   }
   ShapedLine shaped = ShapeBlockLine(shape, line);

@@ -42,11 +42,14 @@ void ReportUnusable(std::string_view name, const ListedKey& key) {
 }
 
 void ReportSeveral(std::string_view name, const RecipientKeys& found) {
+  constexpr std::string_view kTail = " of your key ring, so nothing was encrypted:";
   Text<80> line;
-  Assign(line, " may mean ");
-  AppendDecimal(line, found.candidate_count);
-  Append(line, found.candidate_count == 1 ? " key" : " keys");
-  Append(line, " of your key ring, so nothing was encrypted:");
+  static_assert(sizeof " may mean  keys" + kDecimalMax + kTail.size() <= 80, "the words fit");
+  char count[kDecimalMax];
+  AssignLiteral(line, " may mean ");
+  AppendHead(line, FormatDecimal(found.candidate_count, count));
+  AppendHead(line, found.candidate_count == 1 ? " key" : " keys");
+  AppendHead(line, kTail);
   ReportLine("pgp: ", name, View(line));
   for (std::size_t i = 0; i < found.candidate_count; ++i) {
     const ListedKey& key = *found.candidates[i];
@@ -115,11 +118,10 @@ bool TakeRecipientNames(const Job& job, RecipientList& names) {
   SplitRecipients(View(job.recipient), names);
   if (names.count == 0) return ReportFailure("no recipient given: encrypt for whom?") == kExitDone;
   if (names.overflow || names.cut) {
-    Text<80> line;
-    Assign(line, "more than ");
-    AppendDecimal(line, kRecipientsMax);
-    Append(line, " recipients, or a name too long: nothing was encrypted");
-    return ReportFailure(View(line)) == kExitDone;
+    char most[kDecimalMax];
+    ReportLine("pgp: ", "more than ", FormatDecimal(kRecipientsMax, most),
+               " recipients, or a name too long: nothing was encrypted");
+    return false;
   }
   return true;
 }

@@ -21,11 +21,12 @@ KeyListing g_ring;
 // What one key block, or a whole FILE, is called in the lines.
 void NameSource(const Job& job, std::uint64_t line, Text<kTextMax>& what) {
   if (line == 0) {
-    Assign(what, View(job.input));
+    CopyText(what, job.input);
     return;
   }
-  Assign(what, "the key block at line ");
-  AppendDecimal(what, line);
+  char digits[kDecimalMax];
+  AssignLiteral(what, "the key block at line ");
+  AppendHead(what, FormatDecimal(line, digits));  // never cut: a number after 22 bytes
 }
 
 // gpg imports a secret key as readily as a public one; Get a Public Key must
@@ -57,17 +58,16 @@ const ListedKey* FindKey(const KeyListing& listing, std::string_view fingerprint
 }
 
 // The names that find a user ID's other keys: its address in angle
-// brackets (gpg's exact address search), or the whole ID exactly.
-void MakeSearchName(std::string_view user_id, Text<kTextMax>& name) {
+// brackets (gpg's exact address search), or the whole ID exactly. False when
+// it does not fit: a name cut short would find no key, or another's.
+[[nodiscard]] bool MakeSearchName(std::string_view user_id, Text<kTextMax>& name) {
   const std::string_view address = MailAddress(user_id);
   if (address.empty()) {
-    Assign(name, "=");
-    Append(name, user_id);
-    return;
+    AssignLiteral(name, "=");
+    return Append(name, user_id);
   }
-  Assign(name, "<");
-  Append(name, address);
-  AppendChar(name, '>');
+  AssignLiteral(name, "<");
+  return Append(name, address) && AppendChar(name, '>');
 }
 
 // The key and every key of the ring that gives one of its user IDs'
@@ -79,8 +79,7 @@ bool ListAround(const Job& job, const ListedKey& key) {
   AddArguments(
       gpg, {"--batch", "--quiet", "--with-colons", "--list-keys", "--", CString(key.fingerprint)});
   for (std::size_t i = 0; i < key.user_id_count; ++i) {
-    MakeSearchName(View(key.user_ids[i]), names[i]);
-    AddArgument(gpg, CString(names[i]));
+    if (MakeSearchName(View(key.user_ids[i]), names[i])) AddArgument(gpg, CString(names[i]));
   }
   g_ring = KeyListing{};
   return ListKeysWith(job, gpg, g_ring);
@@ -145,11 +144,12 @@ void DescribeImport(std::uint32_t reasons, std::string_view& what, Text<kTextMax
   };
   static constexpr Part kParts[] = {{2, "user IDs"}, {4, "signatures"}, {8, "subkeys"}};
   what = "updated key ";
-  Assign(parts, "new: ");
+  // The table's words, which fit.
+  AssignLiteral(parts, "new: ");
   for (const Part& part : kParts) {
     if ((reasons & part.bit) == 0) continue;
-    if (parts.length > 5) Append(parts, ", ");
-    Append(parts, part.words);
+    if (parts.length > 5) AppendHead(parts, ", ");
+    AppendHead(parts, part.words);
   }
 }
 

@@ -46,13 +46,14 @@ void MakeHeadLine(const ArmorSplitter& splitter, std::size_t index, std::string_
                   Text<kTextMax>& line) {
   Text<kTextMax> name;
   NameBlock(splitter, index, name);
-  Assign(line, "----- pgp: ");
-  Append(line, View(name));
-  Append(line, ": ");
-  Append(line, verdict);
-  AppendChar(line, ' ');
-  for (std::size_t pad = verdict.size(); pad < LongestMarkVerdict(); ++pad) AppendChar(line, '-');
-  Append(line, "--\r\n");
+  // Never cut, as asserted below.
+  AssignHead(line, "----- pgp: ");
+  AppendHead(line, View(name));
+  AppendHead(line, ": ");
+  AppendHead(line, verdict);
+  AppendHead(line, ' ');
+  for (std::size_t pad = verdict.size(); pad < LongestMarkVerdict(); ++pad) AppendHead(line, '-');
+  AppendHead(line, "--\r\n");
 }
 static_assert(sizeof("----- pgp: block 32 of 32, line 18446744073709551615: ") + 48 + 8 < kTextMax,
               "a head line holds its block's name and the longest verdict");
@@ -88,10 +89,9 @@ void StartBlockText(JoinedOutput& joined, const ArmorSplitter& splitter, std::si
 void EndBlockText(JoinedOutput& joined, std::size_t index) {
   JoinedFile& file = joined.joined;
   if (file.last != '\n') AppendBytes(file, "\r\n");
-  Text<32> number;
-  AppendDecimal(number, index + 1);
-  const std::string_view pieces[] = {"----- pgp: end of block ", View(number), ": ",
-                                     MarkVerdict(g_verdicts[index]), " -----\r\n"};
+  char number[kDecimalMax];
+  const std::string_view pieces[] = {"----- pgp: end of block ", FormatDecimal(index + 1, number),
+                                     ": ", MarkVerdict(g_verdicts[index]), " -----\r\n"};
   for (std::string_view piece : pieces) AppendBytes(file, piece);
 }
 
@@ -230,13 +230,13 @@ void ReportSummary(const ArmorSplitter& splitter) {
   }
   ReportNotes(notes);
   if (splitter.outside_lines == 0) return;
-  Text<kTextMax> line;
-  AppendDecimal(line, splitter.outside_lines);
-  Append(line, splitter.outside_lines == 1 ? " line stands" : " lines stand");
-  Append(line, " outside every PGP block (the first at line ");
-  AppendDecimal(line, splitter.first_outside_line);
-  Append(line, "): no signature covers them");
-  ReportRows("pgp: ", kContinuedRow, {View(line)});
+  char count[kDecimalMax];
+  char first[kDecimalMax];
+  ReportRows("pgp: ", kContinuedRow,
+             {FormatDecimal(splitter.outside_lines, count),
+              splitter.outside_lines == 1 ? " line stands" : " lines stand",
+              " outside every PGP block (the first at line ",
+              FormatDecimal(splitter.first_outside_line, first), "): no signature covers them"});
 }
 
 // A mark is one of the front's lines: a text and its frame. The blocks'

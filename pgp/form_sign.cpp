@@ -258,7 +258,8 @@ int SignAndEncrypt(const PgpCommand& command) {
   if (!PrepareSigning(job, command, text)) return kExitFailed;
   // The message records FILE's own name, not the copy's.
   Text<kTextMax> name;
-  Assign(name, TakeFileName(View(job.input)));
+  const std::string_view input = View(job.input);
+  AssignPart(name, job.input, input.size() - TakeFileName(input).size());
   static RecipientList names;
   const int result =
       TakeRecipientNames(job, names) ? EncryptForNames(job, names, name, text) : kExitFailed;

@@ -146,19 +146,22 @@ void TakeSignatureLine(StatusWord word, std::string_view rest, GpgStatus& status
   SignatureSeen& signature = status.latest;
   if (word == StatusWord::kErrSig) {
     // ERRSIG <keyid> <pkalgo> <hashalgo> <class> <time> <rc> [<fingerprint>]
-    Assign(signature.fingerprint, TakeField(rest));
+    // A key ID or fingerprint cut short would name another key: none then.
+    if (!Assign(signature.fingerprint, TakeField(rest))) Clear(signature.fingerprint);
     if (!Assign(signature.key_id, View(signature.fingerprint))) Clear(signature.key_id);
     TakeField(rest);  // the key's algorithm
     signature.hash_algorithm = ReadNumber(TakeField(rest));
     for (int skipped = 0; skipped < 2; ++skipped) TakeField(rest);
     signature.error = ReadNumber(TakeField(rest));
     const std::string_view fingerprint = TakeField(rest);
-    if (fingerprint.size() > 1) Assign(signature.fingerprint, fingerprint);
+    if (fingerprint.size() > 1 && !Assign(signature.fingerprint, fingerprint)) {
+      Clear(signature.fingerprint);
+    }
     return;
   }
   if (!Assign(signature.key_id, TakeField(rest))) Clear(signature.key_id);
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  Assign(signature.signer, rest);  // a cut name still names the signer
+  AssignHead(signature.signer, rest);  // a cut name still names the signer
 }
 
 // VALIDSIG's last field is the primary key's fingerprint, which a
@@ -198,7 +201,7 @@ void TakeArguments(StatusWord word, std::string_view rest, GpgStatus& status) {
   } else if (word == StatusWord::kInvRecp) {
     status.recipient_reason = ReadNumber(TakeField(rest));
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    Assign(status.refused, rest);
+    AssignHead(status.refused, rest);  // shown, where a cut name still names it
   } else if (IsSignatureVerdict(word)) {
     StartSignature(status, word);
     TakeSignatureLine(word, rest, status);
@@ -484,7 +487,7 @@ void TakeStatusLine(std::string_view line, GpgStatus& status) {
 void FeedStatus(StatusReader& reader, const char* bytes, std::size_t size, GpgStatus& status) {
   for (std::size_t i = 0; i < size; ++i) {
     if (bytes[i] != '\n') {
-      AppendChar(reader.line, bytes[i]);  // a cut tail holds nothing judged
+      AppendHead(reader.line, bytes[i]);  // a cut tail holds nothing judged
       continue;
     }
     TakeStatusLine(View(reader.line), status);

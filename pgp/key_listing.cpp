@@ -60,7 +60,7 @@ void TakeUserId(ListedKey& key, std::string_view user_id) {
     key.more_user_ids = true;
     return;
   }
-  Assign(key.user_ids[key.user_id_count++], user_id);  // a cut name still names it
+  AssignHead(key.user_ids[key.user_id_count++], user_id);  // a cut name still names it
 }
 
 void TakeRecord(KeyListing& listing) {
@@ -91,7 +91,7 @@ char Lower(char c) {
 void FeedKeyListing(KeyListing& listing, const char* bytes, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     if (bytes[i] != '\n') {
-      AppendChar(listing.line, bytes[i]);  // the fields read stand early in a record
+      AppendHead(listing.line, bytes[i]);  // the fields read stand early in a record
       continue;
     }
     TakeRecord(listing);
@@ -153,7 +153,7 @@ void TakePacketLine(PacketFacts& facts) {
 void FeedPacketListing(PacketFacts& facts, const char* bytes, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     if (bytes[i] != '\n') {
-      AppendChar(facts.line, bytes[i]);  // what is judged stands at a line's start
+      AppendHead(facts.line, bytes[i]);  // what is judged stands at a line's start
       continue;
     }
     TakePacketLine(facts);

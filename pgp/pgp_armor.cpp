@@ -150,7 +150,7 @@ void FeedArmor(ArmorSplitter& splitter, const char* bytes, std::size_t size) {
     const void* found = std::memchr(bytes + at, '\n', size - at);
     const std::size_t stop =
         found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-    Append(splitter.head, std::string_view(bytes + at, stop - at));  // keeps what fits
+    AppendHead(splitter.head, std::string_view(bytes + at, stop - at));
     splitter.offset += stop - at;
     if (found == nullptr) return;
     ++splitter.offset;

@@ -160,13 +160,16 @@ bool ReportStart(const ChildEnd& end) {
   return false;
 }
 
+static_assert(sizeof "block  of , line " + 3 * kDecimalMax <= kTextMax, "a block's name fits");
 void NameBlock(const ArmorSplitter& splitter, std::size_t index, Text<kTextMax>& name) {
-  Assign(name, "block ");
-  AppendDecimal(name, index + 1);
-  Append(name, " of ");
-  AppendDecimal(name, splitter.count);
-  Append(name, ", line ");
-  AppendDecimal(name, splitter.blocks[index].line);
+  char number[kDecimalMax];
+  char count[kDecimalMax];
+  char line[kDecimalMax];
+  const std::string_view pieces[] = {"block ",  FormatDecimal(index + 1, number),
+                                     " of ",    FormatDecimal(splitter.count, count),
+                                     ", line ", FormatDecimal(splitter.blocks[index].line, line)};
+  Clear(name);
+  for (std::string_view piece : pieces) AppendHead(name, piece);  // never cut, as asserted
 }
 
 void ReportBlock(const ArmorSplitter& splitter, std::size_t index) {
@@ -178,11 +181,9 @@ void ReportBlock(const ArmorSplitter& splitter, std::size_t index) {
 
 bool ReportOverflow(const ArmorSplitter& splitter) {
   if (!splitter.overflow) return true;
-  Text<80> line;
-  Assign(line, "more than ");
-  AppendDecimal(line, kMaxArmorBlocks);
-  Append(line, " armored blocks; the rest were left alone");
-  ReportLine(kPrefix, View(line));
+  char digits[kDecimalMax];
+  ReportLine(kPrefix, "more than ", FormatDecimal(kMaxArmorBlocks, digits),
+             " armored blocks; the rest were left alone");
   return false;
 }
 

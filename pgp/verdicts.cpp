@@ -1,5 +1,6 @@
 #include "pgp/verdicts.h"
 
+#include <initializer_list>
 #include <iterator>
 
 namespace mw::pgp {
@@ -102,11 +103,13 @@ const KindWords& FindKindWords(BlockKind kind) {
   return kKindWords[0];
 }
 
-void AddDetail(SummaryText& text, std::string_view first, std::string_view second) {
+// Shown: words and numbers, which fit, and a name, a cut one of which still
+// names its owner.
+void AddDetail(SummaryText& text, std::initializer_list<std::string_view> pieces) {
   if (text.detail_count == kSummaryDetailsMax) return;
   Text<kTextMax>& detail = text.details[text.detail_count++];
-  Assign(detail, first);
-  Append(detail, second);
+  Clear(detail);
+  for (std::string_view piece : pieces) AppendHead(detail, piece);
 }
 
 struct NoteLines {
@@ -140,23 +143,20 @@ constexpr NoteLines kNotes[] = {
 // What the block's armor and encryption add, whatever its signature.
 void AddArmorDetails(const BlockVerdict& verdict, SummaryText& text) {
   if (verdict.unprotected) {
-    AddDetail(text, "NOT integrity protected: it may have been changed on its way", {});
+    AddDetail(text, {"NOT integrity protected: it may have been changed on its way"});
   }
-  Text<kTextMax> line;
+  char first[kDecimalMax];
+  char second[kDecimalMax];
   if (verdict.changed_head_line > 0) {
-    Assign(line, "line ");
-    AppendDecimal(line, verdict.changed_head_line);
-    Append(line, " of its head is no Hash: line: a header added after signing");
-    AddDetail(text, View(line), {});
+    AddDetail(text, {"line ", FormatDecimal(verdict.changed_head_line, first),
+                     " of its head is no Hash: line: a header added after signing"});
   }
   if (verdict.unsigned_lines > 0) {
-    Clear(line);
-    AppendDecimal(line, verdict.unsigned_lines);
-    Append(line, verdict.unsigned_lines == 1 ? " line of its armor is" : " lines of its armor are");
-    Append(line, " NOT signed (the first: line ");
-    AppendDecimal(line, verdict.first_unsigned_line);
-    AppendChar(line, ')');
-    AddDetail(text, View(line), {});
+    AddDetail(
+        text,
+        {FormatDecimal(verdict.unsigned_lines, first),
+         verdict.unsigned_lines == 1 ? " line of its armor is" : " lines of its armor are",
+         " NOT signed (the first: line ", FormatDecimal(verdict.first_unsigned_line, second), ")"});
   }
 }
 
@@ -185,29 +185,30 @@ void DescribeSummary(const BlockVerdict& verdict, SummaryText& text) {
   const Words* words =
       verdict.kind == BlockKind::kMessage && verdict.taken ? FindWords(verdict.outcome) : nullptr;
   if (words == nullptr) {
-    Assign(text.verdict, verdict.kind == BlockKind::kMessage ? MarkVerdict(verdict)
-                                                             : FindKindWords(verdict.kind).summary);
+    AssignHead(text.verdict, verdict.kind == BlockKind::kMessage
+                                 ? MarkVerdict(verdict)
+                                 : FindKindWords(verdict.kind).summary);
     if (verdict.kind == BlockKind::kMessage && verdict.taken) AddArmorDetails(verdict, text);
     return;
   }
-  Assign(text.verdict, words->summary);
+  AssignHead(text.verdict, words->summary);
   const SignatureSeen& signature = verdict.signature;
   switch (words->naming) {
     case Naming::kNothing:
       break;
     case Naming::kSigner:
-      Append(text.verdict, View(signature.signer));
+      AppendHead(text.verdict, View(signature.signer));  // a cut name still names the signer
       break;
     case Naming::kClaimAndLsign:
-      AddDetail(text, "the key calls itself ", View(signature.signer));
-      AddDetail(text, "gpg --lsign-key ", View(signature.fingerprint));
+      AddDetail(text, {"the key calls itself ", View(signature.signer)});
+      AddDetail(text, {"gpg --lsign-key ", View(signature.fingerprint)});
       break;
     case Naming::kClaimAndKey:
-      AddDetail(text, "the key calls itself ", View(signature.signer));
-      AddDetail(text, "fingerprint ", View(signature.fingerprint));
+      AddDetail(text, {"the key calls itself ", View(signature.signer)});
+      AddDetail(text, {"fingerprint ", View(signature.fingerprint)});
       break;
     case Naming::kKeyId:
-      AddDetail(text, "signed by key ", View(signature.fingerprint));
+      AddDetail(text, {"signed by key ", View(signature.fingerprint)});
       break;
   }
   AddArmorDetails(verdict, text);

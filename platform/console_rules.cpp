@@ -34,16 +34,25 @@ constexpr std::string_view kTooSmallForms[] = {
     "Too small.",
 };
 
+constexpr bool FormsFit() {
+  for (std::string_view form : kTooSmallForms) {
+    if (form.size() + 4 * kDecimalMax > kTextMax) return false;
+  }
+  return true;
+}
+static_assert(FormsFit(), "every form fits a line, its four numbers at their longest");
+
 void FillForm(std::string_view form, const int (&numbers)[4], Text<kTextMax>& line) {
   Clear(line);
   std::size_t next = 0;
   for (char c : form) {
+    char room[kDecimalMax];
+    std::string_view piece = std::string_view(&c, 1);
     if (c == '%' && next < 4) {
-      AppendDecimal(line, numbers[next] < 0 ? 0u : static_cast<unsigned>(numbers[next]));
+      piece = FormatDecimal(numbers[next] < 0 ? 0u : static_cast<unsigned>(numbers[next]), room);
       ++next;
-    } else {
-      AppendChar(line, c);
     }
+    AppendHead(line, piece);  // never cut: FormsFit
   }
 }
 
@@ -72,9 +81,8 @@ LineEcho EditLine(Text<kConsoleLineMax>& line, unsigned char key) {
     echo.erase = line.length > 0 ? 1 : 0;
   } else if (key == kKeyEscape) {
     echo.erase = line.length;
-  } else if (key >= 0x20 && line.length < kConsoleLineMax) {
-    AppendChar(line, static_cast<char>(key));
-    echo.echo = key;
+  } else if (key >= 0x20 && AppendChar(line, static_cast<char>(key))) {
+    echo.echo = key;  // while fewer than kConsoleLineMax are there
   }
   line.length -= echo.erase;
   line.bytes[line.length] = '\0';

@@ -12,14 +12,14 @@ namespace mw {
 char32_t GlyphOfCp437(unsigned char byte);
 // The byte that draws `glyph`, false when code page 437 has none. A blank
 // gives 20h, never 0.
-bool Cp437OfGlyph(char32_t glyph, unsigned char& byte);
+[[nodiscard]] bool Cp437OfGlyph(char32_t glyph, unsigned char& byte);
 
 // A readable ASCII character for a glyph that a locale's set lacks; ASCII
 // itself as it is.
 char StandInOfCp437(unsigned char byte);
 // The character of the VT100 line-drawing set (ESC ( 0) that draws a box or
 // shade glyph; false for other glyphs.
-bool LineDrawingOfCp437(unsigned char byte, char& drawing);
+[[nodiscard]] bool LineDrawingOfCp437(unsigned char byte, char& drawing);
 
 inline constexpr std::size_t kUtf8Max = 4;
 // UTF-8 of a code point up to U+10FFFF; gives the number of bytes.

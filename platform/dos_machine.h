@@ -79,7 +79,7 @@ inline std::uint16_t DataOffset(const void* pointer) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-inline bool BreakPressed() {
+[[nodiscard]] inline bool BreakPressed() {
   std::uint8_t pressed;
   asm volatile("movb %%cs:dos_break_flag, %0" : "=q"(pressed));
   return pressed != 0;

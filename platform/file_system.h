@@ -71,7 +71,7 @@ enum class PlainOpen : unsigned char { kOpened, kMissing, kNotPlain, kFailed };
 // can be making one.
 void DeleteOldTempsBeside(std::string_view beside, std::string_view old_name);
 // Bytes read, 0 at the end, -1 on error.
-long long ReadBytes(FileHandle& file, void* buffer, std::size_t size);
+[[nodiscard]] long long ReadBytes(FileHandle& file, void* buffer, std::size_t size);
 [[nodiscard]] bool WriteBytes(FileHandle& file, const void* buffer, std::size_t size);
 // Writes over bytes the file already holds, from `offset` on; the next
 // WriteBytes still goes at the file's end.

@@ -164,6 +164,7 @@ namespace {
 constexpr std::size_t kKeptFoldersMax = 3;
 // INT 21h 47h's folder below the root, up to 64 bytes with its zero.
 constexpr std::size_t kBelowRootBytes = 64;
+static_assert(sizeof "A:\\" + kBelowRootBytes <= kTextMax, "a kept folder's path fits");
 
 struct KeptFolder {
   std::uint8_t drive;
@@ -218,10 +219,11 @@ void KeepStartPlace() {
 void RestoreStartPlace() {
   for (std::size_t i = 0; i < g_start.count; ++i) {
     const KeptFolder& kept = g_start.folders[i];
+    // A drive, ":\" and what DOS gives below the root: it fits, as asserted.
     Text<kTextMax> path;
-    AppendChar(path, static_cast<char>('A' + kept.drive));
-    Append(path, ":\\");
-    Append(path, kept.below_root);
+    AppendHead(path, static_cast<char>('A' + kept.drive));
+    AppendHead(path, ":\\");
+    AppendHead(path, kept.below_root);
     DosRegisters registers;
     registers.ax = 0x3B00;
     registers.dx = DataOffset(path.bytes);
@@ -531,12 +533,13 @@ void DescribeLastFileError(Text<kTextMax>& reason) {
   };
   for (const Reason& known : kReasons) {
     if (known.code == g_last_error) {
-      Assign(reason, known.text);
+      AssignHead(reason, known.text);  // the table's words, which fit
       return;
     }
   }
-  Assign(reason, "DOS error ");
-  AppendDecimal(reason, g_last_error);
+  char digits[kDecimalMax];
+  AssignLiteral(reason, "DOS error ");
+  AppendHead(reason, FormatDecimal(g_last_error, digits));
 }
 
 // Both names as DOS resolves them: drive, folders and name in full.

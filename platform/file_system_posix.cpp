@@ -244,8 +244,8 @@ bool SplitHostName(std::string_view name, bool lookup, Text<kTextMax>& host, std
 // Scans the folder of the name SplitHostName gave.
 bool StartFolderScan(EntryScan& scan, const Text<kTextMax>& host, std::size_t leaf) {
   Text<kTextMax> folder;
-  Assign(folder, leaf == 0 ? std::string_view(".") : Slice(View(host), 0, leaf));
-  return StartEntryScan(scan, CString(folder));
+  return Assign(folder, leaf == 0 ? std::string_view(".") : Slice(View(host), 0, leaf)) &&
+         StartEntryScan(scan, CString(folder));
 }
 
 // Scans the folder of `name` for entries that match its last part in any
@@ -260,9 +260,10 @@ bool StartScanBeside(std::string_view name, EntryScan& scan, Text<kTextMax>& hos
   Text<kTextMax> given = host;
   std::size_t given_leaf = leaf;
   if (!SplitHostName(name, true, host, leaf)) return false;
+  // The folder found, then the name as given: a longer folder may not leave room.
   if (split) {
     host.length = leaf;
-    Append(host, Slice(View(given), given_leaf));
+    if (!Append(host, Slice(View(given), given_leaf))) return false;
   }
   return StartFolderScan(scan, host, leaf);
 }
@@ -385,8 +386,9 @@ bool RenameFile(std::string_view from, std::string_view to) {
   std::string_view host = View(host_to);
   std::size_t slash = host.rfind('/');
   Text<kTextMax> folder;
-  Assign(folder, slash == std::string_view::npos ? "." : Slice(host, 0, slash == 0 ? 1 : slash));
-  int fd = open(CString(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool named = Assign(
+      folder, slash == std::string_view::npos ? "." : Slice(host, 0, slash == 0 ? 1 : slash));
+  int fd = named ? open(CString(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (fd < 0) return true;
   fsync(fd);
   close(fd);
@@ -731,7 +733,7 @@ FolderLocking LockFolder(std::string_view folder, FolderLock& lock) {
   lock.native = -1;
   Text<kTextMax> host;
   if (!ToHostPath(folder, host)) return FolderLocking::kUnavailable;
-  if (host.length == 0) Assign(host, ".");
+  if (host.length == 0) AssignLiteral(host, ".");
   const int opened = open(CString(host), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (opened < 0) return FolderLocking::kUnavailable;
   const int fd = OpenLockOf(opened);
@@ -752,7 +754,7 @@ void UnlockFolder(FolderLock& lock) {
 }
 
 void DescribeLastFileError(Text<kTextMax>& reason) {
-  Assign(reason, std::strerror(errno));
+  AssignHead(reason, std::strerror(errno));  // a cut reason still says what went wrong
   // It stands after a colon, mid-sentence.
   if (reason.length > 0 && reason.bytes[0] >= 'A' && reason.bytes[0] <= 'Z') {
     reason.bytes[0] = static_cast<char>(reason.bytes[0] - 'A' + 'a');

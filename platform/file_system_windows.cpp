@@ -392,11 +392,11 @@ void DescribeLastFileError(Text<kTextMax>& reason) {
                         message[length - 1] == '.' || message[length - 1] == ' ')) {
     --length;
   }
-  Assign(reason, std::string_view(message, length));
+  AssignHead(reason, std::string_view(message, length));  // it fits: its buffer is no larger
   if (reason.length > 0 && reason.bytes[0] >= 'A' && reason.bytes[0] <= 'Z') {
     reason.bytes[0] = static_cast<char>(reason.bytes[0] - 'A' + 'a');
   }
-  if (reason.length == 0) Assign(reason, "the system gives no reason");
+  if (reason.length == 0) AssignLiteral(reason, "the system gives no reason");
 }
 
 bool CutFile(FileHandle& file, std::uint64_t size) {

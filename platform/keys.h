@@ -29,7 +29,7 @@ enum class KeyMatch : unsigned char {
 
 // Looks the bytes, starting with Esc, up in the table of terminal key
 // sequences. Modifiers (Esc [ 1 ; 5 A) give the plain key.
-KeyMatch MatchKeySequence(std::string_view bytes, unsigned char& scan);
+[[nodiscard]] KeyMatch MatchKeySequence(std::string_view bytes, unsigned char& scan);
 
 // Decoded keys waiting to be read. An extended key's zero and scan code go in
 // and out together, so a zero is always followed by its scan code.
@@ -87,7 +87,7 @@ void FeedKeyByte(KeyDecoder& decoder, unsigned char byte, KeyQueue& queue);
 // True while bytes wait for more: a read should then time out after the
 // escape delay and call ExpireKeyDecoder. Each byte of a sequence may come
 // up to that delay after the one before it.
-bool KeyDecoderWaiting(const KeyDecoder& decoder);
+[[nodiscard]] bool KeyDecoderWaiting(const KeyDecoder& decoder);
 // The escape delay has passed: a lone Esc is the Esc key; anything else
 // unfinished is dropped.
 void ExpireKeyDecoder(KeyDecoder& decoder, KeyQueue& queue);

@@ -54,7 +54,8 @@ std::size_t ListStopsPortable(const unsigned char* bytes, std::size_t size, bool
 // text files are written in: every LF right after a CR, every CR right before
 // a LF (one that ends the bytes may have its LF next), no Ctrl-Z. A block at a
 // time, with no branch on what the bytes hold.
-bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr);
-bool IsWrittenFormPortable(const unsigned char* bytes, std::size_t size, bool after_cr);
+[[nodiscard]] bool IsWrittenForm(const unsigned char* bytes, std::size_t size, bool after_cr);
+[[nodiscard]] bool IsWrittenFormPortable(const unsigned char* bytes, std::size_t size,
+                                         bool after_cr);
 
 }  // namespace mw

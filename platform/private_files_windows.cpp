@@ -84,18 +84,19 @@ Wipe RemoveTree(Text<kTextMax>& path, int depth) {
 
 bool CreatePrivateFolder(std::string_view parent, std::string_view stem, Text<kTextMax>& made) {
   for (int attempt = 0; attempt < kTriesMax; ++attempt) {
-    Assign(made, parent);
+    // A folder's path cut short would be another's.
+    bool fits = Assign(made, parent);
     if (made.length > 0 && made.bytes[made.length - 1] != '\\' &&
         made.bytes[made.length - 1] != '/')
-      AppendChar(made, '\\');
-    Append(made, stem);
+      fits = AppendChar(made, '\\') && fits;
+    fits = Append(made, stem) && fits;
     unsigned long long unique = (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
                                 GetTickCount64() ^ static_cast<unsigned long long>(attempt) * 7919u;
     for (int i = 0; i < 6; ++i) {
-      AppendChar(made, static_cast<char>('a' + unique % 26));
+      fits = AppendChar(made, static_cast<char>('a' + unique % 26)) && fits;
       unique /= 26;
     }
-    if (!AppendChar(made, '\\')) return false;
+    if (!fits || !AppendChar(made, '\\')) return false;
     if (CreateDirectoryA(CString(made), nullptr) != 0) return true;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }

@@ -59,8 +59,7 @@ bool FindAsGiven(std::string_view path, Text<kTextMax>& found) {
   if (IsProgramFile(path)) return Assign(found, path);
   if (HasExtension(path)) return false;
   for (std::string_view extension : {std::string_view(".COM"), std::string_view(".EXE")}) {
-    Assign(found, path);
-    if (Append(found, extension) && IsProgramFile(View(found))) return true;
+    if (Assign(found, path) && Append(found, extension) && IsProgramFile(View(found))) return true;
   }
   Clear(found);
   return false;

@@ -29,9 +29,9 @@ void SplitPath(std::string_view path, SplitPathParts& parts) {
   std::size_t dot = rest.find('.');
   if (dot == std::string_view::npos) dot = rest.size();
   // The parts are DOS's fixed fields: cutting a longer part is the rule, not a loss.
-  Assign(parts.directory, Slice(path, 0, name_start));
-  Assign(parts.name, Slice(rest, 0, dot));
-  Assign(parts.extension, Slice(rest, dot));
+  AssignHead(parts.directory, Slice(path, 0, name_start));
+  AssignHead(parts.name, Slice(rest, 0, dot));
+  AssignHead(parts.extension, Slice(rest, dot));
 }
 
 bool MakePathWhole(std::string_view path, Text<kTextMax>& whole) {

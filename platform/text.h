@@ -52,12 +52,12 @@ bool AppendBytes(char* bytes, std::size_t& length, std::size_t capacity, std::st
 
 // Appends what fits; gives false when the text had to be cut.
 template <std::size_t N>
-bool Append(Text<N>& text, std::string_view more) {
+[[nodiscard]] bool Append(Text<N>& text, std::string_view more) {
   return AppendBytes(text.bytes, text.length, N, more);
 }
 
 template <std::size_t N>
-bool AppendChar(Text<N>& text, char c) {
+[[nodiscard]] bool AppendChar(Text<N>& text, char c) {
   return Append(text, std::string_view(&c, 1));
 }
 
@@ -77,16 +77,62 @@ std::string_view FormatDecimal(Number number, char (&room)[kDecimalMax]) {
 }
 // The decimal digits of `number`; false when they do not fit.
 template <std::size_t N, typename Number>
-bool AppendDecimal(Text<N>& text, Number number) {
+[[nodiscard]] bool AppendDecimal(Text<N>& text, Number number) {
   char room[kDecimalMax];
   return Append(text, FormatDecimal(number, room));
 }
 
 // Replaces the content; gives false when the text had to be cut.
 template <std::size_t N>
-bool Assign(Text<N>& text, std::string_view value) {
+[[nodiscard]] bool Assign(Text<N>& text, std::string_view value) {
   Clear(text);
   return Append(text, value);
+}
+
+// Keeps the head of `more` that fits and drops the rest on purpose: for the
+// head of what was read, where only the head is looked at, and for a name
+// whose head still names what it names. Never for a path, nor for what is
+// handed on.
+template <std::size_t N>
+void AppendHead(Text<N>& text, std::string_view more) {
+  static_cast<void>(Append(text, more));
+}
+template <std::size_t N>
+void AppendHead(Text<N>& text, char c) {
+  AppendHead(text, std::string_view(&c, 1));
+}
+template <std::size_t N>
+void AssignHead(Text<N>& text, std::string_view value) {
+  Clear(text);
+  AppendHead(text, value);
+}
+
+// Cuts a text to its first `count` bytes; a shorter one stays whole.
+template <std::size_t N>
+void KeepFirst(Text<N>& text, std::size_t count) {
+  if (count < text.length) text.length = count;
+  text.bytes[text.length] = '\0';
+}
+
+// A text into one that holds as much, and a literal into one that holds
+// it: never cut, as the compiler checks.
+template <std::size_t N, std::size_t M>
+void CopyText(Text<N>& to, const Text<M>& from) {
+  static_assert(M <= N, "the copy holds every byte");
+  AssignHead(to, View(from));
+}
+template <std::size_t N, std::size_t L>
+void AssignLiteral(Text<N>& text, const char (&literal)[L]) {
+  static_assert(L - 1 <= N, "the text holds the literal");
+  AssignHead(text, std::string_view(literal, L - 1));
+}
+// The part of `whole` from `from` on, at most `count` bytes (as Slice takes
+// them), into a text that holds as much as `whole`.
+template <std::size_t N, std::size_t M>
+void AssignPart(Text<N>& to, const Text<M>& whole, std::size_t from,
+                std::size_t count = std::string_view::npos) {
+  static_assert(M <= N, "the part fits as its whole would");
+  AssignHead(to, Slice(View(whole), from, count));
 }
 
 // ASCII letters compared without regard to case, as DOS names and the
@@ -94,19 +140,19 @@ bool Assign(Text<N>& text, std::string_view value) {
 constexpr char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
-constexpr bool StartsIgnoringCase(std::string_view text, std::string_view start) {
+[[nodiscard]] constexpr bool StartsIgnoringCase(std::string_view text, std::string_view start) {
   if (text.size() < start.size()) return false;
   for (std::size_t i = 0; i < start.size(); ++i) {
     if (LowerAscii(text[i]) != LowerAscii(start[i])) return false;
   }
   return true;
 }
-constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+[[nodiscard]] constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && StartsIgnoringCase(a, b);
 }
 
 template <std::size_t N>
-bool Equals(const Text<N>& text, std::string_view other) {
+[[nodiscard]] bool Equals(const Text<N>& text, std::string_view other) {
   return View(text) == other;
 }
 

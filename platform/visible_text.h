@@ -20,7 +20,7 @@ enum class ControlSpelling : unsigned char {
 
 // How the terminal of this run spells control codes: on POSIX from the
 // locale's character set; on Windows and DOS, code page 437 has no C1.
-ControlSpelling TerminalControlSpelling();
+[[nodiscard]] ControlSpelling TerminalControlSpelling();
 
 // The escape of a control code: a backslash, "x" and two hex digits.
 inline constexpr std::size_t kControlEscapeSize = 4;
@@ -32,7 +32,7 @@ void SplitVisible(std::string_view text, ControlSpelling spelling, void* context
 
 // Appends `text` with its control codes escaped; false when it was cut.
 template <std::size_t N>
-bool AppendVisible(Text<N>& out, std::string_view text, ControlSpelling spelling) {
+[[nodiscard]] bool AppendVisible(Text<N>& out, std::string_view text, ControlSpelling spelling) {
   struct Into {
     Text<N>& out;
     bool whole;

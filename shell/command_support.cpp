@@ -29,21 +29,13 @@ bool BuildAsideName(std::string_view path, int number, Text<kTextMax>& aside) {
 }
 
 Next ReportStuckOldOutput(ShellState& state, std::string_view path) {
-  Text<kTextMax> line;
-  Assign(line, "An older ");
-  Append(line, path);
-  Append(line, " cannot be moved aside: nothing was done. Press any key.");
-  return ReportAndWait(state, View(line));
+  return ReportAndWait(
+      state, {"An older ", path, " cannot be moved aside: nothing was done. Press any key."});
 }
 
 void SayMovedAside(std::string_view path, std::string_view aside) {
-  Text<kTextMax> line;
-  Assign(line, "An older ");
-  Append(line, LastPart(path));
-  Append(line, " is now ");
-  Append(line, LastPart(aside));
-  Append(line, ": only what PGP writes in this run is taken.");
-  WriteText(View(line));
+  WritePieces({"An older ", LastPart(path), " is now ", LastPart(aside),
+               ": only what PGP writes in this run is taken."});
   EndLine();
 }
 
@@ -69,10 +61,18 @@ bool ReadAnswer(ShellState& state, Text<kConsoleLineMax>& line) {
   return alive;
 }
 
-Next ReportAndWait(ShellState& state, std::string_view line) {
-  WriteText(line);
+void WritePieces(std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) WriteText(piece);
+}
+
+Next ReportAndWait(ShellState& state, std::initializer_list<std::string_view> pieces) {
+  WritePieces(pieces);
   EndLine();
   return WaitForKey(state) ? Next::kMenu : Next::kEnd;
+}
+
+Next ReportAndWait(ShellState& state, std::string_view line) {
+  return ReportAndWait(state, {line});
 }
 
 bool HasMessageFile(ShellState& state, Next& next) {
@@ -86,47 +86,36 @@ bool HasMessageFile(ShellState& state, Next& next) {
   // a link would have them read or write a file elsewhere, and another
   // user's file is not this user's reply.
   if (HoldMessageFile(state)) return true;
-  Text<kTextMax> line;
-  Assign(line, "The message file ");
-  Append(line, message);
-  Append(line,
-         " is not a plain file of yours (a link, a FIFO, another user's): nothing was done. "
-         "Press any key.");
-  next = ReportAndWait(state, View(line));
+  next = ReportAndWait(state, {"The message file ", message,
+                               " is not a plain file of yours (a link, a FIFO, another user's): "
+                               "nothing was done. Press any key."});
   return false;
 }
 
 Next ReportCannotStart(ShellState& state, std::string_view what, std::string_view path,
-                       std::string_view outcome) {
-  Text<kTextMax> line;
-  Assign(line, "Cannot start ");
-  Append(line, what);
+                       std::initializer_list<std::string_view> outcome) {
+  WritePieces({"Cannot start ", what});
   if (path.empty()) {
-    Append(line, ": mailwax.cfg names no program");
+    WriteText(": mailwax.cfg names no program");
   } else {
-    Append(line, ": there is no program ");
-    Append(line, path);
+    WritePieces({": there is no program ", path});
     // A bare name is looked for on the search path, not in the current folder.
-    if (path.find_first_of("\\/:") == std::string_view::npos) Append(line, " on the PATH");
+    if (path.find_first_of("\\/:") == std::string_view::npos) WriteText(" on the PATH");
   }
-  Append(line, outcome);
-  return ReportAndWait(state, View(line));
+  return ReportAndWait(state, outcome);
 }
 
 Next ReportPgpCannotStart(ShellState& state, std::string_view outcome) {
   std::string_view folder = View(state.config.pgp_directory);
   // A folder without its closing separator has the name run on: then the
   // path as it was looked for says what happened.
-  if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) {
-    Text<kTextMax> program;
-    BuildPgpProgram(state, program);
-    return ReportCannotStart(state, "PGP", View(program), outcome);
+  Text<kTextMax> program;
+  if ((folder.empty() || (folder.back() != '\\' && folder.back() != '/')) &&
+      BuildPgpProgram(state, program)) {
+    return ReportCannotStart(state, "PGP", View(program), {outcome});
   }
-  Text<kTextMax> line;
-  Assign(line, "Cannot start PGP: there is no pgp.exe in the PGP folder ");
-  Append(line, folder);
-  Append(line, outcome);
-  return ReportAndWait(state, View(line));
+  return ReportAndWait(
+      state, {"Cannot start PGP: there is no pgp.exe in the PGP folder ", folder, outcome});
 }
 
 bool MoveAsideOldOutput(ShellState& state, std::string_view path, Next& next) {
@@ -154,11 +143,8 @@ bool MoveAsideOldOutput(ShellState& state, std::string_view path, Next& next) {
 Next ReportNoReplyDirectory(ShellState& state) {
   Text<kTextMax> directory;
   BuildReplyDirectory(state, directory);
-  Text<kTextMax> line;
-  Assign(line, "Cannot enter the reply folder ");
-  Append(line, View(directory));
-  Append(line, ": nothing was done. Press any key.");
-  return ReportAndWait(state, View(line));
+  return ReportAndWait(state, {"Cannot enter the reply folder ", View(directory),
+                               ": nothing was done. Press any key."});
 }
 
 }  // namespace mw

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/console.h"
@@ -65,8 +66,12 @@ constexpr bool KeysAreDistinct() {
 }
 static_assert(KeysAreDistinct(), "a key names one command");
 
+// Written one after the other, so that no line is cut as a text of the
+// program would cut it.
+void WritePieces(std::initializer_list<std::string_view> pieces);
 // Shared by the commands: a line, then a key press before the menu returns.
 // Gives kEnd when the console says the run must end.
+Next ReportAndWait(ShellState& state, std::initializer_list<std::string_view> pieces);
 Next ReportAndWait(ShellState& state, std::string_view line);
 // Reads a line at the console; false, with the exit code set, when the run
 // must end.
@@ -82,7 +87,7 @@ Next ReportNoReplyDirectory(ShellState& state);
 // One line naming the program that could not be started (`what`, "PGP") and
 // the path it was looked for under, `outcome` after it, then a key press.
 Next ReportCannotStart(ShellState& state, std::string_view what, std::string_view path,
-                       std::string_view outcome);
+                       std::initializer_list<std::string_view> outcome);
 // The same for PGP, with the PGP folder as mailwax.cfg gives it and the name
 // apart: joined, a folder written with a backslash at its end would make a
 // path that is no path on a POSIX host.

@@ -16,7 +16,7 @@ Next RunEditor(ShellState& state) {
   }
   if (!end.started) {
     return ReportCannotStart(state, "the editor", View(state.config.editor_path),
-                             ". Press any key.");
+                             {". Press any key."});
   }
   return Next::kMenu;
 }
@@ -32,7 +32,7 @@ Next ChangeUserId(ShellState& state) {
   WriteText(" Enter new user_id: ");
   Text<kConsoleLineMax> line;
   if (!ReadAnswer(state, line)) return Next::kEnd;
-  Assign(state.config.user_id, View(line));
+  CopyText(state.config.user_id, line);
   return Next::kMenu;
 }
 

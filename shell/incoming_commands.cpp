@@ -120,19 +120,13 @@ Next ReportNoDecryptedText(ShellState& state) {
 }
 
 Next ReportNoEditor(ShellState& state, std::string_view shield) {
-  Text<kTextMax> outcome;
   // The folder and the name apart: joined with DOS's backslash, the path
   // would be no path on a POSIX host.
-  Assign(outcome, ": the decrypted text stays in the file work in ");
   Text<kTextMax> directory;
   BuildReplyDirectory(state, directory);
-  Append(outcome, View(directory));
-  if (!shield.empty()) {
-    Append(outcome, "'s ");
-    Append(outcome, shield);
-  }
-  Append(outcome, " until you press a key.");
-  return ReportCannotStart(state, "the editor", View(state.config.editor_path), View(outcome));
+  return ReportCannotStart(state, "the editor", View(state.config.editor_path),
+                           {": the decrypted text stays in the file work in ", View(directory),
+                            shield.empty() ? "" : "'s ", shield, " until you press a key."});
 }
 
 }  // namespace

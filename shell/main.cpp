@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (mw::InitConsole() != mw::ConsoleStart::kReady) return 1;
-  int exit_code = mw::RunShell(mw::View(message_file_path));
+  int exit_code = mw::RunShell(message_file_path);
   mw::RestoreConsole();
   return exit_code;
 }

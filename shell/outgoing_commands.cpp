@@ -24,8 +24,8 @@ bool MoveAsideOldArmored(ShellState& state, Next& next) {
   Text<kMessageNameMax + 4> armored_name;
   BuildArmoredName(state, armored_name);
   Text<kTextMax> path;
-  Assign(path, FolderOf(View(state.message_file_path)));
-  if (!Append(path, View(armored_name)) || !MoveAsideOldOutput(state, View(path), next)) {
+  if (!Assign(path, FolderOf(View(state.message_file_path))) || !Append(path, View(armored_name)) ||
+      !MoveAsideOldOutput(state, View(path), next)) {
     return false;
   }
   BuildReplyDirectory(state, path);
@@ -50,46 +50,38 @@ Next FinishOutgoing(ShellState& state, bool wiped, const FileMode& mode) {
                          "The reply folder has gone: the message is unchanged. Press any key.");
   }
   Assembly result = AssembleReply(state, View(armored_name), mode);
-  Text<kTextMax> line;
+  std::string_view name = View(armored_name);
   switch (result) {
     case Assembly::kDone:
       return Next::kMenu;
     case Assembly::kNoArmoredFile:
-      Assign(line, "PGP left no ");
-      Append(line, View(armored_name));
+      WritePieces({"PGP left no ", name});
       break;
     case Assembly::kNotOwnArmoredFile:
-      Assign(line, View(armored_name));
-      Append(line, " is not a plain file of yours (a link, say), so it is not taken");
+      WritePieces({name, " is not a plain file of yours (a link, say), so it is not taken"});
       break;
     case Assembly::kReadOnly:
-      Assign(line, "The message file is read-only");
+      WriteText("The message file is read-only");
       break;
     case Assembly::kWriteFailed:
-      Assign(line, "The new message could not be written");
+      WriteText("The new message could not be written");
       break;
     case Assembly::kMessageSwapped:
-      Assign(line,
-             "Another file was put in the message file's place while PGP ran: it is not "
-             "replaced");
+      WriteText(
+          "Another file was put in the message file's place while PGP ran: it is not replaced");
       wiped = true;
       break;
     case Assembly::kNotReplaced:
       // The old message is no longer where it was: never "unchanged".
-      Assign(line, "The new message could not be put in place");
+      WriteText("The new message could not be put in place");
       wiped = true;
       break;
   }
-  if (!wiped) {
-    Append(line, ": the message is unchanged. Press any key.");
-  } else if (result == Assembly::kNoArmoredFile || result == Assembly::kNotOwnArmoredFile) {
-    Append(line, " here, and the message file is gone. Press any key.");
-  } else {
-    Append(line, ": the reply is still in ");
-    Append(line, View(armored_name));
-    Append(line, ". Press any key.");
+  if (!wiped) return ReportAndWait(state, ": the message is unchanged. Press any key.");
+  if (result == Assembly::kNoArmoredFile || result == Assembly::kNotOwnArmoredFile) {
+    return ReportAndWait(state, " here, and the message file is gone. Press any key.");
   }
-  return ReportAndWait(state, View(line));
+  return ReportAndWait(state, {": the reply is still in ", name, ". Press any key."});
 }
 
 Next RunOutgoing(ShellState& state, PgpRun run) {
@@ -198,7 +190,7 @@ Next EncryptMessage(ShellState& state) {
   WriteText("Enter the recipients ID: ");
   Text<kConsoleLineMax> line;
   if (!ReadAnswer(state, line)) return Next::kEnd;
-  Assign(state.recipient_id, View(line));
+  CopyText(state.recipient_id, line);
   return RunOutgoing(state, PgpRun::kEncrypt);
 }
 

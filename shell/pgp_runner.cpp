@@ -87,27 +87,29 @@ bool BuildPgpTail(const ShellState& state, PgpRun run, Text<kTextMax>& tail) {
   return whole;
 }
 
-bool BuildReplyDirectory(const ShellState& state, Text<kTextMax>& directory) {
-  Assign(directory, View(state.blue_wave_base_directory));
-  return Append(directory, "reply");
+static_assert(kBlueWaveBaseMax + sizeof "reply" <= kTextMax, "the reply folder's path fits");
+void BuildReplyDirectory(const ShellState& state, Text<kTextMax>& directory) {
+  CopyText(directory, state.blue_wave_base_directory);
+  AppendHead(directory, "reply");  // never cut, as asserted
 }
 
 bool CanEnterReplyDirectory(const ShellState& state) {
   Text<kTextMax> directory;
   // Its "." is reached only through the folder itself, so a folder that
   // exists but cannot be searched fails here as it would fail to be entered.
-  return BuildReplyDirectory(state, directory) && Append(directory, "\\.") &&
-         IsDirectory(View(directory));
+  BuildReplyDirectory(state, directory);
+  return Append(directory, "\\.") && IsDirectory(View(directory));
 }
 
 void HoldReplyDirectory(const ShellState& state) {
   Text<kTextMax> directory;
-  if (BuildReplyDirectory(state, directory)) (void)HoldFolderThere(View(directory), g_reply_folder);
+  BuildReplyDirectory(state, directory);
+  (void)HoldFolderThere(View(directory), g_reply_folder);
 }
 
 bool EnterReplyDirectory(const ShellState& state) {
   Text<kTextMax> directory;
-  if (!BuildReplyDirectory(state, directory)) return false;
+  BuildReplyDirectory(state, directory);
   if (g_reply_folder.native >= 0) return EnterHeldFolder(g_reply_folder, View(directory));
   return ChangeDirectory(View(directory));
 }
@@ -116,7 +118,7 @@ int ForEachExposed(const ShellState& state, void* context,
                    void (*take)(void* context, std::string_view what, std::string_view host,
                                 const ExposureReport& report)) {
   Text<kTextMax> reply;
-  (void)BuildReplyDirectory(state, reply);
+  BuildReplyDirectory(state, reply);
   struct Named {
     std::string_view what;
     std::string_view path;
@@ -139,7 +141,7 @@ int ForEachExposed(const ShellState& state, void* context,
 }
 
 bool BuildPgpProgram(const ShellState& state, Text<kTextMax>& program) {
-  Assign(program, View(state.config.pgp_directory));
+  CopyText(program, state.config.pgp_directory);
   return Append(program, "pgp.exe");
 }
 

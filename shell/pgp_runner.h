@@ -13,7 +13,7 @@ enum class PgpRun : unsigned char { kSign, kEncrypt, kPostKey, kDecrypt, kVerify
 // Gives false when the joined tail is longer than a tail can hold: a cut tail
 // would hand PGP a different user ID or file.
 bool BuildPgpTail(const ShellState& state, PgpRun run, Text<kTextMax>& tail);
-bool BuildReplyDirectory(const ShellState& state, Text<kTextMax>& directory);
+void BuildReplyDirectory(const ShellState& state, Text<kTextMax>& directory);
 // Holds the reply folder the path leads to now, once its exposure has been
 // judged: from then on the run enters that folder, wherever it is moved,
 // never another put under its path. Nothing is held where it is missing.

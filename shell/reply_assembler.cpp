@@ -61,8 +61,8 @@ std::string_view FolderOf(std::string_view path) {
 }
 
 void BuildArmoredName(const ShellState& state, Text<kMessageNameMax + 4>& name) {
-  Assign(name, View(state.message_name));
-  Append(name, ".asc");
+  CopyText(name, state.message_name);
+  AppendHead(name, ".asc");  // never cut: the text holds the name and four more
 }
 
 Assembly AssembleReply(const ShellState& state, std::string_view armored_name,

@@ -136,7 +136,7 @@ void CheckReplyFolder(Check& check) {
   Text<kTextMax> folder;
   Text<kTextMax> host;
   BuildReplyDirectory(check.shell, folder);
-  if (!ToHostPath(View(folder), host)) Assign(host, View(folder));
+  if (!ToHostPath(View(folder), host)) CopyText(host, folder);
   if (!CanEnterReplyDirectory(check.shell)) {
     WriteItem(check, Verdict::kWrong,
               {"reply folder \"", View(host), "\": not there, or cannot be entered"});
@@ -299,7 +299,7 @@ void CheckFront(Check& check) {
   Text<kTextMax> found;
   std::string_view folder = View(check.shell.config.pgp_directory);
   if (BuildPgpProgram(check.shell, program) && FindProgram(View(program), found)) {
-    Assign(check.front, View(found));
+    CopyText(check.front, found);
     IdentifyFront(check);
     WriteItem(check, Verdict::kOk,
               {kHostWords.has_front ? "PGP front \"pgp.exe\"" : "PGP \"pgp.exe\"", " in \"", folder,

@@ -53,18 +53,20 @@ int HexValue(char c) {
 }
 
 // gpg's colon listings write a colon, a backslash and control bytes as \xHH.
+// Shown, where a cut name still names the key.
 void AppendUnescaped(Text<kTextMax>& text, std::string_view field) {
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] == 'x') {
       int high = HexValue(field[i + 2]);
       int low = HexValue(field[i + 3]);
       if (high >= 0 && low >= 0) {
-        AppendChar(text, static_cast<char>(high * 16 + low));
+        const char byte = static_cast<char>(high * 16 + low);
+        AppendHead(text, std::string_view(&byte, 1));
         i += 3;
         continue;
       }
     }
-    AppendChar(text, field[i]);
+    AppendHead(text, Slice(field, i, 1));
   }
 }
 
@@ -104,13 +106,16 @@ bool Succeeded(const ChildEnd& end) {
 struct VersionLines {
   Text<kTextMax> first;
   Text<kTextMax> home;
+  bool home_cut = false;  // longer than a text holds
 };
 
 void TakeVersionLine(void* context, std::string_view line) {
   auto& lines = *static_cast<VersionLines*>(context);
-  if (lines.first.length == 0) Assign(lines.first, line);
+  if (lines.first.length == 0) AssignHead(lines.first, line);  // shown
   constexpr std::string_view kHome = "Home: ";
-  if (line.starts_with(kHome)) Assign(lines.home, Slice(line, kHome.size()));
+  if (line.starts_with(kHome) && !Assign(lines.home, Slice(line, kHome.size()))) {
+    lines.home_cut = true;
+  }
 }
 
 // gpg makes a key ring the first time it is asked about keys; a check
@@ -118,7 +123,7 @@ void TakeVersionLine(void* context, std::string_view line) {
 bool HasKeyRing(const Check& check) {
   for (std::string_view ring : {"/pubring.kbx", "/pubring.gpg"}) {
     Text<kTextMax> path;
-    Assign(path, View(check.gpg_home));
+    CopyText(path, check.gpg_home);
     if (Append(path, ring) && FileExists(View(path))) return true;
   }
   return false;
@@ -188,7 +193,7 @@ struct FirstLine {
 
 void TakeFirstLine(void* context, std::string_view line) {
   auto& first = *static_cast<FirstLine*>(context);
-  if (!first.taken) Assign(first.line, line);
+  if (!first.taken) AssignHead(first.line, line);  // shown
   first.taken = true;
 }
 
@@ -213,13 +218,13 @@ void TakeGpgConfLine(std::string_view line, AddedRecipients& added) {
     if (!line.starts_with(option) || line.size() == option.size()) continue;
     std::string_view value = Slice(line, option.size());
     if (value.front() != ' ' && value.front() != '\t') continue;
-    Assign(added.also, TrimBlanks(value));
+    AssignHead(added.also, TrimBlanks(value));  // shown
   }
 }
 
 void ReadGpgConf(const Check& check, AddedRecipients& added) {
   Text<kTextMax> path;
-  Assign(path, View(check.gpg_home));
+  CopyText(path, check.gpg_home);
   if (!Append(path, "/gpg.conf")) return;
   TextFile& file = SharedTextFile(TextSlot::kInput);
   if (!OpenTextForReading(file, View(path))) return;
@@ -297,7 +302,10 @@ void TakeKeyListLine(SecretKeyList& list, std::string_view line) {
   if (list.shown == 0 || list.shown != list.count) return;
   // The key's own fingerprint comes first, its subkeys' after.
   SecretKey& key = list.keys[list.shown - 1];
-  if (record == "fpr" && key.fingerprint.length == 0) Assign(key.fingerprint, fields[9]);
+  // A fingerprint is 40 digits, which its text holds; a longer field is none.
+  if (record == "fpr" && key.fingerprint.length == 0 && !Assign(key.fingerprint, fields[9])) {
+    Clear(key.fingerprint);
+  }
   if (record == "uid" && key.user_id.length == 0) AppendUnescaped(key.user_id, fields[9]);
 }
 
@@ -323,8 +331,14 @@ void CheckGpg(Check& check) {
     WriteItem(check, Verdict::kWrong, {"gpg is ", View(check.gpg), ", but gpg --version failed"});
     return;
   }
+  // Its key ring is looked for in it: a path cut short would be another's.
+  if (lines.home_cut) {
+    WriteItem(check, Verdict::kWrong,
+              {"gpg is ", View(check.gpg), ", but its home folder's path is over 255 characters"});
+    return;
+  }
   check.has_gpg = true;
-  Assign(check.gpg_home, View(lines.home));
+  CopyText(check.gpg_home, lines.home);
   WriteItem(check, Verdict::kOk, {"gpg is ", View(check.gpg), ": ", View(lines.first)});
 }
 
@@ -353,7 +367,7 @@ void CheckSecretKey(Check& check) {
   // The front encrypts to self for the first key listed.
   if (keys.shown > 0) {
     check.has_self = true;
-    Assign(check.self_key, View(keys.keys[0].fingerprint));
+    CopyText(check.self_key, keys.keys[0].fingerprint);
     check.self_can_encrypt = keys.keys[0].can_encrypt;
   }
   if (user_id.empty()) {

@@ -50,11 +50,8 @@ Next RunInReplyFolder(ShellState& state, const Dispatch& command) {
   BuildReplyDirectory(state, directory);
   FolderLock lock;
   if (LockFolder(View(directory), lock) == FolderLocking::kBusy) {
-    Text<kTextMax> line;
-    Assign(line, "Another mailwax is at work in the reply folder ");
-    Append(line, View(directory));
-    Append(line, ": nothing was done. Press any key.");
-    return ReportAndWait(state, View(line));
+    return ReportAndWait(state, {"Another mailwax is at work in the reply folder ", View(directory),
+                                 ": nothing was done. Press any key."});
   }
   Next next = command.run(state);
   UnlockFolder(lock);
@@ -111,8 +108,9 @@ char LowerCase(unsigned char key) {
 bool SettleMessagePath(ShellState& state) {
   Text<kTextMax> from_reply;
   std::string_view path = View(state.message_file_path);
-  if (BuildReplyDirectory(state, from_reply) && AppendChar(from_reply, '\\') &&
-      Append(from_reply, path) && IsSameFile(path, View(from_reply))) {
+  BuildReplyDirectory(state, from_reply);
+  if (AppendChar(from_reply, '\\') && Append(from_reply, path) &&
+      IsSameFile(path, View(from_reply))) {
     return true;
   }
   Text<kTextMax> whole;
@@ -138,7 +136,7 @@ Next QuitRun(ShellState& state) {
 void ComputeMessageName(ShellState& state) {
   SplitPathParts parts;
   SplitPath(View(state.message_file_path), parts);
-  Assign(state.message_name, View(parts.name));
+  CopyText(state.message_name, parts.name);
 }
 
 bool ShowMenu(ShellState& state, Next& next) {
@@ -158,14 +156,14 @@ bool ShowMenu(ShellState& state, Next& next) {
   }
   char letter = LowerCase(key);
   bool chosen = NamesCommand(letter);
-  if (chosen) Assign(state.selection, std::string_view(&letter, 1));
+  if (chosen) AssignHead(state.selection, std::string_view(&letter, 1));  // one letter
   ClearScreen();
   return chosen;
 }
 
-int RunShell(std::string_view message_file_path) {
+int RunShell(const Text<kTextMax>& message_file_path) {
   static ShellState state;
-  Assign(state.message_file_path, message_file_path);
+  CopyText(state.message_file_path, message_file_path);
   switch (ReadBlueWaveBaseDirectory(state.blue_wave_base_directory)) {
     case BlueWaveRead::kRead:
       break;

@@ -245,6 +245,27 @@ TEST(Attacks, LinksCaseVariantsAndFifosInTheReplyFolderTakeNothingInAndWriteNoth
   }
 }
 
+// A line that names a long path, longer than a text of the program, is said
+// to its end, never cut.
+TEST(Attacks, ALineNamingALongPathIsSaidWhole) {
+  Target folder;
+  const std::string message = folder.reply(std::string(200 - folder.reply_dir().size() - 1, 'x'));
+  ASSERT_EQ(mkfifo(message.c_str(), 0600), 0);
+  RunOptions options = folder.Options();
+  options.args = {message};
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Start(options));
+  ExpectMenu(terminal, folder.config.user_id);
+  ASSERT_NO_FATAL_FAILURE(Press(terminal, 'r'));
+  ExpectLineThenWait(terminal,
+                     "The message file " + message +
+                         " is not a plain file of yours (a link, a FIFO, another user's): nothing "
+                         "was done. Press any key.",
+                     folder.config.user_id);
+  QuitShell(terminal);
+  EXPECT_TRUE(ReadFakeLog(folder.log()).empty());
+}
+
 // A FIFO would hold mailwax, PGP or the editor in open() for ever.
 TEST(Attacks, AMessageFileThatIsAFifoIsNeverOpened) {
   for (char key : {'r', 's', 'e', 'd', 'v', 'g'}) {

@@ -37,12 +37,14 @@ struct CheckFolder : ShellFolder {
     return RunProgram({MAILWAX_BIN,
                        {"--check"},
                        run_in.empty() ? path() : run_in,
-                       InTestLocale({{"PATH", search_path}, {"GNUPGHOME", gnupg()}}),
+                       InTestLocale({{"PATH", search_path},
+                                     {"GNUPGHOME", gnupg_home.empty() ? gnupg() : gnupg_home}}),
                        ""});
   }
   KeyRing ring;
   std::string search_path = "/usr/bin:/bin";
-  std::string run_in;  // where the check starts, when not in path()
+  std::string run_in;      // where the check starts, when not in path()
+  std::string gnupg_home;  // GNUPGHOME, when not gnupg()
 };
 
 struct BrokenSetup {
@@ -135,6 +137,10 @@ const BrokenSetup kBrokenSetups[] = {
      "--    gpg: the PGP in the PGP folder is not mailwax's front, which runs gpg", 0},
     {"gpg_missing", [](CheckFolder& f) { f.search_path = f.path() + "/nothing"; },
      "FIX   gpg (GnuPG) is not found on PATH: the PGP front runs it", 1},
+    // Its key ring would be looked for under a path cut short: another's.
+    {"gpg_home_longer_than_a_text",
+     [](CheckFolder& f) { f.gnupg_home = f.path() + "/" + std::string(255, 'h'); },
+     "FIX   gpg is /usr/bin/gpg, but its home folder's path is over 255 characters", 1},
     {"no_key_ring_yet",
      [](CheckFolder& f) {
        f.ring.StopAgent();

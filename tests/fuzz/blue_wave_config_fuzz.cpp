@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_support::WriteFile(mw::kBlueWaveConfigName, bytes);
 
   mw::Text<mw::kBlueWaveBaseMax> base;
-  mw::Assign(base, "stale");
+  mw::AssignLiteral(base, "stale");
   const mw::BlueWaveRead read = mw::ReadBlueWaveBaseDirectory(base);
 
   const std::string_view head = bytes.substr(0, mw::kBlueWaveFieldBytes);

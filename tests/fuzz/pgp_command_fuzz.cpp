@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& word : words) pointers.push_back(word.c_str());
 
   mw::pgp::PgpCommand command;
-  mw::Assign(command.user_id, "stale");
+  mw::AssignLiteral(command.user_id, "stale");
   const ParseError error = mw::pgp::ParseCommand(pointers.size(), pointers.data(), command);
   const Reading expected = Read(words);
 

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Whatever was there before must not show through a short file.
   mw::ShellConfig config;
-  mw::Assign(config.editor_path, "stale editor");
-  mw::Assign(config.pgp_directory, "stale folder");
+  mw::AssignLiteral(config.editor_path, "stale editor");
+  mw::AssignLiteral(config.pgp_directory, "stale folder");
   Expect(mw::ReadShellConfig(config), "a file that is there is read");
   ExpectConfig(config, lines);
 

@@ -82,10 +82,10 @@ TEST(ShellConfig, WrittenFileReadsBackAndHoldsExactlyFourLines) {
   CurrentTempFolder folder;
   WriteFile(folder / "mailwax.cfg", "old content that must go\r\n1\r\n2\r\n3\r\n4\r\n5\r\n");
   mw::ShellConfig written;
-  mw::Assign(written.editor_path, "/usr/bin/vi");
-  mw::Assign(written.blue_wave_directory, " C:\\BW\\");
-  mw::Assign(written.user_id, "Alice Example <alice@example.org> ");
-  mw::Assign(written.pgp_directory, "\\");
+  ASSERT_TRUE(mw::Assign(written.editor_path, "/usr/bin/vi"));
+  ASSERT_TRUE(mw::Assign(written.blue_wave_directory, " C:\\BW\\"));
+  ASSERT_TRUE(mw::Assign(written.user_id, "Alice Example <alice@example.org> "));
+  ASSERT_TRUE(mw::Assign(written.pgp_directory, "\\"));
   ASSERT_EQ(mw::WriteShellConfig(written), mw::ConfigWrite::kWritten);
   EXPECT_EQ(ReadFile(folder / "mailwax.cfg"),
             "/usr/bin/vi\r\n C:\\BW\\\r\nAlice Example <alice@example.org> \r\n\\\r\n");

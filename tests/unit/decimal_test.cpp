@@ -34,7 +34,7 @@ TEST(Decimal, WritesEveryDigitOfEachWidth) {
 
 TEST(Decimal, AppendsOnlyWhatFits) {
   Text<4> text;
-  Assign(text, "n=");
+  ASSERT_TRUE(Assign(text, "n="));
   EXPECT_TRUE(AppendDecimal(text, 42u));
   EXPECT_EQ(std::string(View(text)), "n=42");
   EXPECT_FALSE(AppendDecimal(text, 1u));

@@ -17,7 +17,7 @@ class CloseWithBackslash : public testing::TestWithParam<BackslashCase> {};
 
 TEST_P(CloseWithBackslash, ClosesWithinTheField) {
   mw::Text<mw::kTextMax> answer;
-  mw::Assign(answer, GetParam().typed);
+  ASSERT_TRUE(mw::Assign(answer, GetParam().typed));
   mw::CloseWithBackslash(answer, GetParam().field_max);
   EXPECT_EQ(mw::View(answer), GetParam().kept);
 }

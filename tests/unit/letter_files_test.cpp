@@ -123,6 +123,24 @@ TEST(WriteWithLfEndsTest, EveryLineEndBecomesOneLf) {
   EXPECT_EQ(info.st_mode & 0777u, 0640u);
 }
 
+// mailwax.cfg copied with mailwax-mm as its editor: the user's editor, its
+// first line, is kept to be run, and never one cut short.
+TEST(CopyFileBytesTest, GivesTheOldFirstLineWholeOrNot) {
+  for (std::size_t length : {mw::kTextMax, mw::kTextMax + 1}) {
+    SCOPED_TRACE(length);
+    CurrentTempFolder folder;
+    const std::string editor = "/" + std::string(length - 1, 'e');
+    WriteFile(folder / "mailwax.cfg", editor + "\r\n/bw\\\r\n");
+    mw::Text<mw::kTextMax> old_first;
+    const bool copied = mw::mm::CopyFileBytes("mailwax.cfg", "copy.cfg", "mailwax-mm", &old_first);
+    EXPECT_EQ(copied, length == mw::kTextMax);
+    if (copied) {
+      EXPECT_EQ(mw::View(old_first), editor);
+    }
+    EXPECT_EQ(ReadFile(folder / "copy.cfg"), "mailwax-mm\r\n/bw\\\r\n");
+  }
+}
+
 TEST(HoldSameBytesTest, TellsAnyDifference) {
   CurrentTempFolder folder;
   WriteFile("a", "same\n");

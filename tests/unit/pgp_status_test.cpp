@@ -281,6 +281,14 @@ TEST(StatusLineTest, KeepsTheSignerAndKeyOfTheSpeakingSignature) {
       {"[GNUPG:] REVKEYSIG CCF5 Gone\n", "Gone", ""},
       {"[GNUPG:] ERRSIG CCF5 22 8 01 1 9 2F0EFPR\n", "", "2F0EFPR"},
       {"[GNUPG:] ERRSIG 4ED2FC6A1ED80EAB 1 1 00 1799053888 5 -\n", "", "4ED2FC6A1ED80EAB"},
+      // Longer than a fingerprint can be: none, never the head of one, which
+      // would name another key.
+      {"[GNUPG:] ERRSIG CCF5 22 8 01 1 9 "
+       "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0\n",
+       "", ""},
+      {"[GNUPG:] ERRSIG 0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0 "
+       "22 8 01 1 9 -\n",
+       "", ""},
       // The bad one speaks, whichever came first.
       {"[GNUPG:] GOODSIG 1 Bob\n[GNUPG:] VALIDSIG B B\n[GNUPG:] TRUST_FULLY 0 pgp\n"
        "[GNUPG:] BADSIG 2 Mallory\n",

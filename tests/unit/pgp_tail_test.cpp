@@ -12,10 +12,10 @@ namespace {
 mw::ShellState MakeState(const std::string& path, const std::string& user,
                          const std::string& recipient, const std::string& base) {
   mw::ShellState state;
-  mw::Assign(state.message_file_path, path);
-  mw::Assign(state.config.user_id, user);
-  mw::Assign(state.recipient_id, recipient);
-  mw::Assign(state.blue_wave_base_directory, base);
+  EXPECT_TRUE(mw::Assign(state.message_file_path, path));
+  EXPECT_TRUE(mw::Assign(state.config.user_id, user));
+  EXPECT_TRUE(mw::Assign(state.recipient_id, recipient));
+  EXPECT_TRUE(mw::Assign(state.blue_wave_base_directory, base));
   return state;
 }
 
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReplyDirectory, IsTheBaseDirectoryAndReply) {
   mw::ShellState state = MakeState("", "", "", "D:\\MAIL\\");
   mw::Text<mw::kTextMax> directory;
-  ASSERT_TRUE(mw::BuildReplyDirectory(state, directory));
+  mw::BuildReplyDirectory(state, directory);
   EXPECT_EQ(mw::View(directory), "D:\\MAIL\\reply");
 }
 

@@ -512,7 +512,7 @@ TEST(TakeProgramArgument, TakesTheFirstArgumentOrRefusesOneTooLong) {
     for (const std::string& word : c.argv) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     Text<kTextMax> argument;
-    Assign(argument, "stale");
+    ASSERT_TRUE(Assign(argument, "stale"));
     EXPECT_EQ(TakeProgramArgument(static_cast<int>(c.argv.size()), argv.data(), argument), c.whole);
     EXPECT_EQ(View(argument), c.argument);
   }

@@ -31,8 +31,8 @@ struct ReplyFixture {
   explicit ReplyFixture(const std::string& message_path = "ABCD.001") {
     std::filesystem::create_directory(reply);
     std::filesystem::current_path(reply);
-    mw::Assign(state.blue_wave_base_directory, folder.path() + "/");
-    mw::Assign(state.message_file_path, message_path);
+    EXPECT_TRUE(mw::Assign(state.blue_wave_base_directory, folder.path() + "/"));
+    EXPECT_TRUE(mw::Assign(state.message_file_path, message_path));
     mw::ComputeMessageName(state);
   }
 };

@@ -39,13 +39,13 @@ void CurrentFolder(mw::Text<mw::kTextMax>& folder) {
   registers.ax = 0x1900;
   dos_int21(&registers);
   char drive[3] = {static_cast<char>('A' + (registers.ax & 0xFF)), ':', '\\'};
-  mw::Assign(folder, std::string_view(drive, 3));
+  mw::AssignHead(folder, std::string_view(drive, 3));
   char path[64] = {};
   registers = mw::DosRegisters{};
   registers.ax = 0x4700;
   registers.si = mw::DataOffset(path);
   dos_int21(&registers);
-  mw::Append(folder, std::string_view(path));
+  mw::AppendHead(folder, std::string_view(path));
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ void WriteRecord(Record& record) {
   if (log.empty()) return;
   Append(record, "end\n");
   mw::Text<mw::kTextMax> name;
-  mw::Assign(name, log);
+  mw::AssignHead(name, log);
   mw::FileHandle file;
   mw::DosRegisters registers;
   registers.ax = 0x3D02;

@@ -47,13 +47,13 @@ int main(int argc, char** argv) {
   std::string_view copy = fake::GetEnv("FAKE_EDITOR_COPY");
   if (!copy.empty() && !file.empty()) {
     mw::Text<mw::kTextMax> target;
-    mw::Assign(target, copy);
+    mw::AssignHead(target, copy);
     fake::AddFact(g_record, "opened", fake::CopyBytes(file, mw::View(target)) ? "yes" : "no");
   }
   std::string_view append = fake::GetEnv("FAKE_EDITOR_APPEND");
   if (!append.empty() && !file.empty()) {
     mw::Text<mw::kTextMax> line;
-    mw::Assign(line, append);
+    mw::AssignHead(line, append);
     AppendLine(file, mw::View(line));
   }
   std::string_view say = fake::GetEnv("FAKE_EDITOR_SAY");

@@ -26,8 +26,8 @@ using Words = mw::Text<mw::kTextMax>;
 void Join(Words& joined, char** argv, int from, int to) {
   mw::Clear(joined);
   for (int i = from; i < to; ++i) {
-    if (i > from) mw::Append(joined, " ");
-    mw::Append(joined, argv[i]);
+    if (i > from) mw::AppendHead(joined, " ");
+    mw::AppendHead(joined, argv[i]);
   }
 }
 
@@ -36,8 +36,8 @@ void ReplaceExtension(std::string_view path, std::string_view added, Words& out)
   std::size_t name = path.find_last_of("/\\:");
   name = name == std::string_view::npos ? 0 : name + 1;
   std::size_t dot = path.find('.', name);
-  mw::Assign(out, mw::Slice(path, 0, dot));
-  mw::Append(out, added);
+  mw::AssignHead(out, mw::Slice(path, 0, dot));
+  mw::AppendHead(out, added);
 }
 
 bool IsWord(char** argv, int i, std::string_view word) {
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   std::string_view mode = fake::GetEnv("FAKE_PGP_MODE");
   if (mode.empty()) mode = "normal";
   Words mode_text;
-  mw::Assign(mode_text, mode);
+  mw::AssignHead(mode_text, mode);
   std::string_view say = fake::GetEnv("FAKE_PGP_SAY");
   if (!say.empty()) {
     fake::Say(say);
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   std::string_view copy = fake::GetEnv("FAKE_PGP_INPUT_COPY");
   if (!copy.empty()) {
     Words target;
-    mw::Assign(target, copy);
+    mw::AssignHead(target, copy);
     fake::CopyBytes(input, mw::View(target));
   }
   if (mode == "exit") {
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   }
   fake::Ask(g_record);
   Words given;
-  mw::Assign(given, fake::GetEnv("FAKE_PGP_OUTPUT"));
+  mw::AssignHead(given, fake::GetEnv("FAKE_PGP_OUTPUT"));
   mw::FileHandle out;
   if (mw::View(mode_text) != "none" && output.length > 0 && given.length > 0) {
     fake::CopyBytes(mw::View(given), mw::View(output));
