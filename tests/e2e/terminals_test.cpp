@@ -192,6 +192,16 @@ void ResizeAndWaitForClear(Terminal& terminal, int columns, int rows) {
   terminal.Settle(50);
 }
 
+// At the user ID prompt, "Jo B" typed, then a terminal too small for the screen.
+void TypeAtThePromptThenShrink(Terminal& terminal) {
+  terminal.Send("c");
+  ASSERT_TRUE(terminal.WaitForCursor(21, 5));
+  terminal.Send("Jo B");
+  ASSERT_TRUE(terminal.WaitForCursor(25, 5));
+  ResizeAndWaitForClear(terminal, 70, 30);
+  ASSERT_TRUE(terminal.WaitForText("The terminal is 70 x 30; at least 80 x 24 is needed."));
+}
+
 // A resize reaches a screen that waits for a key or a line: too small, one
 // line says so; grown back, the screen is whole again without a key.
 TEST(Resizes, TheScreenComesBackWholeWithoutAKey) {
@@ -213,12 +223,7 @@ TEST(Resizes, TheScreenComesBackWholeWithoutAKey) {
 
   // At a prompt, with text typed: the same, and the typing goes on.
   terminal.Resize(80, 25);
-  terminal.Send("c");
-  ASSERT_TRUE(terminal.WaitForCursor(21, 5));
-  terminal.Send("Jo B");
-  ASSERT_TRUE(terminal.WaitForCursor(25, 5));
-  ResizeAndWaitForClear(terminal, 70, 30);
-  ASSERT_TRUE(terminal.WaitForText("The terminal is 70 x 30; at least 80 x 24 is needed."));
+  ASSERT_NO_FATAL_FAILURE(TypeAtThePromptThenShrink(terminal));
   ResizeAndWaitForClear(terminal, 90, 30);
   std::vector<std::string> prompt = {"", "", " Current user_id is: Test User", "",
                                      " Enter new user_id: Jo B"};
@@ -239,12 +244,7 @@ TEST(Resizes, KeysPastTheQueueTakeTheLineBack) {
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(folder.Options()));
   ExpectMenu(terminal, folder.config.user_id);
-  terminal.Send("c");
-  ASSERT_TRUE(terminal.WaitForCursor(21, 5));
-  terminal.Send("Jo B");
-  ASSERT_TRUE(terminal.WaitForCursor(25, 5));
-  ResizeAndWaitForClear(terminal, 70, 30);
-  ASSERT_TRUE(terminal.WaitForText("The terminal is 70 x 30; at least 80 x 24 is needed."));
+  ASSERT_NO_FATAL_FAILURE(TypeAtThePromptThenShrink(terminal));
   // 600 keys: the queue holds 512.
   terminal.Send(std::string(600, 'x'));
   terminal.Settle(200);
