@@ -237,6 +237,35 @@ TEST_F(PgpFrontKeysTest, TheRunForTheNamesIsKeptOnlyWhereItIsForTheChosenKeys) {
   }
 }
 
+// A listing that a signal cut short may hold one key of a name that two
+// give: nothing is encrypted after it, and the line says gpg was
+// interrupted. The gpg here lists one key for the name, then is killed.
+TEST_F(PgpFrontKeysTest, AListingCutShortBySignalEncryptsNothing) {
+  const fs::path bin = root_ / "bin";
+  fs::create_directories(bin);
+  const fs::path log = root_ / "gpg.log";
+  WriteFile(bin / "gpg",
+            "#!/bin/sh\necho \"$*\" >> '" + log.string() +
+                "'\ncase \" $* \" in *\" --list-keys \"*)\n"
+                "  printf 'pub:f:255:22:C3FB76685639F24D:1::::::scESC::::::::0:\\n'\n"
+                "  printf 'fpr:::::::::6A7A1361F3E27ABE10AA6BE6C3FB76685639F24D:\\n'\n"
+                "  printf 'uid:f::::1::X::Carol Example <carol@example.org>::::::::::0:\\n'\n"
+                "  printf 'sub:f:255:18:C549F904665660FF:1::::::e::::::\\n'\n"
+                "  printf 'fpr:::::::::6E59A057E565691804BC1A9BC549F904665660FF:\\n'\n"
+                "  kill -TERM $$;;\nesac\nexit 2\n");
+  fs::permissions(bin / "gpg", static_cast<fs::perms>(0755));
+  const Result run = Pgp(alice_, {"-seaw", "ABCD.001", "carol@example.org", "-u", "Alice"},
+                         {{"PATH", bin.string() + ":/usr/bin:/bin"}});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("pgp: gpg was interrupted; nothing was written"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(root_ / "ABCD.001"), kMessage);
+  EXPECT_FALSE(fs::exists(root_ / "ABCD.asc"));
+  const std::string runs = ReadFile(log);
+  EXPECT_EQ(e2e::Count(runs, "\n"), 2u) << "the listing and the run beside it, no more:\n" << runs;
+  EXPECT_EQ(runs.find("6A7A1361F3E27ABE10AA6BE6C3FB76685639F24D"), std::string::npos) << runs;
+}
+
 // A key that can only sign still encrypts for the recipient, and says so.
 TEST_F(PgpFrontKeysTest, ASigningOnlyKeyEncryptsForTheRecipientAlone) {
   KeyRing& carol = MakeRing("carol", "Carol Example <carol@example.org>");
