@@ -4,6 +4,8 @@
 # changelog, and the README, whose "Setting up on Linux" is the setup guide.
 install(FILES docs/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The picture the README shows, where its link leads beside it.
+install(FILES docs/menu.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES docs/debian/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian)
 
 set(CPACK_GENERATOR DEB)

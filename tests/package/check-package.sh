@@ -47,6 +47,10 @@ zcat "$root/usr/share/doc/mailwax/README.md.gz" | grep -xF "## Setting up on Lin
   fail "the packaged README has no setup guide"
 [ "$(zcat "$root/usr/share/doc/mailwax/README.md.gz")" = "$(cat "$repo/README.md")" ] ||
   fail "the packaged README is not this one"
+# Every file the README links to by a relative path is beside it.
+for link in $(grep -o '](\([^)#:]*\))' "$repo/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+  [ -f "$root/usr/share/doc/mailwax/$link" ] || fail "the packaged README links to $link, not shipped"
+done
 grep -qx "Copyright: ${copyright#Copyright (c) }" "$root/usr/share/doc/mailwax/copyright" ||
   fail "the package's copyright file names another copyright than LICENSE"
 grep -qx "License: Expat" "$root/usr/share/doc/mailwax/copyright" ||
