@@ -348,8 +348,11 @@ Outcome JudgeSignature(const SignatureSeen& signature) {
 }
 
 // The plain text is kept whenever gpg gave it whole, however the signature
-// came out, so that the user can read what a bad signature covers.
-Judgement JudgeDecrypt(const GpgStatus& status, const GpgEnd&) {
+// came out, so that the user can read what a bad signature covers. gpg that
+// fails after the text with no signature's verdict read none that stands
+// there (a clear signature's armor broken on its way, PGP 2.x's signature
+// before its text): that is no unsigned message.
+Judgement JudgeDecrypt(const GpgStatus& status, const GpgEnd& end) {
   if (WasEncrypted(status) &&
       (!Saw(status, StatusWord::kDecryptionOkay) || Saw(status, StatusWord::kDecryptionFailed))) {
     return {ExplainDecryptionFailure(status), false};
@@ -360,7 +363,11 @@ Judgement JudgeDecrypt(const GpgStatus& status, const GpgEnd&) {
     }
     return {Outcome::kGpgFailed, false};
   }
-  return {JudgeSignature(SpeakingSignature(status)), true};
+  const SignatureSeen& speaking = SpeakingSignature(status);
+  if (speaking.verdict == StatusWord::kCount && !ExitedCleanly(end)) {
+    return {Outcome::kUnreadSignature, true};
+  }
+  return {JudgeSignature(speaking), true};
 }
 
 struct FormJudge {
@@ -415,6 +422,8 @@ constexpr OutcomeEntry kOutcomeTexts[] = {
       Subject::kNone}},
     {Outcome::kUncheckedOther,
      {false, "signature not checked: gpg could not (see its message above)", Subject::kNone}},
+    {Outcome::kUnreadSignature,
+     {false, "gpg failed after the text (see above): no signature was checked", Subject::kNone}},
     {Outcome::kExpiredSignature,
      {true, "good signature, but the signature itself has expired", Subject::kNone}},
     {Outcome::kExpiredKeySignature,

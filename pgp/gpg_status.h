@@ -163,6 +163,7 @@ enum class Outcome : unsigned char {
   kUncheckedPgp2,         // an MD5 clear signature, as PGP 2.x made them
   kUncheckedChangedHead,  // a header added to a signed message's head
   kUncheckedOther,        // gpg could not check it, for another reason
+  kUnreadSignature,       // gpg gave the text, then failed with no signature's verdict
   kExpiredSignature,
   kExpiredKeySignature,
   kRevokedKeySignature,

@@ -13,6 +13,10 @@ enum class Naming : unsigned char {
   kClaimAndLsign,  // the user ID the key gives, then the line that validates it
   kClaimAndKey,    // the user ID the key gives, then its fingerprint
   kKeyId,          // the key that signed, to get it by
+  // The signer's user ID on the same line where the key is validated, and
+  // otherwise the user ID the key gives, then its fingerprint: a verdict
+  // that is no plain good one names no one by a key that may be anyone's.
+  kSignerIfValidated,
 };
 
 struct Words {
@@ -32,12 +36,12 @@ constexpr Words kWords[] = {
     {Outcome::kGoodUnjudgedKey, "good signature, key validity NOT judged by gpg",
      "good signature, key validity NOT judged", Naming::kClaimAndKey,
      SummaryNote::kNoValidityJudged},
-    {Outcome::kNeverTrustedKey, "signature by a key marked NEVER to be trusted, from ",
-     "NO good signature: a NEVER-trusted key", Naming::kSigner},
+    {Outcome::kNeverTrustedKey, "signature by a key marked NEVER to be trusted",
+     "NO good signature: a NEVER-trusted key", Naming::kSignerIfValidated},
     {Outcome::kBadSignature, "BAD signature from ", "NO good signature: a BAD one",
      Naming::kSigner},
     {Outcome::kUnsigned, "NO signature", "NO good signature: none", Naming::kNothing},
-    {Outcome::kUncheckedSignature, "signature NOT checked: its key is not in your ring",
+    {Outcome::kUncheckedSignature, "signature NOT checked: key not in your ring",
      "NO good signature: not checked", Naming::kKeyId},
     {Outcome::kUncheckedMd5, "signature NOT checked: MD5, which gpg refuses",
      "NO good signature: MD5, refused", Naming::kNothing, SummaryNote::kWeakDigest},
@@ -51,12 +55,14 @@ constexpr Words kWords[] = {
      "NO good signature: header added", Naming::kNothing},
     {Outcome::kUncheckedOther, "signature NOT checked: see gpg's message above",
      "NO good signature: not checked", Naming::kNothing},
-    {Outcome::kExpiredSignature, "good but EXPIRED signature from ",
-     "NO good signature: an expired one", Naming::kSigner},
-    {Outcome::kExpiredKeySignature, "good signature by an EXPIRED key, from ",
-     "NO good signature: by an expired key", Naming::kSigner},
-    {Outcome::kRevokedKeySignature, "signature by a REVOKED key, from ",
-     "NO good signature: by a revoked key", Naming::kSigner},
+    {Outcome::kUnreadSignature, "NO signature checked: gpg failed, see above",
+     "NO good signature: gpg failed", Naming::kNothing},
+    {Outcome::kExpiredSignature, "good but EXPIRED signature", "NO good signature: an expired one",
+     Naming::kSignerIfValidated},
+    {Outcome::kExpiredKeySignature, "good signature by an EXPIRED key",
+     "NO good signature: by an expired key", Naming::kSignerIfValidated},
+    {Outcome::kRevokedKeySignature, "signature by a REVOKED key",
+     "NO good signature: by a revoked key", Naming::kSignerIfValidated},
     // Blocks that gave no text: their marks stand in the head alone.
     {Outcome::kNoKeyToDecrypt, "NOT decrypted: not for your keys",
      "NOT decrypted: not for your keys", Naming::kNothing},
@@ -209,6 +215,21 @@ void DescribeSummary(const BlockVerdict& verdict, SummaryText& text) {
       break;
     case Naming::kKeyId:
       AddDetail(text, {"signed by key ", View(signature.fingerprint)});
+      break;
+    case Naming::kSignerIfValidated:
+      if (signature.validity == Validity::kFull || signature.validity == Validity::kUltimate) {
+        AppendHead(text.verdict, " from ");
+        AppendHead(text.verdict, View(signature.signer));  // a cut name still names the signer
+        break;
+      }
+      AddDetail(text, {"the key calls itself ", View(signature.signer)});
+      // gpg names the key by its fingerprint in VALIDSIG, else by the key ID
+      // of the verdict's own line.
+      if (signature.fingerprint.length > 0) {
+        AddDetail(text, {"fingerprint ", View(signature.fingerprint)});
+      } else {
+        AddDetail(text, {"key ID ", View(signature.key_id)});
+      }
       break;
   }
   AddArmorDetails(verdict, text);

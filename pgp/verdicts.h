@@ -4,7 +4,7 @@
 //
 // The summary's lines, one block after the other:
 //   pgp:   block N of M, line L: VERDICT
-//   pgp:     DETAIL                    (none, one or two per block)
+//   pgp:     DETAIL                    (none or more per block)
 // VERDICT begins with one of the fixed texts of kSummaries in verdicts.cpp;
 // only "good signature from " means a good signature by a validated key.
 #pragma once

@@ -483,6 +483,11 @@ TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
       std::to_string(std::count(after_checksum.begin(),
                                 after_checksum.begin() + static_cast<std::ptrdiff_t>(end), '\n') +
                      1);
+  // A signature's armor broken on its way: gpg gives the text, then fails on
+  // the checksum with no verdict.
+  std::string crc_broken = bob_signed;
+  const std::size_t crc = crc_broken.find("\n=", crc_broken.find(signature)) + 2;
+  crc_broken[crc] = crc_broken[crc] == 'A' ? 'B' : 'A';
   // Before the Hash: line gpg cannot check it; after it, gpg reads it BAD.
   std::string header_first = bob_signed;
   header_first.insert(header_first.find("\n") + 1, "Comment: pay Mallory\n");
@@ -515,7 +520,7 @@ TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
   const Case cases[] = {
       {"a key not in the ring",
        ClearSigned(mallory_, "Hello.\n"),
-       {"pgp:   block 1 of 1, line 1: signature NOT checked: its key is not in your ring",
+       {"pgp:   block 1 of 1, line 1: signature NOT checked: key not in your ring",
         "pgp:     signed by key " + mallory_.Fingerprint("bob@example.org")}},
       {"MD5, from gpg1",
        old.Sign("Signed long ago.\n", {"--digest-algo", "MD5", "--armor", "--sign"}),
@@ -544,6 +549,9 @@ TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
        header_first,
        {"pgp:   block 1 of 1, line 1: signature NOT checked: a header was added to it",
         "pgp:     line 2 of its head is no Hash: line: a header added after signing"}},
+      {"the signature's checksum broken",
+       crc_broken,
+       {"pgp:   block 1 of 1, line 1: NO signature checked: gpg failed, see above"}},
       {"a header after the Hash: line",
        header_after,
        {std::string("pgp:   block 1 of 1, line 1: BAD signature from ") + kBob,
@@ -556,10 +564,24 @@ TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
     EXPECT_EQ(BlockLines(run.err), c.lines) << run.err;
   }
 
+  // A key revoked, and never validated: the name it gives is no signer's.
+  const std::string mallory_fpr = mallory_.Fingerprint("bob@example.org");
+  const std::string by_mallory = ClearSigned(mallory_, "Pay Mallory.\n");
+  alice_.Import(mallory_.ExportKey("bob@example.org"));
+  std::string revocation = ReadFile(mallory_.home / "openpgp-revocs.d" / (mallory_fpr + ".rev"));
+  revocation.erase(revocation.find(":-----BEGIN"), 1);
+  alice_.Import(revocation);
+  Result run = Verify(by_mallory);
+  EXPECT_EQ(BlockLines(run.err),
+            (std::vector<std::string>{"pgp:   block 1 of 1, line 1: signature by a REVOKED key",
+                                      std::string("pgp:     the key calls itself ") + kBob,
+                                      "pgp:     fingerprint " + mallory_fpr}))
+      << run.err;
+
   // Decrypted all the same where the user asked for it, and said to be
   // unprotected.
   WriteFile(alice_.home / "gpg.conf", "ignore-mdc-error\n");
-  const Result run = Verify(cases[3].block);
+  run = Verify(cases[3].block);
   EXPECT_EQ(BlockLines(run.err),
             (std::vector<std::string>{
                 "pgp:   block 1 of 1, line 1: NO signature",

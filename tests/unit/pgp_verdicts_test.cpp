@@ -19,14 +19,15 @@ constexpr const char* kValidSig =
     "[GNUPG:] VALIDSIG 4327AB0AF812C6627525D2C47933F2F872ADECB5 2027-01-04 1799053833 0 4 0 22 8 "
     "01 4327AB0AF812C6627525D2C47933F2F872ADECB5\n";
 
-BlockVerdict VerdictOf(const std::string& lines) {
+BlockVerdict VerdictOf(const std::string& lines, int exit_code = 0) {
   mw::pgp::StatusReader reader;
   GpgStatus status;
   const std::string all = "[GNUPG:] PLAINTEXT 74 0 \n" + lines;
   mw::pgp::FeedStatus(reader, all.data(), all.size(), status);
   BlockVerdict verdict;
   verdict.taken = true;
-  verdict.outcome = mw::pgp::JudgeRun(mw::pgp::PgpForm::kDecrypt, status, {true, 0, 10}).outcome;
+  verdict.outcome =
+      mw::pgp::JudgeRun(mw::pgp::PgpForm::kDecrypt, status, {true, exit_code, 10}).outcome;
   verdict.signature = mw::pgp::SpeakingSignature(status);
   return verdict;
 }
@@ -37,13 +38,14 @@ struct VerdictCase {
   std::vector<std::string> summary;  // the verdict, then its details
   const char* mark;
   SummaryNote note;
+  int exit_code = 0;  // gpg's
 };
 
 class VerdictTest : public testing::TestWithParam<VerdictCase> {};
 
 TEST_P(VerdictTest, SaysExactlySo) {
   const VerdictCase& c = GetParam();
-  const BlockVerdict verdict = VerdictOf(c.lines);
+  const BlockVerdict verdict = VerdictOf(c.lines, c.exit_code);
   mw::pgp::SummaryText text;
   mw::pgp::DescribeSummary(verdict, text);
   std::vector<std::string> said = {std::string(View(text.verdict))};
@@ -91,11 +93,52 @@ INSTANTIATE_TEST_SUITE_P(
                      "fingerprint 4327AB0AF812C6627525D2C47933F2F872ADECB5"},
                     "good signature, key validity NOT judged",
                     SummaryNote::kNoValidityJudged},
-        VerdictCase{"never to be trusted",
+        VerdictCase{"never to be trusted: a name it gives may be anyone's",
                     kGood + kValidSig + "[GNUPG:] TRUST_NEVER 0 pgp\n",
-                    {"signature by a key marked NEVER to be trusted, from Bob Friend "
-                     "<bob@example.org>"},
+                    {"signature by a key marked NEVER to be trusted",
+                     "the key calls itself Bob Friend <bob@example.org>",
+                     "fingerprint 4327AB0AF812C6627525D2C47933F2F872ADECB5"},
                     "NO good signature: a NEVER-trusted key",
+                    SummaryNote::kNone},
+        // Expired and revoked: the signer named only where the key is
+        // validated, as gpg 2.2 gives them.
+        VerdictCase{"an expired signature by a validated key",
+                    "[GNUPG:] EXPSIG 7933F2F872ADECB5 Bob Friend <bob@example.org>\n" +
+                        std::string(kValidSig) + "[GNUPG:] TRUST_FULLY 0 pgp\n",
+                    {"good but EXPIRED signature from Bob Friend <bob@example.org>"},
+                    "NO good signature: an expired one",
+                    SummaryNote::kNone},
+        VerdictCase{
+            "an expired signature by a key not validated",
+            "[GNUPG:] EXPSIG 7933F2F872ADECB5 Bob Friend <bob@example.org>\n" +
+                std::string(kValidSig) + "[GNUPG:] TRUST_UNDEFINED 0 pgp\n",
+            {"good but EXPIRED signature", "the key calls itself Bob Friend <bob@example.org>",
+             "fingerprint 4327AB0AF812C6627525D2C47933F2F872ADECB5"},
+            "NO good signature: an expired one",
+            SummaryNote::kNone},
+        // gpg judges no validity of an expired key; without VALIDSIG the
+        // key is named by the verdict's own key ID.
+        VerdictCase{
+            "an expired key, no validity judged, no VALIDSIG",
+            "[GNUPG:] EXPKEYSIG 7933F2F872ADECB5 Bob Friend <bob@example.org>\n",
+            {"good signature by an EXPIRED key",
+             "the key calls itself Bob Friend <bob@example.org>", "key ID 7933F2F872ADECB5"},
+            "NO good signature: by an expired key",
+            SummaryNote::kNone},
+        VerdictCase{
+            "a revoked key",
+            "[GNUPG:] REVKEYSIG 7933F2F872ADECB5 Bob Friend <bob@example.org>\n" +
+                std::string(kValidSig) + "[GNUPG:] KEYREVOKED\n[GNUPG:] TRUST_UNDEFINED 0 pgp\n",
+            {"signature by a REVOKED key", "the key calls itself Bob Friend <bob@example.org>",
+             "fingerprint 4327AB0AF812C6627525D2C47933F2F872ADECB5"},
+            "NO good signature: by a revoked key",
+            SummaryNote::kNone},
+        VerdictCase{"a key revoked after it was validated",
+                    "[GNUPG:] REVKEYSIG 7933F2F872ADECB5 Bob Friend <bob@example.org>\n" +
+                        std::string(kValidSig) +
+                        "[GNUPG:] KEYREVOKED\n[GNUPG:] TRUST_FULLY 0 pgp\n",
+                    {"signature by a REVOKED key from Bob Friend <bob@example.org>"},
+                    "NO good signature: by a revoked key",
                     SummaryNote::kNone},
         VerdictCase{"bad",
                     "[GNUPG:] BADSIG 7933F2F872ADECB5 Bob Friend <bob@example.org>\n",
@@ -103,12 +146,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "NO good signature: a BAD one",
                     SummaryNote::kNone},
         VerdictCase{"none", "", {"NO signature"}, "NO good signature: none", SummaryNote::kNone},
+        // A clear signature whose armor broke on its way (a CRC error): gpg
+        // gives the text, then fails with no verdict. That is no unsigned one.
+        VerdictCase{"gpg failed after the text",
+                    "",
+                    {"NO signature checked: gpg failed, see above"},
+                    "NO good signature: gpg failed",
+                    SummaryNote::kNone,
+                    2},
         // ERRSIG by its reason, as gpg 2.2 gives them for real messages.
         VerdictCase{
             "the signer's key is not in the ring",
             "[GNUPG:] ERRSIG 7933F2F872ADECB5 22 8 01 1799053833 9 "
             "4327AB0AF812C6627525D2C47933F2F872ADECB5\n[GNUPG:] NO_PUBKEY 7933F2F872ADECB5\n",
-            {"signature NOT checked: its key is not in your ring",
+            {"signature NOT checked: key not in your ring",
              "signed by key 4327AB0AF812C6627525D2C47933F2F872ADECB5"},
             "NO good signature: not checked",
             SummaryNote::kNone},
