@@ -12,20 +12,82 @@ namespace {
 
 BlockVerdict g_verdicts[kMaxArmorBlocks];
 
+// The block's keys, and the ring's among them; static, for their size.
+KeyListing g_block_keys;
+KeyListing g_ring_keys;
+
+bool HasText(const Text<kFingerprintMax>* texts, std::size_t count, std::string_view text) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (View(texts[i]) == text) return true;
+  }
+  return false;
+}
+
+bool HasUserId(const ListedKey& key, std::string_view user_id) {
+  for (std::size_t i = 0; i < key.user_id_count; ++i) {
+    if (View(key.user_ids[i]) == user_id) return true;
+  }
+  return false;
+}
+
+// The ring's copy of a key holds all the block has of it: each subkey and
+// user ID, and its revocation or expiry. A block that adds a revocation, a
+// new subkey or a renewal is no key "in the ring already", though its
+// fingerprint is there; one listed only in part cannot be told so.
+bool HoldsAllOf(const ListedKey& ring, const ListedKey& block) {
+  if (block.more_user_ids || block.subkey_count == kListedSubkeysMax) return false;
+  if ((block.validity == 'r') != (ring.validity == 'r')) return false;
+  if ((block.validity == 'e') != (ring.validity == 'e')) return false;
+  for (std::size_t i = 0; i < block.subkey_count; ++i) {
+    if (!HasText(ring.subkeys, ring.subkey_count, View(block.subkeys[i]))) return false;
+  }
+  for (std::size_t i = 0; i < block.user_id_count; ++i) {
+    if (!HasUserId(ring, View(block.user_ids[i]))) return false;
+  }
+  return true;
+}
+
+// Every key of the block is in the ring already, whole: Get would add
+// nothing. False when one could not be told.
+[[nodiscard]] bool AreAllInRing(const Job& job, const KeyListing& block) {
+  if (block.count == 0 || block.overflow) return false;
+  g_ring_keys = KeyListing{};
+  if (!ListRingKeysApart(job, block, g_ring_keys)) return false;
+  for (std::size_t i = 0; i < block.count; ++i) {
+    const std::string_view fingerprint = View(block.keys[i].fingerprint);
+    bool found = false;
+    for (std::size_t k = 0; !found && k < g_ring_keys.count; ++k) {
+      found = !fingerprint.empty() && View(g_ring_keys.keys[k].fingerprint) == fingerprint &&
+              HoldsAllOf(g_ring_keys.keys[k], block.keys[i]);
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+[[nodiscard]] BlockKind KindOfKeys(const Job& job, const KeyListing& block) {
+  if (block.secret) return BlockKind::kSecretKey;
+  return AreAllInRing(job, block) ? BlockKind::kKnownKey : BlockKind::kPublicKey;
+}
+
 // PGP offered to add a key handed to it as a message; here the key is shown
-// and the user pointed to the command that adds it. A key is no failure, but
-// a secret one is said to be secret, whatever its armor says.
+// and the user pointed to the command that adds it, where the ring lacks it.
+// A key is no failure, but a secret one is said to be secret, whatever its
+// armor says.
 int ShowKeys(const Job& job, const char* path, BlockVerdict& verdict) {
-  KeyListing listing;
+  KeyListing& listing = g_block_keys;
+  listing = KeyListing{};
   if (!ListKeysIn(job, path, listing)) return kExitFailed;
-  verdict.kind = listing.secret ? BlockKind::kSecretKey : BlockKind::kPublicKey;
+  verdict.kind = KindOfKeys(job, listing);
   GpgCommand gpg;
   StartQuery(gpg, job);
   AddArguments(gpg, {"--show-keys", "--", path});
   if (!ReportStart(RunGpg(job, gpg, nullptr))) return kExitFailed;
-  if (listing.secret) {
+  if (verdict.kind == BlockKind::kSecretKey) {
     ReportLine("pgp: this is a SECRET key, not a message: with it, anyone can sign and");
     ReportLine("pgp: decrypt as its owner. Pass it on to no one (Get a Public Key adds none).");
+  } else if (verdict.kind == BlockKind::kKnownKey) {
+    ReportLine("pgp: this is a public key, not a message; your key ring has it already");
   } else {
     ReportLine("pgp: this is a public key, not a message: add it with Get a Public Key");
   }

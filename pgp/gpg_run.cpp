@@ -234,6 +234,21 @@ ChildEnd RunListing(const Job& job, GpgCommand& command, KeyListing& listing) {
   return RunGpg(job, command, nullptr, {&listing, TakeKeyList});
 }
 
+bool ListRingKeysApart(const Job& job, const KeyListing& fingerprints, KeyListing& listing) {
+  GpgCommand gpg;
+  StartQuery(gpg, job);
+  AddArguments(gpg, {"--batch", "--with-colons", "--list-keys", "--"});
+  for (std::size_t i = 0; i < fingerprints.count; ++i) {
+    if (fingerprints.keys[i].fingerprint.length > 0) {
+      AddArgument(gpg, CString(fingerprints.keys[i].fingerprint));
+    }
+  }
+  PipedChild child;
+  if (!MakeChild(job, gpg, nullptr, {&listing, TakeKeyList}, child)) return false;
+  child.apart = true;
+  return ReportStart(RunPipedChild(child));
+}
+
 bool ListPackets(const Job& job, const char* path, PacketFacts& facts) {
   GpgCommand gpg;
   StartQuery(gpg, job);

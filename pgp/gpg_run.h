@@ -69,6 +69,11 @@ ChildEnd RunGpg(const Job& job, GpgCommand& command, GpgStatus* status, ByteSink
 [[nodiscard]] bool ListKeysWith(const Job& job, GpgCommand& command, KeyListing& listing);
 // The same, giving how the listing ended, unsaid.
 [[nodiscard]] ChildEnd RunListing(const Job& job, GpgCommand& command, KeyListing& listing);
+// The keys of the ring that `fingerprints` name, apart from the terminal, so
+// that gpg says nothing of one the ring lacks; false, said, when gpg did not
+// start.
+[[nodiscard]] bool ListRingKeysApart(const Job& job, const KeyListing& fingerprints,
+                                     KeyListing& listing);
 // The packets of a key file, as gpg reads them; false, said, when gpg did
 // not start.
 [[nodiscard]] bool ListPackets(const Job& job, const char* path, PacketFacts& facts);

@@ -89,6 +89,7 @@ struct KindWords {
 
 constexpr KindWords kKindWords[] = {
     {BlockKind::kPublicKey, "a public key (add it with Get a Public Key)", "a public key"},
+    {BlockKind::kKnownKey, "a public key, in your key ring already", "a public key, in your ring"},
     {BlockKind::kSecretKey, "a SECRET key, not a message: never pass it on", "a SECRET key"},
 };
 

@@ -21,6 +21,7 @@ namespace mw::pgp {
 enum class BlockKind : unsigned char {
   kMessage,    // decrypted or verified
   kPublicKey,  // listed, not added
+  kKnownKey,   // a public key, listed, that the ring holds already
   kSecretKey,  // listed, not added, and said to be secret
 };
 

@@ -402,12 +402,15 @@ TEST_F(PgpFrontTest, DecryptOfABadSignatureSaysSoButShowsTheText) {
   EXPECT_EQ(block.verdict, "NO good signature: a BAD one");
 }
 
+// Bob's ring holds Alice's key already: no Get is asked for.
 TEST_F(PgpFrontTest, DecryptOfAKeyBlockListsTheKey) {
   WriteFile(work_ / "work.tmp", "Here is my key:\r\n\r\n" + alice_->ExportKey("alice@example.org"));
   const Result run = Pgp(*bob_, {"work.tmp"});
   EXPECT_EQ(run.exit_code, 0) << "a key is no failure";
   EXPECT_NE(run.out.find("alice@example.org"), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("Get a Public Key"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("pgp: this is a public key, not a message; your key ring has it already"),
+            std::string::npos)
+      << run.err;
   EXPECT_FALSE(fs::exists(work_ / "work"));
 }
 
@@ -484,10 +487,12 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
   }
   const Case cases[] = {
       {"three blocks", reply.Join(), true,
-       head(reply.Join(), {"good signature", "good signature", "a public key"}), body, 2},
+       head(reply.Join(), {"good signature", "good signature", "a public key, in your ring"}), body,
+       2},
       {"a block that is not for Bob", reply.Join(not_for_bob + "\r\n"), false,
-       head(reply.Join(not_for_bob + "\r\n"), {"good signature", "good signature",
-                                               "NOT decrypted: not for your keys", "a public key"}),
+       head(reply.Join(not_for_bob + "\r\n"),
+            {"good signature", "good signature", "NOT decrypted: not for your keys",
+             "a public key, in your ring"}),
        body_of_four, 2},
   };
   for (const Case& c : cases) {
@@ -504,7 +509,8 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
         << run.err;
     EXPECT_EQ(e2e::Count(run.err, "BAD signature"), 0u) << run.err;
     EXPECT_NE(run.err.find("pgp: block 1 of "), std::string::npos) << run.err;
-    EXPECT_LT(run.err.find("Good signature"), run.err.find("Get a Public Key")) << run.err;
+    EXPECT_LT(run.err.find("Good signature"), run.err.find("your key ring has it already"))
+        << run.err;
     EXPECT_NE(run.out.find("alice@example.org"), std::string::npos) << "the key is listed";
     EXPECT_EQ(c.succeeds, run.err.find("pgp: cannot decrypt") == std::string::npos) << run.err;
     EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 5)
@@ -524,8 +530,7 @@ TEST_F(PgpFrontTest, DecryptTakesEveryBlockOfAQuotedReplyInOrder) {
                         "pgp:       <alice@example.org>\n"),
               std::string::npos)
         << tail;
-    EXPECT_NE(tail.find("a public key (add it with Get a Public Key)\n"), std::string::npos)
-        << tail;
+    EXPECT_NE(tail.find("a public key, in your key ring already\n"), std::string::npos) << tail;
     EXPECT_TRUE(
         tail.ends_with("pgp: 3 lines stand outside every PGP block (the first at line "
                        "1): no signature\npgp:       covers them\n"))

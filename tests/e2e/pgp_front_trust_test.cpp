@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -649,6 +650,57 @@ TEST_F(PgpFrontTrustTest, SignaturesBySqAndRnpSayWhetherTheKeyIsValidated) {
   ASSERT_GE(lines.size(), 3u) << run.err;
   EXPECT_TRUE(lines[1].ends_with(": good signature from Sq User <sq@example.org>")) << run.err;
   EXPECT_TRUE(lines[2].ends_with(": good signature from Rnp User <rnp@example.org>")) << run.err;
+}
+
+// A key block whose keys the ring holds whole is said to be there; one that
+// brings what the ring lacks (a key, a subkey, a revocation) points to Get.
+TEST_F(PgpFrontTrustTest, AKeyBlockIsInTheRingAlreadyOnlyWhenGetWouldAddNothing) {
+  const std::string add = "a public key (add it with Get a Public Key)";
+  const std::string held = "a public key, in your key ring already";
+  const std::string bob_fpr = bob_.Fingerprint("bob@example.org");
+  struct Step {
+    const char* what;
+    std::function<void()> before;  // what changes first
+    std::string block_line;        // the summary's verdict for Bob's key block
+  };
+  const Step steps[] = {
+      {"before Get", [] {}, add},
+      {"after Get", [&] { ASSERT_EQ(Get(bob_.ExportKey("bob@example.org")).exit_code, 0); }, held},
+      {"Bob's new subkey",
+       [&] {
+         ASSERT_EQ(bob_.Gpg({"--pinentry-mode", "loopback", "--passphrase", "", "--quick-add-key",
+                             bob_fpr, "cv25519", "encr", "0"})
+                       .exit_code,
+                   0);
+       },
+       add},
+      {"after Get again", [&] { ASSERT_EQ(Get(bob_.ExportKey("bob@example.org")).exit_code, 0); },
+       held},
+      {"Bob's key revoked",
+       [&] {
+         std::string revocation = ReadFile(bob_.home / "openpgp-revocs.d" / (bob_fpr + ".rev"));
+         revocation.erase(revocation.find(":-----BEGIN"), 1);
+         bob_.Import(revocation);
+       },
+       add},
+      {"the revocation got",
+       [&] { ASSERT_EQ(Get(bob_.ExportKey("bob@example.org")).exit_code, 0); }, held},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    const Result run = Verify(bob_.ExportKey("bob@example.org"));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(BlockLines(run.err),
+              (std::vector<std::string>{"pgp:   block 1 of 1, line 1: " + step.block_line}))
+        << run.err;
+  }
+  // Two keys in one block, one of them new to the ring.
+  const std::string mallory_fpr = mallory_.Fingerprint("bob@example.org");
+  mallory_.Import(bob_.ExportKey("bob@example.org"));
+  const Result run = Verify(mallory_.Output({"--armor", "--export", bob_fpr, mallory_fpr}));
+  EXPECT_EQ(BlockLines(run.err), (std::vector<std::string>{"pgp:   block 1 of 1, line 1: " + add}))
+      << run.err;
 }
 
 // A secret key quoted into a reply, whatever its armor says, is named as

@@ -298,6 +298,16 @@ TEST_F(RoundTripTest, BobGetsThePublicKeyAlicePosted) {
   const std::string bobs_reply = BobsReply(posted);
   {
     Session bob(fresh, "Bob Again", bobs_reply);
+    // V before G points to Get; after it, says the ring has the key.
+    const auto verify = [&bob](const std::string& said) {
+      bob.terminal().Send("v");
+      ASSERT_TRUE(bob.WaitForScreen("Press Any Key To Continue:")) << bob.Screen();
+      EXPECT_NE(bob.Screen().find("pgp:   block 1 of 1, line 5: " + said), std::string::npos)
+          << bob.Screen();
+      bob.terminal().Send(" ");
+      bob.ExpectMenu();
+    };
+    verify("a public key (add it with Get a Public Key)");
     bob.terminal().Send("g");
     ASSERT_TRUE(bob.terminal().WaitFor([&] { return fresh.Has("alice@example.org"); }, kGpgWait))
         << bob.Screen();
@@ -305,6 +315,7 @@ TEST_F(RoundTripTest, BobGetsThePublicKeyAlicePosted) {
     EXPECT_TRUE(bob.WaitForScreen("Press Enter to continue:")) << bob.Screen();
     bob.terminal().Send("\r");
     bob.ExpectMenu();
+    verify("a public key, in your key ring already");
     bob.ExpectOnlyTheMessage();
     bob.Quit();
     EXPECT_EQ(bob.Message(), bobs_reply);
@@ -328,15 +339,17 @@ TEST_F(RoundTripTest, BobsReplyQuotingThreeBlocksVerifiesAndDecryptsEach) {
   // the first may have scrolled away above it.
   EXPECT_EQ(e2e::Count(screen, std::string("good signature from ") + kAliceName), 2u) << screen;
   EXPECT_NE(screen.find("pgp: block 3 of 3"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("add it with Get a Public Key"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("a public key, in your key ring already"), std::string::npos)
+      << "Bob holds Alice's key: " << screen;
   EXPECT_EQ(screen.find("BAD signature"), std::string::npos) << screen;
   bob.terminal().Send(" ");
   bob.ExpectMenu();
   ASSERT_TRUE(bob.RunToEditor("d")) << bob.Screen();
   const e2e::Work work = e2e::ReadWork(e2e::ReadFile(bob.EditorCopy()));
-  EXPECT_EQ(work.head, (std::vector<std::string>{"block 1 of 3, line 5: good signature",
-                                                 "block 2 of 3, line 25: good signature",
-                                                 "block 3 of 3, line 43: a public key"}));
+  EXPECT_EQ(work.head,
+            (std::vector<std::string>{"block 1 of 3, line 5: good signature",
+                                      "block 2 of 3, line 25: good signature",
+                                      "block 3 of 3, line 43: a public key, in your ring"}));
   EXPECT_EQ(work.body, "----- pgp: block 1 of 3, line 5 -----\r\n" +
                            WithoutTrailingBlanks(kSignedText) +
                            "----- pgp: end of block 1: good signature -----\r\n"

@@ -204,6 +204,10 @@ TEST(VerdictTest, KeysAndBlocksNotReachedSaySo) {
   mw::pgp::DescribeSummary(verdict, text);
   EXPECT_EQ(View(text.verdict), "a public key (add it with Get a Public Key)");
   EXPECT_EQ(mw::pgp::MarkVerdict(verdict), "a public key");
+  verdict.kind = BlockKind::kKnownKey;
+  mw::pgp::DescribeSummary(verdict, text);
+  EXPECT_EQ(View(text.verdict), "a public key, in your key ring already");
+  EXPECT_EQ(mw::pgp::MarkVerdict(verdict), "a public key, in your ring");
   verdict.kind = BlockKind::kSecretKey;
   mw::pgp::DescribeSummary(verdict, text);
   EXPECT_EQ(View(text.verdict), "a SECRET key, not a message: never pass it on");
