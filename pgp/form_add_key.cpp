@@ -38,8 +38,9 @@ bool RefuseSecretKeys(const Job& job, const char* path, std::uint64_t line) {
   if (!g_shown.secret) return false;
   Text<kTextMax> what;
   NameSource(job, line, what);
-  ReportLine("pgp: ", View(what),
-             " holds a secret key, which is not added: Get a Public Key adds public keys only");
+  ReportRows("pgp: ", "pgp: ",
+             {View(what),
+              " holds a secret key, which is not added: Get a Public Key adds public keys only"});
   return true;
 }
 

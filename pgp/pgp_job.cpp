@@ -147,8 +147,9 @@ int ReportOutcome(Outcome outcome, const Job& job, std::string_view key) {
   // A pinentry killed by Ctrl-C leaves the cursor inside its box.
   if (outcome == Outcome::kInterrupted) std::fputs("\r\n", stderr);
   const std::string_view subject = NameSubject(text.subject, job);
-  if (!text.text.empty()) ReportLine(kPrefix, text.text, subject, text.after);
-  if (!text.hint.empty()) ReportLine(kPrefix, text.hint, subject, text.hint_end);
+  // A long subject (a recipient, a user ID) goes on in a further row.
+  if (!text.text.empty()) ReportRows(kPrefix, kPrefix, {text.text, subject, text.after});
+  if (!text.hint.empty()) ReportRows(kPrefix, kPrefix, {text.hint, subject, text.hint_end});
   if (!text.command.empty() && !key.empty()) ReportLine(kPrefix, "  ", text.command, key);
   return text.success ? kExitDone : kExitFailed;
 }

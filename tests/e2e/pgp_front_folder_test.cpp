@@ -36,9 +36,15 @@ using testing_support::LinesOf;
 using testing_support::PermissionsOf;
 
 constexpr const char* kMessage = "Hello Bob,\r\nsee you at noon.\r\n";
-constexpr const char* kTooLargeLine =
-    "pgp: the decrypted text is larger than 16 MiB, more than any mail: gpg was stopped and "
-    "nothing was written";
+// Broken at a word into rows of the 80-column screen.
+const std::vector<std::string> kTooLargeRows = {
+    "pgp: the decrypted text is larger than 16 MiB, more than any mail: gpg was",
+    "pgp: stopped and nothing was written"};
+
+bool SaysTooLarge(const std::vector<std::string>& lines) {
+  return std::search(lines.begin(), lines.end(), kTooLargeRows.begin(), kTooLargeRows.end()) !=
+         lines.end();
+}
 
 class PgpFrontFolderTest : public testing::Test {
  protected:
@@ -285,7 +291,7 @@ TEST_F(PgpFrontFolderTest, ADecryptionThatInflatesPastTheLimitStopsGpgAndWritesN
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(FrontLines(run.err),
-              (std::vector<std::string>{kTooLargeLine, "pgp: summary:",
+              (std::vector<std::string>{kTooLargeRows[0], kTooLargeRows[1], "pgp: summary:",
                                         "pgp:   block 1 of 1, line 1: NOT decrypted: over 16 MiB"}))
         << run.err;
     EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work.tmp"}));
@@ -322,7 +328,7 @@ TEST_F(PgpFrontFolderTest, TheLimitHoldsToTheByte) {
     SCOPED_TRACE(over ? "one byte over" : "the most it may be");
     const Result run = decrypt(over ? "b" + text : text);
     const std::vector<std::string> lines = FrontLines(run.err);
-    const bool refused = std::find(lines.begin(), lines.end(), kTooLargeLine) != lines.end();
+    const bool refused = SaysTooLarge(lines);
     EXPECT_EQ(refused, over) << (lines.empty() ? std::string() : lines.front());
     ASSERT_EQ(fs::exists(reply_ / "work"), !over);
     if (!over) {
@@ -356,15 +362,13 @@ TEST_F(PgpFrontFolderTest, TheLimitHoldsForTheWrittenTextOfAllBlocks) {
       {"9 MiB of line ends, 18 MiB as CR LF", line_ends, true},
       {"two small blocks", encrypt("first\n") + encrypt("second\n"), false},
   };
-  const std::string line = kTooLargeLine;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_LT(c.file.size(), 100000u);
     WriteFile(reply_ / "work.tmp", c.file);
     const Result run = Pgp({"work.tmp"});
     const std::vector<std::string> lines = FrontLines(run.err);
-    const bool said = std::find(lines.begin(), lines.end(), line) != lines.end();
-    EXPECT_EQ(said, c.refused) << run.err;
+    EXPECT_EQ(SaysTooLarge(lines), c.refused) << run.err;
     if (c.refused) {
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_EQ(Entries(reply_), (std::vector<std::string>{"ABCD.001", "work.tmp"}));
@@ -485,15 +489,18 @@ TEST_F(PgpFrontFolderTest, GetAddsPublicKeysOnlyAndRefusesSecretOnes) {
   struct Case {
     const char* what;
     std::string file;
-    std::string line;
+    std::vector<std::string> rows;  // broken at a word for the 80-column screen
   };
   const Case cases[] = {
-      {"a private key block alone", secret,
-       "pgp: the key block at line 1 holds a secret key, which is not added: Get a Public Key "
-       "adds public keys only"},
-      {"relabelled, after a public key", bob_key + relabelled,
-       "pgp: the key block at line " + std::to_string(bob_lines + 1) +
-           " holds a secret key, which is not added: Get a Public Key adds public keys only"},
+      {"a private key block alone",
+       secret,
+       {"pgp: the key block at line 1 holds a secret key, which is not added: Get a",
+        "pgp: Public Key adds public keys only"}},
+      {"relabelled, after a public key",
+       bob_key + relabelled,
+       {"pgp: the key block at line " + std::to_string(bob_lines + 1) +
+            " holds a secret key, which is not added: Get a",
+        "pgp: Public Key adds public keys only"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -501,7 +508,8 @@ TEST_F(PgpFrontFolderTest, GetAddsPublicKeysOnlyAndRefusesSecretOnes) {
     const Result run = Pgp({"-ka", "work.tmp"});
     EXPECT_EQ(run.exit_code, 1);
     const std::vector<std::string> lines = FrontLines(run.err);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << run.err;
+    EXPECT_NE(std::search(lines.begin(), lines.end(), c.rows.begin(), c.rows.end()), lines.end())
+        << run.err;
     const Result keys = ring_.Gpg({"--with-colons", "--list-keys"});
     EXPECT_EQ(keys.out.find("Impostor"), std::string::npos) << "no second Alice: " << keys.out;
   }
