@@ -1,6 +1,7 @@
 #include "pgp/report_rows.h"
 
 #include "platform/text.h"
+#include "platform/utf8_decode.h"
 
 namespace mw::pgp {
 namespace {
@@ -23,11 +24,7 @@ std::string_view TrimBlanks(std::string_view text, bool front) {
 }  // namespace
 
 std::size_t CountColumns(std::string_view text) {
-  std::size_t columns = 0;
-  for (char byte : text) {
-    if (StartsCharacter(byte)) ++columns;
-  }
-  return columns;
+  return CountUtf8Characters(text);
 }
 
 std::string_view TakeReportRow(std::string_view& rest, std::size_t width) {

@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
+#include "platform/utf8_decode.h"
 #include "shell/setup_check.h"
 #include "shell/setup_check_report.h"
 
@@ -151,11 +152,27 @@ void ListSecretKeys(const Check& check, const char* user_id, SecretKeyList& keys
   }
 }
 
+// A key's fingerprint and user ID on one line of the 80-column screen where
+// they fit, and otherwise the user ID on a line of its own below, so that
+// the terminal breaks neither. One column is left free: a console that
+// wraps at the last column at once would leave an empty row.
+void WriteKey(const SecretKey& key, std::string_view note) {
+  constexpr std::size_t kColumns = 79;
+  constexpr std::size_t kIndented = sizeof "        " - 1;
+  const std::string_view fingerprint = View(key.fingerprint);
+  const std::string_view user_id = View(key.user_id);
+  if (kIndented + fingerprint.size() + 2 + CountUtf8Characters(user_id) + note.size() <= kColumns) {
+    WriteHint({"  ", fingerprint, "  ", user_id, note});
+    return;
+  }
+  WriteHint({"  ", fingerprint});
+  WriteHint({"    ", user_id, note});
+}
+
 void ListKeys(const SecretKeyList& keys) {
   for (std::size_t i = 0; i < keys.shown; ++i) {
     const SecretKey& key = keys.keys[i];
-    WriteHint({"  ", View(key.fingerprint), "  ", View(key.user_id),
-               key.can_sign ? "" : "  (cannot sign)"});
+    WriteKey(key, key.can_sign ? "" : "  (cannot sign)");
   }
   if (keys.count > keys.shown) {
     char digits[kDecimalMax];
@@ -387,7 +404,7 @@ void CheckSecretKey(Check& check) {
     for (std::size_t i = 0; i < keys.shown; ++i) {
       if (!keys.keys[i].can_sign) continue;
       WriteItem(check, Verdict::kOk, {"secret key for \"", user_id, "\":"});
-      WriteHint({"  ", View(keys.keys[i].fingerprint), "  ", View(keys.keys[i].user_id)});
+      WriteKey(keys.keys[i], "");
     }
     return;
   }

@@ -175,6 +175,15 @@ const BrokenSetup kBrokenSetups[] = {
        f.WriteConfig();
      },
      "        {fingerprint}  Test User <test@example.org>", 1},
+    // A key line too long for the 80-column screen puts its user ID below
+    // its fingerprint, so that the terminal breaks neither.
+    {"a_long_user_id_below_the_fingerprint",
+     [](CheckFolder& f) {
+       f.ring.AddKey("Alice Example <alice@example.org>");
+       f.config.user_id = "Alice Example <alice@example.org>";
+       f.WriteConfig();
+     },
+     "          Alice Example <alice@example.org>", 0},
     {"two_secret_keys", [](CheckFolder& f) { f.ring.AddKey("Test User <second@example.org>"); },
      "FIX   secret key: 2 keys that can sign match \"Test User\"", 1},
     // Control codes from the files reach the terminal as escapes, never raw:
