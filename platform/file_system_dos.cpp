@@ -551,20 +551,4 @@ bool IsSameFile(std::string_view a, std::string_view b) {
   return std::string_view(full_a) == std::string_view(full_b);
 }
 
-// DOS has no owners and no permissions.
-bool IdentifyOwnFile(std::string_view name, FileIdentity& identity) {
-  identity = FileIdentity{};
-  return IsPlainFile(name);
-}
-
-bool IdentifyOpenFile(FileHandle&, FileIdentity& identity) {
-  identity = FileIdentity{};
-  return true;
-}
-
-Exposure CheckExposure(std::string_view path, ExposureFacts& facts) {
-  facts = ExposureFacts{};
-  return FileExists(path) || IsDirectory(path) ? Exposure::kOwn : Exposure::kMissing;
-}
-
 }  // namespace mw

@@ -419,20 +419,4 @@ bool CutFile(FileHandle& file, std::uint64_t size) {
          SetEndOfFile(handle);
 }
 
-// Its ACLs are not read: a folder shared on Windows is the user's to keep safe.
-bool IdentifyOwnFile(std::string_view name, FileIdentity& identity) {
-  identity = FileIdentity{};
-  return IsPlainFile(name);
-}
-
-bool IdentifyOpenFile(FileHandle&, FileIdentity& identity) {
-  identity = FileIdentity{};
-  return true;
-}
-
-Exposure CheckExposure(std::string_view path, ExposureFacts& facts) {
-  facts = ExposureFacts{};
-  return FileExists(path) || IsDirectory(path) ? Exposure::kOwn : Exposure::kMissing;
-}
-
 }  // namespace mw
