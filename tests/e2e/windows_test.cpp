@@ -265,6 +265,17 @@ void ExpectMenuOnWine(Terminal& terminal, const std::string& user_id, int timeou
   }
 }
 
+// Verify's wait, its cursor on the line below the prompt, where a key is read.
+bool WaitForVerifyPromptOnWine(Terminal& terminal) {
+  return terminal.WaitFor(
+      [&] {
+        auto [column, row] = terminal.Cursor();
+        return column == 1 && row > 1 &&
+               terminal.RowText(row - 1).rfind("Press Any Key To Continue:", 0) == 0;
+      },
+      kStepMs);
+}
+
 void QuitOnWine(Terminal& terminal) {
   terminal.Send("q");
   ASSERT_TRUE(terminal.WaitForExit(kStepMs));
@@ -683,14 +694,7 @@ TEST(WindowsVerify, AnExtendedKeyEndsTheWaitAndNothingOfItReachesTheMenu) {
     ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
     ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
     terminal.Send("v");
-    ASSERT_TRUE(terminal.WaitFor(
-        [&] {
-          auto [column, row] = terminal.Cursor();
-          return column == 1 && row > 1 &&
-                 terminal.RowText(row - 1).rfind("Press Any Key To Continue:", 0) == 0;
-        },
-        kStepMs))
-        << terminal.ScreenText();
+    ASSERT_TRUE(WaitForVerifyPromptOnWine(terminal)) << terminal.ScreenText();
     auto runs = ReadFakeLog(folder.log());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(Words(runs[0]), std::vector<std::string>{"work.tmp"});
@@ -724,14 +728,7 @@ TEST(WindowsBreak, CtrlCAtTheWaitAfterPgpEndsWith255AtAnyDelay) {
     ASSERT_TRUE(StartOnWine(terminal, folder.Options()));
     ExpectMenuOnWine(terminal, folder.user_id, kStartMs);
     terminal.Send("v");
-    ASSERT_TRUE(terminal.WaitFor(
-        [&] {
-          auto [column, row] = terminal.Cursor();
-          return column == 1 && row > 1 &&
-                 terminal.RowText(row - 1).rfind("Press Any Key To Continue:", 0) == 0;
-        },
-        kStepMs))
-        << terminal.ScreenText();
+    ASSERT_TRUE(WaitForVerifyPromptOnWine(terminal)) << terminal.ScreenText();
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     terminal.Send("\x03");
     ASSERT_TRUE(terminal.WaitForExit(kStepMs)) << terminal.ScreenText();
