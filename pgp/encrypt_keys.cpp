@@ -17,45 +17,59 @@ std::string_view ValidityWords(const ListedKey& key) {
 
 // None is looked up on the network for it.
 void ReportNotInRing(std::string_view name) {
-  ReportLine("pgp: no public key for ", name, " in your key ring: add it with Get a Public Key");
+  ReportRows("pgp: ", "pgp: ",
+             {"no public key for ", name, " in your key ring: add it with Get a Public Key"});
 }
 
-// Why the one key a name means cannot be encrypted to.
+// Why the one key a name means cannot be encrypted to, in rows broken at a
+// word wherever the name ends.
 void ReportUnusable(std::string_view name, const ListedKey& key) {
+  constexpr std::string_view kLead = "pgp: ";
   if (key.validity == 'r') {
-    ReportLine("pgp: the key for ", name, " is REVOKED: its owner withdrew it, so nothing was");
-    ReportLine("pgp: encrypted. Ask them for their new key and add it with Get a Public Key.");
+    ReportRows(kLead, kLead,
+               {"the key for ", name,
+                " is REVOKED: its owner withdrew it, so nothing was encrypted. Ask them for their "
+                "new key and add it with Get a Public Key."});
   } else if (key.validity == 'e') {
-    ReportLine("pgp: the key for ", name, " has EXPIRED, so nothing was encrypted. Ask its");
-    ReportLine("pgp: owner for a renewed key and add it with Get a Public Key.");
+    ReportRows(kLead, kLead,
+               {"the key for ", name,
+                " has EXPIRED, so nothing was encrypted. Ask its owner for a renewed key and add "
+                "it with Get a Public Key."});
   } else if (View(key.capabilities).find('D') != std::string_view::npos) {
-    ReportLine("pgp: the key for ", name, " is disabled in your key ring, so nothing was");
-    ReportLine("pgp: encrypted (gpg --edit-key ", View(key.fingerprint), ", then enable).");
+    ReportRows(kLead, kLead,
+               {"the key for ", name,
+                " is disabled in your key ring, so nothing was encrypted (gpg --edit-key ",
+                View(key.fingerprint), ", then enable)."});
   } else if (View(key.capabilities).find('e') == std::string_view::npos) {
-    ReportLine("pgp: the key for ", name, " can only sign, not encrypt, so nothing was");
-    ReportLine("pgp: encrypted. Ask its owner for a key that can encrypt.");
+    ReportRows(kLead, kLead,
+               {"the key for ", name,
+                " can only sign, not encrypt, so nothing was encrypted. Ask its owner for a key "
+                "that can encrypt."});
   } else {
-    ReportLine("pgp: the key for ", name, " has no encryption subkey still valid (each is");
-    ReportLine("pgp: revoked or expired), so nothing was encrypted. Ask its owner for a");
-    ReportLine("pgp: renewed key and add it with Get a Public Key.");
+    ReportRows(kLead, kLead,
+               {"the key for ", name,
+                " has no encryption subkey still valid (each is revoked or expired), so nothing "
+                "was encrypted. Ask its owner for a renewed key and add it with Get a Public "
+                "Key."});
   }
 }
 
 void ReportSeveral(std::string_view name, const RecipientKeys& found) {
   constexpr std::string_view kTail = " of your key ring, so nothing was encrypted:";
   Text<80> line;
-  static_assert(sizeof " may mean  keys" + kDecimalMax + kTail.size() <= 80, "the words fit");
+  static_assert(sizeof " matches  keys" + kDecimalMax + kTail.size() <= 80, "the words fit");
   char count[kDecimalMax];
-  AssignLiteral(line, " may mean ");
+  // Short, so that with an address of 15 characters it fits one row.
+  AssignLiteral(line, " matches ");
   AppendHead(line, FormatDecimal(found.candidate_count, count));
   AppendHead(line, found.candidate_count == 1 ? " key" : " keys");
   AppendHead(line, kTail);
-  ReportLine("pgp: ", name, View(line));
+  ReportRows("pgp: ", "pgp: ", {name, View(line)});
   for (std::size_t i = 0; i < found.candidate_count; ++i) {
     const ListedKey& key = *found.candidates[i];
     ReportLine("pgp:   ", View(key.fingerprint), ValidityWords(key));
     for (std::size_t u = 0; u < key.user_id_count; ++u) {
-      ReportLine("pgp:     ", View(key.user_ids[u]));
+      ReportRows("pgp:     ", "pgp:       ", {View(key.user_ids[u])});
     }
   }
   ReportLine("pgp: Answer with the fingerprint of the one you mean, once you have compared");

@@ -119,7 +119,7 @@ void ReportNamesakes(const ListedKey& key) {
       }
     }
     if (shared.empty()) continue;
-    ReportLine("pgp: WARNING: another key in your ring already has ", shared, ":");
+    ReportRows("pgp: ", "pgp:   ", {"WARNING: another key in your ring already has ", shared, ":"});
     ReportLine("pgp:   ", View(other.fingerprint),
                IsValidated(other) ? " (validated)" : " (NOT validated)");
     ReportLine("pgp:   compare fingerprints before you validate this one");
@@ -165,7 +165,7 @@ void ReportImported(const Job& job, const KeyImported& imported) {
   const ListedKey* key = FindKey(g_ring, View(imported.fingerprint));
   if (key == nullptr) return;
   for (std::size_t i = 0; i < key->user_id_count; ++i) {
-    ReportLine("pgp:   ", View(key->user_ids[i]));
+    ReportRows("pgp:   ", "pgp:     ", {View(key->user_ids[i])});
   }
   if (key->more_user_ids) ReportLine("pgp:   and more user IDs");
   ReportValidity(*key);

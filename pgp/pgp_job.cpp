@@ -132,14 +132,16 @@ void ReportRows(std::string_view lead, std::string_view indent,
   }
 }
 
+// A path or a name as the subject goes on in a further row where it is long.
 int ReportFailure(std::string_view text, std::string_view subject) {
-  ReportLine(kPrefix, text, subject);
+  ReportRows(kPrefix, kPrefix, {text, subject});
   return kExitFailed;
 }
 
 void WipeCopy(std::string_view name) {
   if (!WipeFile(name))
-    ReportLine(kPrefix, "could not wipe ", name, ": what it held may still be on the disk");
+    ReportRows(kPrefix, kPrefix,
+               {"could not wipe ", name, ": what it held may still be on the disk"});
 }
 
 int ReportOutcome(Outcome outcome, const Job& job, std::string_view key) {

@@ -194,6 +194,16 @@ TEST_F(PgpFrontFolderTest, ControlCodesInAPathAreShownEscaped) {
   EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
 }
 
+// A failure line whose path would run past the 80-column screen goes on in
+// a row of its own, so that the terminal cuts no word of it.
+TEST_F(PgpFrontFolderTest, AFailureLineBreaksBeforeALongPath) {
+  const std::string name = std::string(60, 'n') + ".tmp";
+  const Result run = Pgp({"-ka", name});
+  EXPECT_EQ(run.exit_code, 1);
+  const std::vector<std::string> lines = FrontLines(run.err);
+  EXPECT_EQ(lines, (std::vector<std::string>{"pgp: cannot read", "pgp: " + name})) << run.err;
+}
+
 // A wipe that fails, made to by strace's fault injection in the front's own
 // calls (gpg's are not traced), is said: what the file held may still be on
 // the disk.

@@ -219,7 +219,7 @@ TEST_F(PgpFrontKeysTest, TheRunForTheNamesIsKeptOnlyWhereItIsForTheChosenKeys) {
     }
     if (c.can.empty()) {
       EXPECT_EQ(run.exit_code, 1) << run.err;
-      EXPECT_NE(run.err.find("pgp: carol@example.org may mean 2 keys"), std::string::npos)
+      EXPECT_NE(run.err.find("pgp: carol@example.org matches 2 keys"), std::string::npos)
           << run.err;
       EXPECT_EQ(made, std::vector<std::string>{"ABCD.001"}) << "no output, no temporary";
       EXPECT_EQ(ReadFile(root_ / "ABCD.001"), kMessage);

@@ -321,7 +321,7 @@ TEST_F(PgpFrontTrustTest, EncryptNeverPicksOneOfSeveralKeys) {
   };
   const auto several = [&](const std::string& name) {
     return std::vector<std::string>{
-        "pgp: " + name + " may mean 2 keys of your key ring, so nothing was encrypted:",
+        "pgp: " + name + " matches 2 keys of your key ring, so nothing was encrypted:",
         "pgp:   " + bob_fpr + " (validated)",
         std::string("pgp:     ") + kBob,
         "pgp:   " + mallory_fpr + " (NOT validated)",
@@ -405,7 +405,7 @@ TEST_F(PgpFrontTrustTest, ARecipientKeyThatCannotEncryptIsSaidWhy) {
   signer.Make(root_ / "signer", false);
   ASSERT_EQ(signer
                 .Gpg({"--pinentry-mode", "loopback", "--passphrase", "", "--quick-gen-key",
-                      "Signs Only <signs@example.org>", "ed25519", "sign", "0"})
+                      "Signs Only Longname Here <signs@example.org>", "ed25519", "sign", "0"})
                 .exit_code,
             0);
   alice_.Import(signer.ExportKey("signs@example.org"));
@@ -415,14 +415,19 @@ TEST_F(PgpFrontTrustTest, ARecipientKeyThatCannotEncryptIsSaidWhy) {
   };
   const Case cases[] = {
       {"gone@example.org",
-       {"pgp: the key for gone@example.org is REVOKED: its owner withdrew it, so nothing was",
-        "pgp: encrypted. Ask them for their new key and add it with Get a Public Key."}},
+       {"pgp: the key for gone@example.org is REVOKED: its owner withdrew it, so nothing",
+        "pgp: was encrypted. Ask them for their new key and add it with Get a Public",
+        "pgp: Key."}},
       {"old@example.org",
        {"pgp: the key for old@example.org has EXPIRED, so nothing was encrypted. Ask its",
         "pgp: owner for a renewed key and add it with Get a Public Key."}},
       {"signs@example.org",
        {"pgp: the key for signs@example.org can only sign, not encrypt, so nothing was",
         "pgp: encrypted. Ask its owner for a key that can encrypt."}},
+      // A long name, as typed, breaks at a word too.
+      {"Signs Only Longname Here",
+       {"pgp: the key for Signs Only Longname Here can only sign, not encrypt, so",
+        "pgp: nothing was encrypted. Ask its owner for a key that can encrypt."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recipient);

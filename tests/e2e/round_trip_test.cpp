@@ -664,7 +664,7 @@ TEST_F(ImpostorTest, TheMenuNeverTakesMalloryForBob) {
         alice.WaitForScreen("PGP left no ABCD.asc: the message is unchanged. Press any key."))
         << alice.Screen();
     screen = alice.Screen();
-    EXPECT_NE(screen.find("pgp: bob@example.org may mean 2 keys of your key ring, so nothing was "
+    EXPECT_NE(screen.find("pgp: bob@example.org matches 2 keys of your key ring, so nothing was "
                           "encrypted:"),
               std::string::npos)
         << screen;
