@@ -181,8 +181,10 @@ void AddArgument(GpgCommand& command, const char* item) {
 // by mail address (Web Key Directory) or fetched for a signature, and the
 // dirmngr, which would go on line, is never started. gpg.conf cannot turn
 // these back on: the command line comes after it.
+// The user IDs the front hands gpg are UTF-8 whatever the locale; gpg would
+// read them in the locale's set (Latin-1 under LC_ALL=C) and find no key.
 void StartQuery(GpgCommand& command, const Job& job) {
-  AddArguments(command, {CString(job.gpg), "--auto-key-locate", "clear,local",
+  AddArguments(command, {CString(job.gpg), "--utf8-strings", "--auto-key-locate", "clear,local",
                          "--no-auto-key-retrieve", "--disable-dirmngr"});
 }
 

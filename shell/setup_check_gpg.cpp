@@ -76,7 +76,7 @@ void AppendUnescaped(Text<kTextMax>& text, std::string_view field) {
 // `log_option`) is dropped, so that only this report reaches the screen.
 ChildEnd AskProgram(const Text<kTextMax>& program, std::initializer_list<const char*> arguments,
                     const char* log_option, void (*take)(void*, std::string_view), void* context) {
-  constexpr std::size_t kArgumentsMax = 8;
+  constexpr std::size_t kArgumentsMax = 10;
   static_assert(kArgumentsMax + 2 <= kPipedArgumentsMax, "the name and the end fit too");
   const char* list[kArgumentsMax + 2] = {CString(program)};
   std::size_t count = 1;
@@ -134,7 +134,8 @@ void TakeKeyLine(void* context, std::string_view line) {
   TakeKeyListLine(*static_cast<SecretKeyList*>(context), line);
 }
 
-// As the front hands the user ID to gpg: in UTF-8, after "--" so that an
+// As the front hands the user ID to gpg: in UTF-8, said to be so whatever
+// the locale (gpg would read it in the locale's set), after "--" so that an
 // ID beginning with a dash stays an ID. An empty one lists the whole ring.
 // No lock files either: a listing only reads.
 void ListSecretKeys(const Check& check, const char* user_id, SecretKeyList& keys) {
@@ -147,7 +148,7 @@ void ListSecretKeys(const Check& check, const char* user_id, SecretKeyList& keys
   } else {
     AskProgram(check.gpg,
                {"--batch", "--no-permission-warning", "--lock-never", "--no-auto-check-trustdb",
-                "--with-colons", "--list-secret-keys", "--", user_id},
+                "--with-colons", "--utf8-strings", "--list-secret-keys", "--", user_id},
                "--logger-fd", TakeKeyLine, &keys);
   }
 }

@@ -732,39 +732,69 @@ TEST_F(PgpFrontTrustTest, ASecretKeyIsNamedSecretWhateverItsArmorSays) {
 }
 
 // One character set on the screen: the front writes a user ID as gpg does
-// in the same locale, Latin-1 where the locale is plain ASCII (LANG=C),
-// UTF-8 where it is UTF-8, for the summary and for Get alike.
+// in the same locale, Latin-1 where the locale is plain ASCII (LANG=C) or
+// Latin-1, UTF-8 where it is UTF-8, for the summary and for Get alike. A
+// user ID the user typed (CP437, as mailwax hands it on) finds its key in
+// every one of them, as the signer and as the recipient.
 TEST_F(PgpFrontTrustTest, UserIdsComeInTheTerminalsCharacterSetAsGpgWritesThem) {
   KeyRing juergen;
   juergen.Make(root_ / "juergen", false);
   const std::string name = "J\xC3\xBCrgen M\xC3\xBCller";  // in UTF-8, as the key holds it
   juergen.AddKey(name + " <juergen@example.org>");
   const std::string block = ClearSigned(juergen, "Gr\xC3\xBC\xC3\x9F e.\n");
+  const std::string typed = "J\x81rgen";  // in CP437
+  // A Latin-1 locale of its own, where localedef can make one.
+  const fs::path locales = root_ / "locales";
+  fs::create_directories(locales);
+  const bool latin1 =
+      e2e::RunProgram({"localedef",
+                       {"-i", "de_DE", "-f", "ISO-8859-1", (locales / "de_DE.ISO-8859-1").string()},
+                       "",
+                       {},
+                       ""})
+          .exit_code == 0;
   struct Case {
     const char* locale;
     std::string shown;  // the name in the locale's set
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"C", "J\xFCrgen M\xFCller"},
       {"C.UTF-8", name},
   };
+  if (latin1) cases.push_back({"de_DE.ISO-8859-1", "J\xFCrgen M\xFCller"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
+    // gpg in English, in the locale's character set.
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"LC_ALL", c.locale}, {"LOCPATH", locales.string()}, {"LANGUAGE", "en"}};
     WriteFile(alice_.home / "gpg.conf", "");
     fs::remove_all(alice_.home / "pubring.kbx");
     WriteFile(work_ / "work.tmp", juergen.ExportKey("juergen@example.org"));
-    const Result got = alice_.RunFront(PGP_BIN, {"-ka", "work.tmp"}, work_, {{"LC_ALL", c.locale}});
+    const Result got = alice_.RunFront(PGP_BIN, {"-ka", "work.tmp"}, work_, env);
     EXPECT_NE(got.err.find("pgp:   " + c.shown + " <juergen@example.org>\n"), std::string::npos)
         << got.err;
     // gpg's own line says the name in the same bytes.
     EXPECT_NE(got.err.find("\"" + c.shown + " <juergen@example.org>\""), std::string::npos)
         << got.err;
     WriteFile(work_ / "work.tmp", block);
-    const Result run = alice_.RunFront(PGP_BIN, {"work.tmp"}, work_, {{"LC_ALL", c.locale}});
+    const Result run = alice_.RunFront(PGP_BIN, {"work.tmp"}, work_, env);
     EXPECT_NE(run.err.find("Good signature from \"" + c.shown), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("pgp:     the key calls itself " + c.shown), std::string::npos)
         << run.err;
+
+    // Signed as the user ID typed, and encrypted for the recipient typed.
+    WriteFile(work_ / "ABCD.001", "Hello.\r\n");
+    const Result signed_run =
+        juergen.RunFront(PGP_BIN, {"-sta", "ABCD.001", "-u", typed}, work_, env);
+    EXPECT_EQ(signed_run.exit_code, 0) << signed_run.err;
+    const Result encrypted =
+        juergen.RunFront(PGP_BIN, {"-seaw", "ABCD.001", typed, "-u", typed}, work_, env);
+    EXPECT_EQ(encrypted.exit_code, 0) << encrypted.err;
+    EXPECT_NE(juergen.Output({"--decrypt", (work_ / "ABCD.asc").string()}).find("Hello."),
+              std::string::npos);
+    fs::remove(work_ / "ABCD.asc");
   }
+  EXPECT_TRUE(latin1) << "localedef made no Latin-1 locale: that locale was not tried";
   juergen.StopAgent();
 }
 

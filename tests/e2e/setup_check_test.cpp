@@ -38,13 +38,15 @@ struct CheckFolder : ShellFolder {
                        {"--check"},
                        run_in.empty() ? path() : run_in,
                        InTestLocale({{"PATH", search_path},
-                                     {"GNUPGHOME", gnupg_home.empty() ? gnupg() : gnupg_home}}),
+                                     {"GNUPGHOME", gnupg_home.empty() ? gnupg() : gnupg_home},
+                                     {"LC_ALL", locale}}),
                        ""});
   }
   KeyRing ring;
   std::string search_path = "/usr/bin:/bin";
   std::string run_in;      // where the check starts, when not in path()
   std::string gnupg_home;  // GNUPGHOME, when not gnupg()
+  std::string locale = "C.UTF-8";
 };
 
 struct BrokenSetup {
@@ -184,6 +186,16 @@ const BrokenSetup kBrokenSetups[] = {
        f.WriteConfig();
      },
      "          Alice Example <alice@example.org>", 0},
+    // The user ID as typed into mailwax.cfg (CP437) finds its key where
+    // gpg's own set is Latin-1.
+    {"a_user_id_with_an_umlaut_in_the_c_locale",
+     [](CheckFolder& f) {
+       f.ring.AddKey("J\xC3\xBCrgen <j@example.org>");
+       f.config.user_id = "J\x81rgen";
+       f.WriteConfig();
+       f.locale = "C";
+     },
+     "ok    secret key for \"J\\x81rgen\":", 0},
     {"two_secret_keys", [](CheckFolder& f) { f.ring.AddKey("Test User <second@example.org>"); },
      "FIX   secret key: 2 keys that can sign match \"Test User\"", 1},
     // Control codes from the files reach the terminal as escapes, never raw:
