@@ -19,6 +19,10 @@ bool HoldFolderThere(std::string_view path, HeldFolder& folder) {
   return folder.native == 0;
 }
 
+bool IsStillAt(std::string_view path, const HeldFolder& folder) {
+  return folder.native >= 0 && IsDirectory(path);
+}
+
 bool EnterHeldFolder(const HeldFolder& folder, std::string_view path) {
   return folder.native >= 0 && ChangeDirectory(path);
 }

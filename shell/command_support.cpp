@@ -11,11 +11,6 @@ namespace {
 // wants them.
 constexpr int kAsideMax = 99;
 
-// What follows the folder of the path.
-std::string_view LastPart(std::string_view path) {
-  return Slice(path, FolderOf(path).size());
-}
-
 // The path with the last part's extension replaced by ".oNN".
 bool BuildAsideName(std::string_view path, int number, Text<kTextMax>& aside) {
   std::string_view name = LastPart(path);

@@ -10,12 +10,28 @@
 namespace mw {
 namespace {
 
+// PGP is handed the message's path, and writes its output beside it: where
+// that path no longer leads into the reply folder held since the start,
+// PGP would work in a folder someone else put under its name.
+bool CheckMessageFolderHeld(ShellState& state, Next& next) {
+  if (CheckMessageFolder(state) != MessageFolder::kSwapped) return true;
+  Text<kTextMax> directory;
+  BuildReplyDirectory(state, directory);
+  next = ReportAndWait(state, {"The reply folder ", View(directory),
+                               " is another folder than the one mailwax started in (it was moved "
+                               "away, and another put under its name): nothing was done. "
+                               "Press any key."});
+  return false;
+}
+
 // The reply directory is where PGP's output is looked for: a run that could
 // not find it there would leave its output behind unread.
 bool CheckReplyDirectory(ShellState& state, Next& next) {
-  if (CanEnterReplyDirectory(state)) return true;
-  next = ReportNoReplyDirectory(state);
-  return false;
+  if (!CanEnterReplyDirectory(state)) {
+    next = ReportNoReplyDirectory(state);
+    return false;
+  }
+  return CheckMessageFolderHeld(state, next);
 }
 
 // PGP writes NAME.asc beside the message it is given; the rewrite reads it
@@ -39,21 +55,66 @@ Next ReportTooLong(ShellState& state) {
                        "Press any key.");
 }
 
+// PGP wrote its output beside the message's path, which led into another
+// folder than the held one at some point of its run: nothing is put back,
+// and nothing in that folder is taken in or removed. The held folder is the
+// current one.
+Next ReportSwappedDuringPgp(ShellState& state, std::string_view armored_name) {
+  Text<kTextMax> directory;
+  BuildReplyDirectory(state, directory);
+  WritePieces({"The reply folder ", View(directory),
+               " was swapped for another folder while PGP ran, so nothing was put back: "});
+  Text<kTextMax> theirs;
+  if (EntryExists(armored_name)) {
+    WritePieces({"PGP's output is in ", armored_name,
+                 " in the reply folder mailwax started in, which was moved away"});
+  } else if (Assign(theirs, FolderOf(View(state.message_file_path))) &&
+             Append(theirs, armored_name) && EntryExists(View(theirs))) {
+    WritePieces({"an ", armored_name,
+                 " stands beside the message in the folder now under that name, not "
+                 "taken in"});
+  } else {
+    WritePieces({"PGP left no ", armored_name, " in either folder"});
+  }
+  return ReportAndWait(state, ". Press any key.");
+}
+
+// The new reply went into the held folder; should its path lead elsewhere
+// by now, the message's path does not reach the reply.
+Next ReportSwappedAfterPgp(ShellState& state) {
+  if (CheckMessageFolder(state) != MessageFolder::kSwapped) return Next::kMenu;
+  Text<kTextMax> directory;
+  BuildReplyDirectory(state, directory);
+  return ReportAndWait(state, {"The reply folder ", View(directory),
+                               " was swapped for another folder as the reply was put back: the "
+                               "new reply is ",
+                               LastPart(View(state.message_file_path)),
+                               " in the reply folder mailwax started in, which was moved away. "
+                               "Press any key."});
+}
+
 // After PGP: the rewrite, and a word wherever it did not happen. Encrypt's
 // PGP wipes the message once its output is written, so "unchanged" is not
 // said of a message it wiped; the line says where the reply is instead.
 Next FinishOutgoing(ShellState& state, bool wiped, const FileMode& mode) {
   Text<kMessageNameMax + 4> armored_name;
   BuildArmoredName(state, armored_name);
+  // Asked from where PGP ran, before the reply folder is entered.
+  const MessageFolder folder = CheckMessageFolder(state);
   if (!EnterReplyDirectory(state)) {
     return ReportAndWait(state,
                          "The reply folder has gone: the message is unchanged. Press any key.");
   }
-  Assembly result = AssembleReply(state, View(armored_name), mode);
+  if (folder == MessageFolder::kSwapped) return ReportSwappedDuringPgp(state, View(armored_name));
+  // In the held folder, now the current one, the message is reached by its
+  // bare name: the rewrite's check, its new file and the rename stay there.
+  std::string_view message = View(state.message_file_path);
+  if (folder == MessageFolder::kHeld) message = LastPart(message);
+  Assembly result = AssembleReply(state, message, View(armored_name), mode);
   std::string_view name = View(armored_name);
   switch (result) {
     case Assembly::kDone:
-      return Next::kMenu;
+      return folder == MessageFolder::kHeld ? ReportSwappedAfterPgp(state) : Next::kMenu;
     case Assembly::kNoArmoredFile:
       WritePieces({"PGP left no ", name});
       break;
@@ -98,6 +159,8 @@ Next RunOutgoing(ShellState& state, PgpRun run) {
   // A message not there has no mode to keep: the new one stays private.
   (void)ReadFileMode(message, mode);
   bool existed = FileExists(message);
+  // Once more after the move aside and its key.
+  if (!CheckMessageFolderHeld(state, next)) return next;
   ChildEnd end = RunPgp(state, run);
   if (!end.whole) return ReportTooLong(state);
   if (!end.started) {

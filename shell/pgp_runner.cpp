@@ -13,6 +13,9 @@ namespace {
 // out of the run's state, which on DOS would then take room while a child
 // runs.
 HeldFolder g_reply_folder;
+// Whether the message lay in that folder then: Sign, Encrypt and Post key
+// hand PGP its path, which must go on leading there.
+bool g_message_in_reply_folder = false;
 
 enum class Piece : unsigned char { kText, kMessagePath, kUserId, kRecipientId, kBaseDirectory };
 
@@ -101,10 +104,28 @@ bool CanEnterReplyDirectory(const ShellState& state) {
   return Append(directory, "\\.") && IsDirectory(View(directory));
 }
 
+// The message's folder as its path names it, "." added so that a link to
+// the folder is followed; the current folder for a bare name.
+bool BuildMessageFolder(const ShellState& state, Text<kTextMax>& folder) {
+  return Assign(folder, FolderOf(View(state.message_file_path))) && Append(folder, ".");
+}
+
 void HoldReplyDirectory(const ShellState& state) {
   Text<kTextMax> directory;
   BuildReplyDirectory(state, directory);
-  (void)HoldFolderThere(View(directory), g_reply_folder);
+  g_message_in_reply_folder = false;
+  if (!HoldFolderThere(View(directory), g_reply_folder)) return;
+  Text<kTextMax> folder;
+  g_message_in_reply_folder = BuildMessageFolder(state, folder) && Append(directory, "\\.") &&
+                              IsSameFile(View(folder), View(directory));
+}
+
+MessageFolder CheckMessageFolder(const ShellState& state) {
+  if (!g_message_in_reply_folder) return MessageFolder::kElsewhere;
+  Text<kTextMax> folder;
+  return BuildMessageFolder(state, folder) && IsStillAt(View(folder), g_reply_folder)
+             ? MessageFolder::kHeld
+             : MessageFolder::kSwapped;
 }
 
 bool EnterReplyDirectory(const ShellState& state) {

@@ -18,6 +18,14 @@ void BuildReplyDirectory(const ShellState& state, Text<kTextMax>& directory);
 // judged: from then on the run enters that folder, wherever it is moved,
 // never another put under its path. Nothing is held where it is missing.
 void HoldReplyDirectory(const ShellState& state);
+// Where the message lies, for the commands that hand PGP its path.
+enum class MessageFolder : unsigned char {
+  kElsewhere,  // outside the held reply folder (or none was held): reached by its path
+  kHeld,       // in the held reply folder, which its path still leads to
+  kSwapped,    // in the held reply folder, but its path leads to another folder now
+};
+// Judged from the current folder, as PGP started now would reach the path.
+MessageFolder CheckMessageFolder(const ShellState& state);
 // Gives false when the reply directory cannot be entered.
 bool EnterReplyDirectory(const ShellState& state);
 bool CanEnterReplyDirectory(const ShellState& state);

@@ -60,14 +60,17 @@ std::string_view FolderOf(std::string_view path) {
   return cut == std::string_view::npos ? std::string_view() : Slice(path, 0, cut + 1);
 }
 
+std::string_view LastPart(std::string_view path) {
+  return Slice(path, FolderOf(path).size());
+}
+
 void BuildArmoredName(const ShellState& state, Text<kMessageNameMax + 4>& name) {
   CopyText(name, state.message_name);
   AppendHead(name, ".asc");  // never cut: the text holds the name and four more
 }
 
-Assembly AssembleReply(const ShellState& state, std::string_view armored_name,
-                       const FileMode& mode) {
-  std::string_view message_path = View(state.message_file_path);
+Assembly AssembleReply(const ShellState& state, std::string_view message_path,
+                       std::string_view armored_name, const FileMode& mode) {
   // Left by a run that was killed. The reply folder's lock, which the command
   // holds, keeps other runs from writing one meanwhile; removing a name never
   // writes through it.

@@ -36,14 +36,18 @@ enum class Assembly : unsigned char {
 // Lets it go, before a child program starts: the child may replace or
 // remove the file.
 void ReleaseMessageFile();
-// The message file becomes the armored file's lines, an empty line and the
-// tagline, or keeps its earlier content byte for byte. The new message takes
-// `mode`, the message's as it was before PGP ran.
-Assembly AssembleReply(const ShellState& state, std::string_view armored_name,
-                       const FileMode& mode);
+// The message file, reached by `message` (its path, or its bare name in the
+// current folder), becomes the armored file's lines, an empty line and the
+// tagline, or keeps its earlier content byte for byte; its new file is made
+// in the folder `message` names. The new message takes `mode`, the
+// message's as it was before PGP ran.
+Assembly AssembleReply(const ShellState& state, std::string_view message,
+                       std::string_view armored_name, const FileMode& mode);
 // The folder part of a DOS path, whole, its last separator included; empty
 // for a bare name.
 std::string_view FolderOf(std::string_view path);
+// What follows the folder of the path.
+std::string_view LastPart(std::string_view path);
 // The armored file's name: the message name and ".asc".
 void BuildArmoredName(const ShellState& state, Text<kMessageNameMax + 4>& name);
 

@@ -753,51 +753,151 @@ TEST(Attacks, ASwapInTheMomentBeforeUseIsNotTaken) {
 
 // The folder above the reply folder turns writable by a second user after
 // the start (the reply folder too, so that files can be moved out of it);
-// at the menu the second user moves the reply folder aside, makes one of
-// their own, open to all, under its name, and moves the victim's message
-// into it. Decrypt then works in the reply folder held since the start,
-// wherever it was moved: PGP runs there, and nothing of the run is written
-// into the second user's folder.
+// at the menu, at the key after an older ABCD.asc was moved aside, while
+// Sign's PGP asks for its pass phrase, or in the moment after PGP ended (the
+// entry into the held folder held back 2.5 s by strace), the second user
+// moves the reply folder aside, makes one of their own, open to all, under
+// its name, and moves the victim's message into it. Decrypt then works in
+// the reply folder held since the start, wherever it was moved: PGP runs
+// there. Sign and Encrypt, which hand PGP the message's path, refuse to run
+// it into the second user's folder, and put nothing back from a run that
+// went there, nor a reply through the path into that folder; a reply put
+// back in the held folder as the path turned is said to be there. Nothing
+// of mailwax's own is written into the second user's folder.
 TEST(Attacks, AReplyFolderSwappedAfterTheStartIsNotWorkedIn) {
   if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
   constexpr uid_t kVictim = 65534;
   constexpr gid_t kAttackers = 65533;
   const std::string plain = "what PGP decrypted\r\n";
+  const std::string swap = "mv @ @.moved && mkdir -m 777 @ && mv @.moved/ABCD.001 @/";
+  enum class When { kAtTheMenu, kAtTheMoveAside, kWhilePgpRuns, kAsTheReplyIsPutBack };
+  struct Moved {
+    const char* what;
+    char key;
+    When when;
+    std::string line;  // what mailwax says, @ for the reply folder; empty: Decrypt's run
+    std::set<std::string> theirs;  // what the second user's folder holds afterwards
+    std::set<std::string> ours;    // what the victim's, moved away, holds
+  };
+  const std::string refused =
+      "The reply folder @ is another folder than the one mailwax started in (it was moved away, "
+      "and another put under its name): nothing was done. Press any key.";
+  const Moved cases[] = {
+      {"Decrypt", 'd', When::kAtTheMenu, "", {"ABCD.001"}, {}},
+      {"Sign", 's', When::kAtTheMenu, refused, {"ABCD.001"}, {}},
+      {"Encrypt", 'e', When::kAtTheMenu, refused, {"ABCD.001"}, {}},
+      {"Sign, swapped at the key after the move aside",
+       's',
+       When::kAtTheMoveAside,
+       refused,
+       {"ABCD.001"},
+       {"ABCD.o01"}},
+      {"Sign, swapped while PGP runs",
+       's',
+       When::kWhilePgpRuns,
+       "The reply folder @ was swapped for another folder while PGP ran, so nothing was put back: "
+       "an ABCD.asc stands beside the message in the folder now under that name, not taken in. "
+       "Press any key.",
+       {"ABCD.001", "ABCD.asc"},
+       {}},
+      {"Sign, swapped as the reply is put back",
+       's',
+       When::kAsTheReplyIsPutBack,
+       "The reply folder @ was swapped for another folder as the reply was put back: the new reply "
+       "is ABCD.001 in the reply folder mailwax started in, which was moved away. Press any key.",
+       {"ABCD.001"},
+       {"ABCD.001"}},
+  };
   for (mode_t mode : {0777u, 0770u}) {
-    SCOPED_TRACE(mode == 0777u ? "mode 0777" : "mode 0770");
-    Target folder;
-    RunOptions options;
-    const std::string shown = folder.path() + "/shown";
-    ASSERT_NO_FATAL_FAILURE(ReadyVictimsDecrypt(folder, plain, shown, options));
-    RunAsVictim(options, kVictim);
-    Terminal terminal;
-    ASSERT_TRUE(terminal.Start(options));
-    ExpectMenu(terminal, folder.config.user_id);
-    const std::string base = folder.base_dir();
-    ASSERT_EQ(chown(base.c_str(), kVictim, kAttackers), 0);
-    ASSERT_EQ(chmod(base.c_str(), mode), 0);
-    ASSERT_EQ(chown(folder.reply_dir().c_str(), kVictim, kAttackers), 0);
-    ASSERT_EQ(chmod(folder.reply_dir().c_str(), mode), 0);
-    EXPECT_EQ(
-        AsAttacker(InFolders("mv @ @.moved && mkdir -m 777 @ && mv @.moved/ABCD.001 @/", folder)),
-        0);
-    terminal.Send("d");
-    ASSERT_TRUE(terminal.WaitForText("Press any key to read the decrypted message."))
-        << terminal.ScreenText();
-    terminal.Send(" ");
-    ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2)) << terminal.ScreenText();
-    ExpectMenu(terminal, folder.config.user_id);
-    QuitShell(terminal);
-    const std::vector<FakeRun> runs = ReadFakeLog(folder.log());
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].cwd, folder.reply_dir() + ".moved") << "PGP ran in another folder";
-    EXPECT_EQ(std::filesystem::path(runs[1].cwd).parent_path(), folder.reply_dir() + ".moved");
-    EXPECT_EQ(ReadFile(folder.seen()), kStaged);
-    EXPECT_EQ(ReadFile(shown), plain);
-    EXPECT_EQ(Entries(folder.reply_dir()), std::set<std::string>{"ABCD.001"})
-        << "the second user's folder was written into";
-    EXPECT_EQ(Entries(folder.reply_dir() + ".moved"), std::set<std::string>{});
+    for (const Moved& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (mode == 0777u ? ", mode 0777" : ", mode 0770"));
+      Target folder;
+      RunOptions options;
+      const std::string shown = folder.path() + "/shown";
+      if (c.when == When::kAtTheMoveAside) WriteFile(folder.armored(), "an older reply\r\n");
+      ASSERT_NO_FATAL_FAILURE(
+          ReadyVictimsDecrypt(folder, c.key == 'd' ? plain : kSigned, shown, options));
+      const bool during_pgp = c.when == When::kWhilePgpRuns;
+      if (during_pgp) options.env.push_back({"FAKE_ASK", "Enter pass phrase: "});
+      const auto outside = Snapshot(folder.outside());
+      RunAsVictim(options, kVictim);
+      const bool after_pgp = c.when == When::kAsTheReplyIsPutBack;
+      if (after_pgp) {
+        if (!HaveStrace()) continue;  // said once, below
+        std::vector<std::string> strace =
+            InjectingStrace({"-e", "inject=fchdir:delay_enter=2500000"});
+        strace.push_back(options.program);
+        options.args.insert(options.args.begin(), strace.begin(), strace.end());
+        options.program = "/usr/bin/strace";
+        options.env.push_back(TracedSanitizer());
+      }
+      Terminal terminal;
+      ASSERT_TRUE(terminal.Start(options));
+      ASSERT_TRUE(terminal.WaitForText(folder.config.user_id, 15000)) << terminal.ScreenText();
+      ExpectMenu(terminal, folder.config.user_id);
+      const std::string base = folder.base_dir();
+      ASSERT_EQ(chown(base.c_str(), kVictim, kAttackers), 0);
+      ASSERT_EQ(chmod(base.c_str(), mode), 0);
+      ASSERT_EQ(chown(folder.reply_dir().c_str(), kVictim, kAttackers), 0);
+      ASSERT_EQ(chmod(folder.reply_dir().c_str(), mode), 0);
+      if (c.when == When::kAtTheMenu) {
+        EXPECT_EQ(AsAttacker(InFolders(swap, folder)), 0);
+      }
+      ASSERT_NO_FATAL_FAILURE(Press(terminal, c.key));
+      if (c.when == When::kAtTheMoveAside) {
+        ASSERT_TRUE(terminal.WaitForText(kPressToGoOn)) << terminal.ScreenText();
+        EXPECT_EQ(AsAttacker(InFolders(swap, folder)), 0);
+        terminal.Send(" ");
+      }
+      if (during_pgp) {
+        ASSERT_TRUE(terminal.WaitForText("Enter pass phrase: ")) << terminal.ScreenText();
+        EXPECT_EQ(AsAttacker(InFolders(swap, folder)), 0);
+        terminal.Send("secret\r");
+      }
+      if (after_pgp) {
+        ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 1, 15000)) << terminal.ScreenText();
+        // PGP has ended by now, and mailwax's entry into the held folder is held.
+        usleep(500 * 1000);
+        EXPECT_EQ(AsAttacker(InFolders(swap, folder)), 0);
+      }
+      if (c.line.empty()) {
+        ASSERT_TRUE(terminal.WaitForText("Press any key to read the decrypted message."))
+            << terminal.ScreenText();
+        terminal.Send(" ");
+        ASSERT_TRUE(WaitForRuns(terminal, folder.log(), 2)) << terminal.ScreenText();
+        ExpectMenu(terminal, folder.config.user_id);
+      } else {
+        std::string line = c.line;
+        line.replace(line.find('@'), 1, folder.base_dir() + "reply");
+        ExpectLineThenWait(terminal, line, folder.config.user_id);
+      }
+      QuitShell(terminal);
+      const std::vector<FakeRun> runs = ReadFakeLog(folder.log());
+      if (c.key == 'd') {
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].cwd, folder.reply_dir() + ".moved") << "PGP ran in another folder";
+        EXPECT_EQ(std::filesystem::path(runs[1].cwd).parent_path(), folder.reply_dir() + ".moved");
+        EXPECT_EQ(ReadFile(folder.seen()), kStaged);
+        EXPECT_EQ(ReadFile(shown), plain);
+      } else {
+        EXPECT_EQ(runs.size(), during_pgp || after_pgp ? 1u : 0u)
+            << "PGP ran into the other folder";
+        EXPECT_EQ(ReadFile(folder.message()), kQuoted) << "the message was replaced";
+      }
+      EXPECT_EQ(Entries(folder.reply_dir()), c.theirs)
+          << "the second user's folder was written into";
+      if (during_pgp) {
+        // PGP's own output, left where it wrote it, neither wiped nor taken.
+        EXPECT_EQ(ReadFile(folder.armored()), kSigned);
+      }
+      EXPECT_EQ(Entries(folder.reply_dir() + ".moved"), c.ours);
+      if (after_pgp) {
+        EXPECT_EQ(ReadFile(folder.reply_dir() + ".moved/ABCD.001"), RewrittenMessage(kSigned));
+      }
+      EXPECT_EQ(Snapshot(folder.outside()), outside) << "the victim's files elsewhere changed";
+    }
   }
+  if (!HaveStrace()) GTEST_SKIP() << "the swap as the reply is put back needs strace";
 }
 
 // An armored file of another user put in place while PGP runs (it wrote

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(mw::Assign(state.message_file_path, message_path), "the message path fits");
   mw::FileMode mode;
   Expect(mw::ReadFileMode(message_path, mode), "the message's mode is read");
-  Expect(mw::AssembleReply(state, kArmoredFile, mode) == mw::Assembly::kDone,
+  Expect(mw::AssembleReply(state, mw::View(state.message_file_path), kArmoredFile, mode) ==
+             mw::Assembly::kDone,
          "the reply is assembled");
 
   const std::string message = fuzz_support::ReadFile(kMessageFile);

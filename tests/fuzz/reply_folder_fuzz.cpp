@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   mw::FileMode mode;
   Expect(mw::ReadFileMode(message_path.string(), mode), "the message's mode is read");
-  const mw::Assembly assembled = mw::AssembleReply(state, "ABCD.asc", mode);
+  const mw::Assembly assembled =
+      mw::AssembleReply(state, mw::View(state.message_file_path), "ABCD.asc", mode);
   fuzz_support::ReturnToFolder();
 
   const std::string after = fuzz_support::ReadFile(message_path.string());

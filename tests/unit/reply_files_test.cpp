@@ -42,7 +42,7 @@ mw::Assembly Assemble(const mw::ShellState& state) {
   mw::FileMode mode;
   // Some cases have no message: it then has no mode to keep.
   (void)mw::ReadFileMode(mw::View(state.message_file_path), mode);
-  return mw::AssembleReply(state, "ABCD.asc", mode);
+  return mw::AssembleReply(state, mw::View(state.message_file_path), "ABCD.asc", mode);
 }
 
 struct AssembleCase {
