@@ -601,7 +601,8 @@ TEST(FailedCall, IsSaidAndTheReplyIsWhereTheLineSays) {
 
 // Each step is on the disk before the next one relies on it, in the order
 // strace sees mailwax's own calls: the new reply synced, renamed over the
-// message, its folder synced, and only then PGP's armored file removed; the
+// message (by bare names in the reply folder held since the start), its
+// folder synced, and only then PGP's armored file removed; the
 // decrypted work overwritten and synced before it is removed.
 TEST(Durability, EachStepIsOnTheDiskBeforeTheNextReliesOnIt) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is needed to see the order of mailwax's calls";
@@ -615,7 +616,7 @@ TEST(Durability, EachStepIsOnTheDiskBeforeTheNextReliesOnIt) {
       {"Sign's rewrite",
        's',
        {{"fsync(", "@/ABCD.001-"},
-        {"rename", "@/ABCD.001\")"},
+        {"rename(\"ABCD.001-", "\"ABCD.001\")"},
         {"fsync(", "<@>"},
         {"unlink", "\"ABCD.asc\""}}},
       {"Decrypt's work", 'd', {{"write", "/work>"}, {"fsync(", "/work>"}, {"unlink", "\"work\""}}},
