@@ -10,17 +10,22 @@
 namespace mw {
 namespace {
 
+// The start of a line about the reply folder, named by its path.
+void SayTheReplyFolder(const ShellState& state) {
+  Text<kTextMax> directory;
+  BuildReplyDirectory(state, directory);
+  WritePieces({"The reply folder ", View(directory)});
+}
+
 // PGP is handed the message's path, and writes its output beside it: where
 // that path no longer leads into the reply folder held since the start,
 // PGP would work in a folder someone else put under its name.
 bool CheckMessageFolderHeld(ShellState& state, Next& next) {
   if (CheckMessageFolder(state) != MessageFolder::kSwapped) return true;
-  Text<kTextMax> directory;
-  BuildReplyDirectory(state, directory);
-  next = ReportAndWait(state, {"The reply folder ", View(directory),
-                               " is another folder than the one mailwax started in (it was moved "
-                               "away, and another put under its name): nothing was done. "
-                               "Press any key."});
+  SayTheReplyFolder(state);
+  next = ReportAndWait(state,
+                       " is another folder than the one mailwax started in (it was moved away, and "
+                       "another put under its name): nothing was done. Press any key.");
   return false;
 }
 
@@ -60,10 +65,8 @@ Next ReportTooLong(ShellState& state) {
 // and nothing in that folder is taken in or removed. The held folder is the
 // current one.
 Next ReportSwappedDuringPgp(ShellState& state, std::string_view armored_name) {
-  Text<kTextMax> directory;
-  BuildReplyDirectory(state, directory);
-  WritePieces({"The reply folder ", View(directory),
-               " was swapped for another folder while PGP ran, so nothing was put back: "});
+  SayTheReplyFolder(state);
+  WriteText(" was swapped for another folder while PGP ran, so nothing was put back: ");
   Text<kTextMax> theirs;
   if (EntryExists(armored_name)) {
     WritePieces({"PGP's output is in ", armored_name,
@@ -71,8 +74,7 @@ Next ReportSwappedDuringPgp(ShellState& state, std::string_view armored_name) {
   } else if (Assign(theirs, FolderOf(View(state.message_file_path))) &&
              Append(theirs, armored_name) && EntryExists(View(theirs))) {
     WritePieces({"an ", armored_name,
-                 " stands beside the message in the folder now under that name, not "
-                 "taken in"});
+                 " stands beside the message in the folder now under that name, not taken in"});
   } else {
     WritePieces({"PGP left no ", armored_name, " in either folder"});
   }
@@ -83,11 +85,9 @@ Next ReportSwappedDuringPgp(ShellState& state, std::string_view armored_name) {
 // by now, the message's path does not reach the reply.
 Next ReportSwappedAfterPgp(ShellState& state) {
   if (CheckMessageFolder(state) != MessageFolder::kSwapped) return Next::kMenu;
-  Text<kTextMax> directory;
-  BuildReplyDirectory(state, directory);
-  return ReportAndWait(state, {"The reply folder ", View(directory),
-                               " was swapped for another folder as the reply was put back: the "
-                               "new reply is ",
+  SayTheReplyFolder(state);
+  return ReportAndWait(state, {" was swapped for another folder as the reply was put back: the new "
+                               "reply is ",
                                LastPart(View(state.message_file_path)),
                                " in the reply folder mailwax started in, which was moved away. "
                                "Press any key."});

@@ -672,6 +672,17 @@ void ReadyVictimsDecrypt(Target& folder, const std::string& plain, const std::st
   ASSERT_NO_FATAL_FAILURE(OpenTheWayThere(folder));
 }
 
+// mailwax run under strace, each call that `calls` names (as strace names
+// them) held back 2.5 s before it starts.
+void HoldBack(const std::string& calls, RunOptions& options) {
+  std::vector<std::string> strace =
+      InjectingStrace({"-e", "inject=" + calls + ":delay_enter=2500000"});
+  strace.push_back(options.program);
+  options.args.insert(options.args.begin(), strace.begin(), strace.end());
+  options.program = "/usr/bin/strace";
+  options.env.push_back(TracedSanitizer());
+}
+
 // The same folders, and the swap made in the moment between mailwax's last
 // look at a file and its use: the calls that start the next step are held
 // back 2.5 s (strace), and the second user swaps the file meanwhile. The
@@ -709,12 +720,7 @@ TEST(Attacks, ASwapInTheMomentBeforeUseIsNotTaken) {
       ASSERT_EQ(chown((folder.path() + "/forged").c_str(), kAttackers, kAttackers), 0);
       const auto outside = Snapshot(folder.outside());
       RunAsVictim(options, kVictim);
-      std::vector<std::string> strace =
-          InjectingStrace({"-e", "inject=" + c.held_back + ":delay_enter=2500000"});
-      strace.push_back(options.program);
-      options.args.insert(options.args.begin(), strace.begin(), strace.end());
-      options.program = "/usr/bin/strace";
-      options.env.push_back(TracedSanitizer());
+      HoldBack(c.held_back, options);
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(options));
       ASSERT_TRUE(terminal.WaitForText(folder.config.user_id, 15000)) << terminal.ScreenText();
@@ -824,12 +830,7 @@ TEST(Attacks, AReplyFolderSwappedAfterTheStartIsNotWorkedIn) {
       const bool after_pgp = c.when == When::kAsTheReplyIsPutBack;
       if (after_pgp) {
         if (!HaveStrace()) continue;  // said once, below
-        std::vector<std::string> strace =
-            InjectingStrace({"-e", "inject=fchdir:delay_enter=2500000"});
-        strace.push_back(options.program);
-        options.args.insert(options.args.begin(), strace.begin(), strace.end());
-        options.program = "/usr/bin/strace";
-        options.env.push_back(TracedSanitizer());
+        HoldBack("fchdir", options);
       }
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(options));
