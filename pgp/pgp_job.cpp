@@ -119,6 +119,7 @@ void ReportRows(std::string_view lead, std::string_view indent,
   for (std::string_view piece : pieces) {
     const std::size_t count =
         piece.size() < sizeof joined - length ? piece.size() : sizeof joined - length;
+    if (count == 0) continue;  // an empty piece may have no bytes at all to copy from
     std::memcpy(joined + length, piece.data(), count);
     length += count;
   }
