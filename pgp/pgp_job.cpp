@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pgp/report_rows.h"
 #include "platform/file_system.h"
+#include "platform/report_rows.h"
 #include "platform/terminal_charset.h"
 #include "platform/visible_text.h"
 

@@ -110,10 +110,31 @@ const std::string kReshaped =
     "My answer.\n";
 
 // The screen's text as one line, rows joined where the terminal wrapped it.
+// mailwax-mm's report rows start under "mailwax-mm: ".
+constexpr char kReportIndent[] = "            ";
+
+std::string TrimmedRow(const Terminal& terminal, int row) {
+  std::string text = terminal.RowText(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The screen's rows as one text, each report row after the first joined to
+// the one above at the blank it was broken at (the tests' words all fit a
+// row, so none is cut).
 std::string WrappedText(const Terminal& terminal) {
   std::string text;
-  for (int row = 1; row <= 25; ++row) text += terminal.RowText(row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  for (int row = 1; row <= 25; ++row) {
+    std::string shown = TrimmedRow(terminal, row);
+    if (row > 1 && shown.rfind(kReportIndent, 0) == 0) {
+      shown.erase(0, sizeof kReportIndent - 1);
+      text += ' ';
+    } else if (row > 1) {
+      text += '\n';
+    }
+    text += shown;
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
 }
 
@@ -435,10 +456,15 @@ TEST(MailwaxMm, ItsOwnFailuresSayOneLineAndWaitForAKey) {
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(options));
     ASSERT_TRUE(terminal.WaitForText(kBackToMultiMail)) << terminal.ScreenText();
-    // The line from the top, wrapped at the edge; the prompt on the row below it.
-    const int prompt_row = static_cast<int>(line.size() + 79) / 80 + 1;
-    EXPECT_EQ(WrappedText(terminal).rfind(line, 0), 0u) << terminal.ScreenText();
-    EXPECT_EQ(terminal.RowText(prompt_row).rfind(kBackToMultiMail, 0), 0u) << terminal.ScreenText();
+    // The line from the top in rows broken at a word within 79 columns; the
+    // prompt on the row below it.
+    const std::string shown = WrappedText(terminal);
+    EXPECT_EQ(shown.rfind(line, 0), 0u) << terminal.ScreenText();
+    EXPECT_EQ(shown.find('\n'), shown.find(std::string("\n") + kBackToMultiMail))
+        << terminal.ScreenText();
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_LE(TrimmedRow(terminal, row).size(), 79u) << terminal.ScreenText();
+    }
     EXPECT_FALSE(terminal.WaitForExit(300)) << "ended before the key";
     terminal.Send(" ");
     ASSERT_TRUE(terminal.WaitForExit()) << terminal.ScreenText();

@@ -766,9 +766,10 @@ TEST_F(MultiMailTest, CtrlCAndAMissingConfigurationLeaveNothingBehind) {
   // MultiMail's own question.
   fs::rename(home_ + "/.mailwax/mailwax.cfg", home_ + "/.mailwax/elsewhere");
   StartLetter("r", "");
-  const std::string line = "mailwax-mm: no " + home_ +
-                           "/.mailwax/mailwax.cfg: write it with mailwax-install --multimail";
-  ASSERT_TRUE(WaitForScreen(line + " ")) << terminal_.ScreenText();
+  // Broken at a word for the 80-column screen.
+  ASSERT_TRUE(WaitForScreen("mailwax-mm: no " + home_ + "/.mailwax/mailwax.cfg: write it with "))
+      << terminal_.ScreenText();
+  ASSERT_TRUE(WaitForScreen("            mailwax-install --multimail ")) << terminal_.ScreenText();
   ASSERT_TRUE(WaitForScreen("Press any key to go back to MultiMail.")) << terminal_.ScreenText();
   EXPECT_EQ(Screen().find("F1 or ? - Help"), std::string::npos) << terminal_.ScreenText();
   EXPECT_FALSE(terminal_.WaitFor(

@@ -1,9 +1,9 @@
-#include "pgp/report_rows.h"
+#include "platform/report_rows.h"
 
 #include "platform/text.h"
 #include "platform/utf8_decode.h"
 
-namespace mw::pgp {
+namespace mw {
 namespace {
 
 bool StartsCharacter(char byte) {
@@ -27,12 +27,12 @@ std::size_t CountColumns(std::string_view text) {
   return CountUtf8Characters(text);
 }
 
-std::string_view TakeReportRow(std::string_view& rest, std::size_t width) {
+std::string_view TakeReportRow(std::string_view& rest, std::size_t width, ColumnUnit unit) {
   std::size_t at = 0;
   std::size_t columns = 0;
   std::size_t blank = std::string_view::npos;
   for (; at < rest.size(); ++at) {
-    if (StartsCharacter(rest[at])) {
+    if (unit == ColumnUnit::kByte || StartsCharacter(rest[at])) {
       if (columns == width) break;
       ++columns;
     }
@@ -47,4 +47,4 @@ std::string_view TakeReportRow(std::string_view& rest, std::size_t width) {
   return row;
 }
 
-}  // namespace mw::pgp
+}  // namespace mw

@@ -1,18 +1,19 @@
 // The summary's rows at word boundaries within 79 columns.
+#include "platform/report_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pgp/report_rows.h"
-
 namespace {
 
-std::vector<std::string> Rows(const std::string& text, std::size_t width) {
+std::vector<std::string> Rows(const std::string& text, std::size_t width,
+                              mw::ColumnUnit unit = mw::ColumnUnit::kCharacter) {
   std::string_view rest = text;
   std::vector<std::string> rows;
   while (!rest.empty() && rows.size() < 100) {
-    rows.emplace_back(mw::pgp::TakeReportRow(rest, width));
+    rows.emplace_back(mw::TakeReportRow(rest, width, unit));
   }
   return rows;
 }
@@ -23,6 +24,7 @@ TEST(ReportRows, BreakAtTheLastBlankThatFits) {
     std::string text;
     std::size_t width;
     std::vector<std::string> rows;
+    mw::ColumnUnit unit = mw::ColumnUnit::kCharacter;
   };
   const Case cases[] = {
       {"fits", "good signature", 20, {"good signature"}},
@@ -38,18 +40,24 @@ TEST(ReportRows, BreakAtTheLastBlankThatFits) {
        "J\xC3\xB6rg M\xC3\xBCller",
        6,
        {"J\xC3\xB6rg", "M\xC3\xBCller"}},
+      // On a screen of code page 437 cells each byte takes one.
+      {"a cell a byte",
+       "J\xC3\xB6rg M\xC3\xBCller",
+       6,
+       {"J\xC3\xB6rg", "M\xC3\xBClle", "r"},
+       mw::ColumnUnit::kByte},
       {"empty", "", 10, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Rows(c.text, c.width), c.rows);
+    EXPECT_EQ(Rows(c.text, c.width, c.unit), c.rows);
   }
 }
 
 TEST(ReportRows, ColumnsCountCharacters) {
-  EXPECT_EQ(mw::pgp::CountColumns("abc"), 3u);
-  EXPECT_EQ(mw::pgp::CountColumns("\xC3\xA4\xE2\x94\x80"), 2u);
-  EXPECT_EQ(mw::pgp::CountColumns(""), 0u);
+  EXPECT_EQ(mw::CountColumns("abc"), 3u);
+  EXPECT_EQ(mw::CountColumns("\xC3\xA4\xE2\x94\x80"), 2u);
+  EXPECT_EQ(mw::CountColumns(""), 0u);
 }
 
 }  // namespace
