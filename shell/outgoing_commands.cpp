@@ -189,22 +189,85 @@ bool ReadSplitFrom(unsigned& split_from) {
   return split_from > 0;
 }
 
+// What a line of the message is, as far as the count needs it.
+constexpr std::size_t kLineHeadMax = 40;
+static_assert(kLineHeadMax > sizeof "-----BEGIN PGP SIGNED MESSAGE-----", "an armor line and a CR");
+struct LineFacts {
+  Text<kLineHeadMax> head;  // its first bytes
+  std::size_t length = 0;
+  bool blank = false;  // a blank in it, where the writer can split it
+  bool empty = true;   // nothing but blanks
+};
+
+bool ReadLineFacts(TextFile& file, LineFacts& line) {
+  if (AtEndOfFile(file)) return false;
+  line = LineFacts{};
+  bool ended = false;
+  while (!ended && !AtEndOfFile(file)) {
+    std::string_view piece = ReadLinePiece(file, ended);
+    AppendHead(line.head, piece);
+    line.length += piece.size();
+    line.blank = line.blank || piece.find(' ') != std::string_view::npos;
+    for (char c : piece) line.empty = line.empty && (c == ' ' || c == '\t' || c == '\r');
+  }
+  return true;
+}
+
+// The line is `text`, but for blanks after it; "" matches a line of blanks.
+bool IsLine(const LineFacts& line, std::string_view text) {
+  if (text.empty()) return line.empty;
+  std::string_view head = View(line.head);
+  while (!head.empty() && (head.back() == ' ' || head.back() == '\t' || head.back() == '\r')) {
+    head.remove_suffix(1);
+  }
+  return head == text && line.length <= kLineHeadMax;  // the whole line is in its head
+}
+
+// A reply that is wholly one clear-signed message: blank lines, then these
+// in turn (the head ends at its blank line, the text at the signature), then
+// blank lines, the tagline and MultiMail's tear line.
+constexpr std::string_view kSignedSteps[] = {"-----BEGIN PGP SIGNED MESSAGE-----", "",
+                                             "-----BEGIN PGP SIGNATURE-----",
+                                             "-----END PGP SIGNATURE-----"};
+constexpr unsigned kInText = 2;
+constexpr unsigned kAfterSigned = 4;
+constexpr unsigned kNotSigned = 5;
+
+unsigned NextStep(unsigned step, const LineFacts& line) {
+  if (step < kAfterSigned && IsLine(line, kSignedSteps[step])) return step + 1;
+  const std::string_view head = View(line.head);
+  const bool aside =
+      line.empty || head.starts_with("~~~ Mailwax ") || head.starts_with("--- MultiMail/");
+  if ((step == 0 && !line.empty) || (step == kAfterSigned && !aside)) return kNotSigned;
+  return step;
+}
+
+// The lines as gpg signs them, a line that begins with "-" escaped with
+// "- ". The front signs a reply that is wholly one clear-signed message
+// afresh from its text, without the old armor: there only the text's lines
+// are signed again, and one escaped already keeps its length (its old "- "
+// off, gpg's new one on). Only the front can tell that the old signature is
+// the signer's own; another's is signed as it stands.
 void CountLongLines(std::string_view message, LongLines& lines) {
   TextFile& file = SharedTextFile(TextSlot::kInput);
   if (!OpenTextForReading(file, message)) return;
-  while (!AtEndOfFile(file)) {
-    std::size_t length = 0;
-    bool blank = false;
-    bool ended = false;
-    while (!ended && !AtEndOfFile(file)) {
-      std::string_view piece = ReadLinePiece(file, ended);
-      if (length == 0 && !piece.empty() && piece.front() == '-') length = 2;
-      length += piece.size();
-      blank = blank || piece.find(' ') != std::string_view::npos;
+  unsigned as_it_stands = 0;
+  unsigned afresh = 0;
+  unsigned step = 0;
+  LineFacts line;
+  while (ReadLineFacts(file, line)) {
+    const std::string_view head = View(line.head);
+    const bool dash = head.starts_with("-");
+    const bool splits = line.blank && line.length + (dash ? 2 : 0) >= lines.split_from;
+    if (splits) ++as_it_stands;
+    step = NextStep(step, line);
+    if (step == kInText && line.blank) {
+      const std::size_t signed_length = line.length + (dash && !head.starts_with("- ") ? 2 : 0);
+      if (signed_length >= lines.split_from) ++afresh;
     }
-    if (blank && length >= lines.split_from) ++lines.count;
   }
   CloseAfterReading(file.io.handle);
+  lines.count = step == kAfterSigned ? afresh : as_it_stands;
 }
 
 // Says how many lines the packet would split and asks what to do: sign

@@ -239,6 +239,10 @@ TEST(MailwaxMm, TheEditorSeesAndWritesTheTerminalsSetAndTheLetterKeepsThePackets
 // choose. Blue Wave's writer splits nothing.
 TEST(MailwaxMm, SignSaysWhichLinesThePacketWouldSplitAndLetsTheUserChoose) {
   const std::string words79 = std::string(70, 'a') + " " + std::string(8, 'b');
+  const std::string signed_reply =
+      "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n- -" + std::string(66, 'd') +
+      " eeeeeeeee\n-----BEGIN PGP SIGNATURE-----\n\niHUEARYIAB0WIQSZvFTIN4F+rnRd12haq1q1pjPqmwUC\n"
+      "=1bjm\n-----END PGP SIGNATURE-----\n\n~~~ Mailwax 1.2\n";
   struct Case {
     const char* what;
     const char* packet_file;  // in MultiMail's work folder, besides a QWK's CONTROL.DAT
@@ -255,6 +259,12 @@ TEST(MailwaxMm, SignSaysWhichLinesThePacketWouldSplitAndLetsTheUserChoose) {
       {"one that gpg's dash-escape makes 80", "MESSAGES.DAT", "-" + std::string(77, 'd') + " e\n",
        "1 line of 80 characters or more: the packet splits it, the signature fails.", "r",
        "fake_editor"},
+      // A reply signed already is signed afresh from its text: a line
+      // escaped already keeps its 79 characters; the old armor goes.
+      {"a signed reply's escaped line", "MESSAGES.DAT", signed_reply, nullptr, "", "/pgp"},
+      {"the same with text before it, signed as it stands", "MESSAGES.DAT",
+       "Note.\n" + signed_reply,
+       "1 line of 80 characters or more: the packet splits it, the signature fails.", "s", "/pgp"},
       {"any other key goes back to the menu", "MESSAGES.DAT", words79 + "cc\n",
        "1 line of 80 characters or more: the packet splits it, the signature fails.", "x", ""},
       {"without a blank nothing is split", "MESSAGES.DAT", std::string(100, 'f') + "\n", nullptr,
