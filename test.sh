@@ -41,8 +41,11 @@ env "${no_locale[@]}" ctest --test-dir build-portable --output-on-failure --no-t
   -j"$jobs" -E '^(debian_package|demo|text_code_without_avx)$'
 
 # Ninja builds it too: its whole manifest loads (a dry run), and the programs build.
-cmake -G Ninja -S . -B build-ninja -DMAILWAX_TESTS=ON >/dev/null
+# The benchmarks build there too, so that a change of the code they call is
+# caught here rather than on the next measuring day.
+cmake -G Ninja -S . -B build-ninja -DMAILWAX_TESTS=ON -DMAILWAX_BENCH=ON >/dev/null
 ninja -C build-ninja -n >/dev/null
-ninja -C build-ninja mailwax mailwax_install pgp mailwax_mm >/dev/null
+ninja -C build-ninja mailwax mailwax_install pgp mailwax_mm stage_reply yardstick bench_reply \
+  start_frame pgp_mark >/dev/null
 
 scripts/test-sanitized.sh

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     mw::FileMode mode;
     // As the outgoing commands: a message not there has no mode to keep.
     (void)mw::ReadFileMode(argv[3], mode);
-    return mw::AssembleReply(state, argv[4], mode) == mw::Assembly::kDone ? 0 : 1;
+    return mw::AssembleReply(state, argv[3], argv[4], mode) == mw::Assembly::kDone ? 0 : 1;
   }
   return 2;
 }
