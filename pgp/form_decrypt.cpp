@@ -298,7 +298,8 @@ void ReportSummary(const ArmorSplitter& splitter) {
              {FormatDecimal(splitter.outside_lines, count),
               splitter.outside_lines == 1 ? " line stands" : " lines stand",
               " outside every PGP block (the first at line ",
-              FormatDecimal(splitter.first_outside_line, first), "): no signature covers them"});
+              FormatDecimal(splitter.first_outside_line, first), "): no signature covers ",
+              splitter.outside_lines == 1 ? "it" : "them"});
 }
 
 // A mark is one of the front's lines: a text and its frame. The blocks'

@@ -554,7 +554,7 @@ TEST_F(PgpFrontTest, TheSummaryNamesTheBadBlockAndTheUnsignedLines) {
       "pgp: summary:\npgp:   block 1 of 1, line 1: good signature from Alice Example\n"
       "pgp:       <alice@example.org>\npgp: 1 line stands outside every PGP block (the first "
       "at line " +
-      after_block + "): no signature\npgp:       covers them\n"))
+      after_block + "): no signature\npgp:       covers it\n"))
       << run.err;
 
   std::string many = bad;

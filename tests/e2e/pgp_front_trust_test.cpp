@@ -170,7 +170,7 @@ TEST_F(PgpFrontTrustTest, OneBlockAndNoValidityJudgedAreSaidSo) {
                 "pgp: with the one its owner tells you by another way (in person, by phone).",
                 "pgp: 1 line stands outside every PGP block (the first at line 1): no "
                 "signature",
-                "pgp:       covers them"}))
+                "pgp:       covers it"}))
       << run.err;
 }
 
