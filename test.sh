@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 . scripts/need-packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
   gnupg clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 g++-multilib dosbox strace dosfstools \
-  lintian dpkg-dev file man-db bsdextrautils multimail zip unzip gnupg1 sq rnp qemu-user procps ninja-build
+  lintian dpkg-dev file man-db bsdextrautils multimail zip unzip gnupg1 sq rnp qemu-user procps \
+  ninja-build locales
 
 jobs=$(nproc)
 # The Wine tests look for the Windows build; without it they say they skip.
