@@ -20,6 +20,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/support/gpg_rings.h"
 #include "tests/support/pgp_folder.h"
+#include "tests/support/second_user.h"
 #include "tests/support/shell_folder.h"
 
 namespace e2e {
@@ -434,7 +435,7 @@ bool FolderIsLocked(const std::string& folder) {
 // A lock another user takes on a shared reply folder stops nothing: the
 // run's own lock is where only its user can write.
 TEST(Attacks, AnotherUsersLockOnASharedFolderStopsNothing) {
-  if (geteuid() != 0) GTEST_SKIP() << "switching users needs root (setpriv and chown)";
+  SKIP_WITHOUT_SECOND_USER(MAILWAX_BIN);
   constexpr uid_t kVictim = 65534;
   constexpr uid_t kAttacker = 65533;
   Target folder;
@@ -572,7 +573,7 @@ void OpenTheWayThere(const Target& folder) {
 // theirs is taken, nothing of the victim's elsewhere is read or written,
 // and no plain text is left.
 TEST(Attacks, ASecondUsersSwapDuringAWaitIsNotTaken) {
-  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
+  SKIP_WITHOUT_SECOND_USER(MAILWAX_BIN);
   constexpr uid_t kVictim = 65534;
   constexpr gid_t kAttackers = 65533;
   struct Swap {
@@ -690,7 +691,7 @@ void HoldBack(const std::string& calls, RunOptions& options) {
 // again by name; the editor opens work in a folder of the run's own, where
 // no one else can put another file under the name.
 TEST(Attacks, ASwapInTheMomentBeforeUseIsNotTaken) {
-  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
+  SKIP_WITHOUT_SECOND_USER(MAILWAX_BIN);
   if (!HaveStrace()) GTEST_SKIP() << "strace is needed to hold a step back";
   constexpr uid_t kVictim = 65534;
   constexpr gid_t kAttackers = 65533;
@@ -771,7 +772,7 @@ TEST(Attacks, ASwapInTheMomentBeforeUseIsNotTaken) {
 // back in the held folder as the path turned is said to be there. Nothing
 // of mailwax's own is written into the second user's folder.
 TEST(Attacks, AReplyFolderSwappedAfterTheStartIsNotWorkedIn) {
-  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
+  SKIP_WITHOUT_SECOND_USER(MAILWAX_BIN);
   constexpr uid_t kVictim = 65534;
   constexpr gid_t kAttackers = 65533;
   const std::string plain = "what PGP decrypted\r\n";

@@ -16,6 +16,7 @@
 #include "tests/support/expected_screen.h"
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
+#include "tests/support/second_user.h"
 #include "tests/support/shell_folder.h"
 #include "tests/support/test_locale.h"
 
@@ -607,7 +608,7 @@ void EditAsVictim(const MultiMailSide& side, Terminal& terminal, std::string& ro
 // of their own under its name: nothing of theirs goes into the letter, and
 // the real copies are wiped where they were moved.
 TEST(MailwaxMm, APrivateFolderSwappedWhileMailwaxRunsIsNotTaken) {
-  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
+  SKIP_WITHOUT_SECOND_USER(MAILWAX_MM_BIN);
   MultiMailSide side;
   side.WriteLetter(kLetter);
   Terminal terminal;
@@ -642,7 +643,7 @@ TEST(MailwaxMm, APrivateFolderSwappedWhileMailwaxRunsIsNotTaken) {
 // real folder, which mailwax-mm entered through its hold: its menu comes
 // up, and the editor runs on the real copy, where it was moved.
 TEST(MailwaxMm, APrivateFolderSwappedAsMailwaxStartsIsNotRunIn) {
-  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root (setpriv and chown)";
+  SKIP_WITHOUT_SECOND_USER(MAILWAX_MM_BIN);
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace holds mailwax's start back";
   MultiMailSide side;
   side.WriteLetter(kLetter);
@@ -686,7 +687,7 @@ TEST(MailwaxMm, APrivateFolderSwappedAsMailwaxStartsIsNotRunIn) {
 // 0444, for a user bound by modes) still goes, and one line says that its
 // bytes may stay on the disk; the reply is in the letter all the same.
 TEST(MailwaxMm, AWipeThatFailsIsSaid) {
-  if (geteuid() != 0) GTEST_SKIP() << "a user bound by modes needs root (setpriv and chown)";
+  SKIP_WITHOUT_SECOND_USER(MAILWAX_MM_BIN);
   struct Case {
     const char* what;
     bool letter_read_only;  // else a copy in the private folder turns read-only
