@@ -746,6 +746,54 @@ const std::string kPrompts[] = {
 };
 const std::string kConfirm = " Is all of the above correct?  [Y/N] ";
 
+// mailwax --check on Windows: what it finds, named in Windows paths, and
+// each mend in the words a Windows user types; exit code 1 where something
+// needs mending.
+TEST(WindowsCheck, SaysWhatItFoundAndEachMendTheWindowsWay) {
+  SKIP_WITHOUT_WINE();
+  struct Case {
+    const char* name;
+    void (*change)(WindowsFolder& folder);
+    int exit_code;
+    // Rows of the screen, found whole; @ for the Blue Wave folder's Windows path.
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"all_there",
+       [](WindowsFolder&) {},
+       0,
+       {"ok    reply folder \"@reply\": there, and can be written",
+        "ok    mailwax.cfg: found, its lines end in CR LF", "Everything is ok."}},
+      {"no_mailwax_cfg",
+       [](WindowsFolder& folder) { std::filesystem::remove(folder.path() + "/mailwax.cfg"); },
+       1,
+       {"FIX   mailwax.cfg is not here: mailwax would stop at once",
+        "      Run INSTALL.EXE here: it asks four questions and writes it.", "1 item to mend."}},
+      {"no_reply_folder",
+       [](WindowsFolder& folder) { std::filesystem::remove_all(folder.reply_dir()); },
+       1,
+       {"FIX   reply folder \"@reply\": not there, or cannot be entered",
+        "        mkdir \"@reply\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowsFolder folder;
+    c.change(folder);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Start(WindowsProgram("mailwax.exe", {"--check"}, folder.path())));
+    ASSERT_TRUE(terminal.WaitForExit(kStartMs)) << terminal.ScreenText();
+    EXPECT_EQ(terminal.ExitCode(), c.exit_code) << terminal.ScreenText();
+    const std::string base = WindowsFolder::Win(folder.path() + "/bw/");
+    for (std::string row : c.rows) {
+      for (std::size_t at = row.find('@'); at != std::string::npos; at = row.find('@'))
+        row.replace(at, 1, base);
+      bool found = false;
+      for (int y = 1; y <= 25 && !found; ++y) found = terminal.RowText(y) == Padded(row);
+      EXPECT_TRUE(found) << row << "\n" << terminal.ScreenText();
+    }
+  }
+}
+
 bool WaitForPrompt(Terminal& terminal, const std::string& text, int timeout_ms) {
   int column = static_cast<int>(text.size()) + 1;
   return terminal.WaitFor(
