@@ -9,8 +9,8 @@
 namespace mw::mm {
 namespace {
 
-constexpr std::string_view kCp437Name = "cp437";
-constexpr std::string_view kLatin1Name = "latin1";
+constexpr char kCp437Name[] = "cp437";
+constexpr char kLatin1Name[] = "latin1";
 
 bool ReadSet(TextSet& set) {
   Text<kTextMax> name;
@@ -98,7 +98,7 @@ bool IsEditorHandOff() {
 bool PassHandOff(std::string_view editor, TextSet set) {
   Text<kTextMax> name;
   return Assign(name, editor) && SetChildEnvironment(kHandOffEditor, CString(name)) &&
-         SetChildEnvironment(kHandOffSet, set == TextSet::kLatin1 ? "latin1" : "cp437");
+         SetChildEnvironment(kHandOffSet, set == TextSet::kLatin1 ? kLatin1Name : kCp437Name);
 }
 
 int RunEditorHandOff(std::string_view file) {
