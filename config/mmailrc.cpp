@@ -25,6 +25,11 @@ int LeadingNumber(std::string_view value) {
   return negative ? -number : number;
 }
 
+void SetDefaults(MultiMailSettings& settings) {
+  settings = MultiMailSettings{};
+  settings.latin1_console = MultiMailConsoleIsLatin1ByDefault();
+}
+
 }  // namespace
 
 void TakeMultiMailLine(MultiMailSettings& settings, std::string_view line) {
@@ -55,8 +60,7 @@ void TakeMultiMailLine(MultiMailSettings& settings, std::string_view line) {
 }
 
 MultiMailRead ReadMultiMailSettings(MultiMailSettings& settings, Text<kTextMax>& path) {
-  settings = MultiMailSettings{};
-  settings.latin1_console = MultiMailConsoleIsLatin1ByDefault();
+  SetDefaults(settings);
   Clear(path);
   if (!FindMultiMailSettings(path)) return MultiMailRead::kNoFolder;
   TextFile& file = SharedTextFile(TextSlot::kInput);
@@ -67,7 +71,10 @@ MultiMailRead ReadMultiMailSettings(MultiMailSettings& settings, Text<kTextMax>&
     ReadTextLine(file, line);
     TakeMultiMailLine(settings, View(line));
   }
-  return CloseTextFile(file) ? MultiMailRead::kRead : MultiMailRead::kUnreadable;
+  if (CloseTextFile(file)) return MultiMailRead::kRead;
+  // A file read in part counts as none: the defaults stand.
+  SetDefaults(settings);
+  return MultiMailRead::kUnreadable;
 }
 
 int QuoteWrapColumns(const MultiMailSettings& settings) {

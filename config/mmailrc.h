@@ -26,7 +26,8 @@ struct MultiMailSettings {
 enum class MultiMailRead : unsigned char { kRead, kMissing, kUnreadable, kNoFolder };
 
 // Reads the .mmailrc that MultiMail reads; `path` names it (empty when no
-// folder is set to look in). Defaults stand for what the file does not say.
+// folder is set to look in). Defaults stand for what the file does not say,
+// and for all of it where it cannot be read whole.
 [[nodiscard]] MultiMailRead ReadMultiMailSettings(MultiMailSettings& settings,
                                                   Text<kTextMax>& path);
 

@@ -104,10 +104,7 @@ void PlanPassage(std::string_view letter, Passage& passage) {
   MultiMailSettings settings;
   Text<kTextMax> path;
   // Without a .mmailrc MultiMail goes by its defaults, and so does this.
-  if (ReadMultiMailSettings(settings, path) != MultiMailRead::kRead) {
-    settings = MultiMailSettings{};
-    settings.latin1_console = MultiMailConsoleIsLatin1ByDefault();
-  }
+  (void)ReadMultiMailSettings(settings, path);
   LetterQuoting quoting = ReadQuoting(letter);
   passage.wrap_cols = QuoteWrapColumns(settings);
   passage.text_width = QuotedTextMax(settings, quoting.internet) + 1;
