@@ -262,18 +262,6 @@ bool ConvertFromUtf8(std::string_view from, FileHandle to, TextSet set, unsigned
   return FinishConversion();
 }
 
-bool ConvertFileToUtf8(std::string_view from, std::string_view to, TextSet set) {
-  FileHandle made;
-  return CreateNewFile(to, FileCreate::kPrivate, made) && ConvertToUtf8(from, made, set);
-}
-
-bool ConvertFileFromUtf8(std::string_view from, std::string_view to, TextSet set,
-                         unsigned& unmatched) {
-  FileHandle made;
-  return CreateNewFile(to, FileCreate::kPrivate, made) &&
-         ConvertFromUtf8(from, made, set, unmatched);
-}
-
 LetterCopy CopyLetterIn(std::string_view letter, std::string_view copy, std::string_view given,
                         const ByteMap& map, const LineWitness* witness) {
   g_map = &map;

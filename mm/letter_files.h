@@ -51,9 +51,5 @@ struct LetterQuoting {
 [[nodiscard]] bool ConvertToUtf8(std::string_view from, FileHandle to, TextSet set);
 [[nodiscard]] bool ConvertFromUtf8(std::string_view from, FileHandle to, TextSet set,
                                    unsigned& unmatched);
-// The same into a new file named `to`.
-[[nodiscard]] bool ConvertFileToUtf8(std::string_view from, std::string_view to, TextSet set);
-[[nodiscard]] bool ConvertFileFromUtf8(std::string_view from, std::string_view to, TextSet set,
-                                       unsigned& unmatched);
 
 }  // namespace mw::mm

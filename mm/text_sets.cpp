@@ -32,10 +32,6 @@ unsigned char Convert(TextSet from, unsigned char byte) {
   return (from == TextSet::kCp437 ? kCp437ToLatin1 : kLatin1ToCp437)[byte - 0x80];
 }
 
-TextSet Other(TextSet set) {
-  return set == TextSet::kCp437 ? TextSet::kLatin1 : TextSet::kCp437;
-}
-
 }  // namespace
 
 void MapNothing(ByteMap& map) {
@@ -46,10 +42,6 @@ void MapAsMultiMail(TextSet from, ByteMap& map) {
   for (unsigned byte = 0; byte < 256; ++byte) {
     map.to[byte] = Convert(from, static_cast<unsigned char>(byte));
   }
-}
-
-bool SurvivesMultiMail(TextSet set, unsigned char byte) {
-  return Convert(Other(set), Convert(set, byte)) == byte;
 }
 
 std::size_t EncodeAsUtf8(TextSet set, unsigned char byte, char (&out)[kUtf8PerByte]) {

@@ -21,9 +21,6 @@ struct ByteMap {
 void MapNothing(ByteMap& map);
 // MultiMail's conversion of text in `from` into the other set.
 void MapAsMultiMail(TextSet from, ByteMap& map);
-// Whether a byte of `set` comes back as itself through MultiMail's
-// conversion into the other set and back.
-[[nodiscard]] bool SurvivesMultiMail(TextSet set, unsigned char byte);
 
 // Text in `set` as UTF-8, at most 3 bytes for each byte; gives the count.
 inline constexpr std::size_t kUtf8PerByte = 3;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mm/editor_handoff.h"
@@ -207,10 +208,12 @@ TEST(TextSetsTest, MultiMailsTablesAndWhatSurvivesThem) {
   EXPECT_EQ(to_latin1.to[0xda], '.');   // a box corner, folded
   EXPECT_EQ(to_cp437.to[0xc0], 'A');    // A-grave, folded
   EXPECT_EQ(to_cp437.to['x'], 'x');
-  for (TextSet set : {TextSet::kCp437, TextSet::kLatin1}) {
+  // A byte comes back as itself through the other set and back.
+  for (const auto& [there, back] :
+       {std::pair{&to_latin1, &to_cp437}, std::pair{&to_cp437, &to_latin1}}) {
     int survivors = 0;
     for (unsigned byte = 0x80; byte < 0x100; ++byte) {
-      survivors += mw::mm::SurvivesMultiMail(set, static_cast<unsigned char>(byte)) ? 1 : 0;
+      survivors += back->to[there->to[byte]] == byte ? 1 : 0;
     }
     EXPECT_EQ(survivors, 51);
   }
@@ -236,6 +239,20 @@ TEST(TextSetsTest, UnicodeOfEachSetAndBack) {
   }
 }
 
+// Into a new file named `to`, as the editor's copies are made.
+bool ConvertFileToUtf8(std::string_view from, std::string_view to, TextSet set) {
+  mw::FileHandle made;
+  return mw::CreateNewFile(to, mw::FileCreate::kPrivate, made) &&
+         mw::mm::ConvertToUtf8(from, made, set);
+}
+
+bool ConvertFileFromUtf8(std::string_view from, std::string_view to, TextSet set,
+                         unsigned& unmatched) {
+  mw::FileHandle made;
+  return mw::CreateNewFile(to, mw::FileCreate::kPrivate, made) &&
+         mw::mm::ConvertFromUtf8(from, made, set, unmatched);
+}
+
 TEST(TextSetsTest, FilesGoToUtf8AndBackUnchanged) {
   CurrentTempFolder folder;
   std::string all;
@@ -244,16 +261,16 @@ TEST(TextSetsTest, FilesGoToUtf8AndBackUnchanged) {
   for (TextSet set : {TextSet::kCp437, TextSet::kLatin1}) {
     std::filesystem::remove("utf8");
     std::filesystem::remove("back");
-    ASSERT_TRUE(mw::mm::ConvertFileToUtf8("text", "utf8", set));
+    ASSERT_TRUE(ConvertFileToUtf8("text", "utf8", set));
     unsigned unmatched = 0;
-    ASSERT_TRUE(mw::mm::ConvertFileFromUtf8("utf8", "back", set, unmatched));
+    ASSERT_TRUE(ConvertFileFromUtf8("utf8", "back", set, unmatched));
     EXPECT_EQ(testing_support::ReadFile("back"), all);
     EXPECT_EQ(unmatched, 0u);
   }
   // Bytes that are no UTF-8 stay; characters the set lacks become "?".
   WriteFile("typed", "\xff\xe2\x82\xac ok");
   unsigned unmatched = 0;
-  ASSERT_TRUE(mw::mm::ConvertFileFromUtf8("typed", "typed-back", TextSet::kLatin1, unmatched));
+  ASSERT_TRUE(ConvertFileFromUtf8("typed", "typed-back", TextSet::kLatin1, unmatched));
   EXPECT_EQ(testing_support::ReadFile("typed-back"), "\xff? ok");
   EXPECT_EQ(unmatched, 1u);
 }
