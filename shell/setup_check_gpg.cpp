@@ -6,8 +6,8 @@
 #include "platform/cp437.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/report_rows.h"
 #include "platform/text_file.h"
-#include "platform/utf8_decode.h"
 #include "shell/setup_check.h"
 #include "shell/setup_check_report.h"
 
@@ -153,16 +153,14 @@ void ListSecretKeys(const Check& check, const char* user_id, SecretKeyList& keys
   }
 }
 
-// A key's fingerprint and user ID on one line of the 80-column screen where
-// they fit, and otherwise the user ID on a line of its own below, so that
-// the terminal breaks neither. One column is left free: a console that
-// wraps at the last column at once would leave an empty row.
+// A key's fingerprint and user ID on one row of a report where they fit,
+// and otherwise the user ID on a row of its own below, so that the terminal
+// breaks neither.
 void WriteKey(const SecretKey& key, std::string_view note) {
-  constexpr std::size_t kColumns = 79;
   constexpr std::size_t kIndented = sizeof "        " - 1;
   const std::string_view fingerprint = View(key.fingerprint);
   const std::string_view user_id = View(key.user_id);
-  if (kIndented + fingerprint.size() + 2 + CountUtf8Characters(user_id) + note.size() <= kColumns) {
+  if (kIndented + fingerprint.size() + 2 + CountColumns(user_id) + note.size() <= kReportColumns) {
     WriteHint({"  ", fingerprint, "  ", user_id, note});
     return;
   }
