@@ -25,24 +25,25 @@ struct WorkFiles {
   Text<kTextMax> dat_name;       // Blue Wave's letters
 };
 
+bool HasExtension(std::string_view name, std::string_view extension) {
+  return name.size() > 5 && StartsIgnoringCase(Slice(name, name.size() - 4), extension);
+}
+
 bool NoteFile(void* context, std::string_view name) {
   auto& files = *static_cast<WorkFiles*>(context);
-  files.control = files.control || StartsIgnoringCase(name, "control.dat");
+  const bool control = StartsIgnoringCase(name, "control.dat");
+  const bool messages = StartsIgnoringCase(name, "messages.dat");
+  files.control = files.control || control;
   // No file's name is longer than a text holds; one that were is none.
-  if (!files.messages && StartsIgnoringCase(name, "messages.dat")) {
-    files.messages = Assign(files.messages_name, name);
-  }
-  bool dat = name.size() > 5 && StartsIgnoringCase(Slice(name, name.size() - 4), ".dat");
-  if (dat && files.dat_name.length == 0 && !StartsIgnoringCase(name, "control.dat") &&
-      !StartsIgnoringCase(name, "messages.dat") && !Assign(files.dat_name, name)) {
+  if (!files.messages && messages) files.messages = Assign(files.messages_name, name);
+  if (HasExtension(name, ".dat") && files.dat_name.length == 0 && !control && !messages &&
+      !Assign(files.dat_name, name)) {
     Clear(files.dat_name);
   }
   files.brdinfo = files.brdinfo || StartsIgnoringCase(name, "brdinfo.dat");
   files.areas = files.areas || StartsIgnoringCase(name, "areas");
   files.system = files.system || StartsIgnoringCase(name, "system");
-  if (!files.inf && name.size() > 5 && StartsIgnoringCase(Slice(name, name.size() - 4), ".inf")) {
-    files.inf = Assign(files.inf_name, name);
-  }
+  if (!files.inf && HasExtension(name, ".inf")) files.inf = Assign(files.inf_name, name);
   return true;
 }
 
@@ -90,6 +91,11 @@ AreaTypes ReadAreaTypes(std::string_view inf) {
   return types;
 }
 
+// The file `name` in the work folder; false when its path does not fit.
+bool NameInWork(std::string_view work, std::string_view name, Text<kTextMax>& path) {
+  return Assign(path, work) && AppendChar(path, '/') && Append(path, name);
+}
+
 }  // namespace
 
 PacketFacts FindPacketFacts(std::string_view letter, bool quoted, bool internet_quoting) {
@@ -108,10 +114,7 @@ PacketFacts FindPacketFacts(std::string_view letter, bool quoted, bool internet_
   std::string_view letters = facts.kind == PacketKind::kQwk        ? View(files.messages_name)
                              : facts.kind == PacketKind::kBlueWave ? View(files.dat_name)
                                                                    : std::string_view();
-  if (!letters.empty() && !(Assign(facts.letters, View(work)) && AppendChar(facts.letters, '/') &&
-                            Append(facts.letters, letters))) {
-    Clear(facts.letters);
-  }
+  if (!letters.empty() && !NameInWork(View(work), letters, facts.letters)) Clear(facts.letters);
   switch (facts.kind) {
     case PacketKind::kQwk:
       // QWKE flags may make an area Latin-1 (qwk.cc); no packet of ours
@@ -128,9 +131,7 @@ PacketFacts FindPacketFacts(std::string_view letter, bool quoted, bool internet_
       AreaTypes types;
       if (!quoted) {
         Text<kTextMax> inf;
-        if (Assign(inf, View(work)) && AppendChar(inf, '/') && Append(inf, View(files.inf_name))) {
-          types = ReadAreaTypes(View(inf));
-        }
+        if (NameInWork(View(work), View(files.inf_name), inf)) types = ReadAreaTypes(View(inf));
       }
       facts.set_known = quoted || types.internet != types.other;
       facts.set = (quoted ? internet_quoting : types.internet) ? TextSet::kLatin1 : TextSet::kCp437;
