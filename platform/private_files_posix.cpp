@@ -220,11 +220,6 @@ Wipe RemovePrivateFolder(std::string_view folder) {
 
 namespace {
 
-void CloseHeld(HeldFolder& folder) {
-  if (folder.native >= 0) close(static_cast<int>(folder.native));
-  folder.native = -1;
-}
-
 // Whether the folder open on `fd` holds `name` as the file `expected`, a
 // plain file of this user with no other name, through which another user
 // could reach it from elsewhere.
@@ -263,7 +258,7 @@ Shielding ShieldForChild(std::string_view name, const FileIdentity& expected,
       View(host).find('/') != std::string_view::npos || !Assign(made, View(host)) ||
       !AppendChar(made, '-') || !Append(made, kUniqueEnding) ||
       !Assign(shield.folder_name, View(made)) || mkdtemp(made.bytes) == nullptr) {
-    CloseHeld(shield.beside);
+    ReleaseFolder(shield.beside);
     return Shielding::kFailed;
   }
   const int beside = static_cast<int>(shield.beside.native);
@@ -288,8 +283,8 @@ Shielding ShieldForChild(std::string_view name, const FileIdentity& expected,
   } else if (back) {
     (void)RemoveOwnFolder(shield);
   }
-  CloseHeld(shield.folder);
-  CloseHeld(shield.beside);
+  ReleaseFolder(shield.folder);
+  ReleaseFolder(shield.beside);
   return same || !held ? Shielding::kFailed : Shielding::kSwapped;
 }
 
@@ -340,8 +335,8 @@ Wipe EndShield(std::string_view, ShieldedFile& shield) {
   }
   Wipe wiped = EmptyFolderAt(static_cast<int>(shield.folder.native), 0);
   if (wiped != Wipe::kFailed && !RemoveOwnFolder(shield)) wiped = Wipe::kFailed;
-  CloseHeld(shield.folder);
-  CloseHeld(shield.beside);
+  ReleaseFolder(shield.folder);
+  ReleaseFolder(shield.beside);
   return wiped;
 }
 
