@@ -26,6 +26,14 @@ bool HostPath(std::string_view path, Text<kTextMax>& host) {
   return ToHostPath(path, host) && host.length > 0;
 }
 
+// A folder's host path without the slashes that end it, with which an open
+// with O_NOFOLLOW would follow a link that stands under the name.
+bool FolderHostPath(std::string_view path, Text<kTextMax>& host) {
+  if (!HostPath(path, host)) return false;
+  while (host.length > 1 && host.bytes[host.length - 1] == '/') host.bytes[--host.length] = '\0';
+  return true;
+}
+
 // A second descriptor of the folder open on `fd`, to scan it from its first
 // entry; the two share where a scan stands.
 int ScanFromStart(int fd) {
@@ -133,8 +141,7 @@ bool CreateNewFolder(std::string_view path) {
 bool HoldFolder(std::string_view path, HeldFolder& folder) {
   folder.native = -1;
   Text<kTextMax> host;
-  if (!HostPath(path, host)) return false;
-  while (host.length > 1 && host.bytes[host.length - 1] == '/') host.bytes[--host.length] = '\0';
+  if (!FolderHostPath(path, host)) return false;
   const int fd = open(CString(host), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat info {};
   if (fd < 0 || fstat(fd, &info) != 0 || info.st_uid != geteuid() ||
@@ -209,8 +216,7 @@ bool CreateOwnFolder(std::string_view path) {
 // folder goes that way, whichever stands there by then.
 Wipe RemovePrivateFolder(std::string_view folder) {
   Text<kTextMax> host;
-  if (!HostPath(folder, host)) return Wipe::kFailed;
-  while (host.length > 1 && host.bytes[host.length - 1] == '/') host.bytes[--host.length] = '\0';
+  if (!FolderHostPath(folder, host)) return Wipe::kFailed;
   const int fd = open(CString(host), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return Wipe::kFailed;
   const Wipe emptied = EmptyFolderAt(fd, 0);
