@@ -158,6 +158,11 @@ enum class Wipe : unsigned char {
   kNotWiped,  // done, but some old bytes could not be overwritten: they may stay on the disk
   kFailed,    // not done: what was there stays
 };
+// Results put together, as of a folder's entries: the worst of them (the
+// later in the list above) stands.
+[[nodiscard]] constexpr Wipe Worse(Wipe a, Wipe b) {
+  return a > b ? a : b;
+}
 // Removes a folder and everything in it, no link followed; a file with no
 // other name is overwritten and made durable before it goes.
 [[nodiscard]] Wipe RemovePrivateFolder(std::string_view folder);

@@ -58,11 +58,6 @@ bool IsEmptyFolder(int fd) {
   return empty;
 }
 
-// Wipe results put together: the worst of them stands.
-Wipe Worse(Wipe a, Wipe b) {
-  return a > b ? a : b;
-}
-
 // Overwrites the open file with zeros where it is this one file's alone: a
 // file with other names holds their bytes, not only this name's.
 bool OverwriteOwnBytes(int fd, const struct stat& named) {

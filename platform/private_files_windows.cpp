@@ -18,10 +18,6 @@ constexpr std::string_view kSettingsName = "mailwax\\";
 constexpr int kDepthMax = 4;
 constexpr int kTriesMax = 100;
 
-Wipe Worse(Wipe a, Wipe b) {
-  return a > b ? a : b;
-}
-
 // The entry itself, never where a link or junction leads: a plain file with
 // no other name is overwritten and flushed, then every entry is deleted.
 Wipe WipeEntry(const char* host) {
