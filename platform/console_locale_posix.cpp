@@ -155,7 +155,7 @@ bool NamesLatin1(std::string_view name) {
   constexpr std::string_view kLatin1[] = {"ANSI_X3.4-1968", "ASCII",     "US-ASCII", "646",
                                           "ISO-8859-1",     "ISO8859-1", "8859-1",   ""};
   for (std::string_view entry : kLatin1) {
-    if (name.size() == entry.size() && StartsIgnoringCase(name, entry)) return true;
+    if (EqualsIgnoringCase(name, entry)) return true;
   }
   return false;
 }
