@@ -82,6 +82,18 @@ bool OpenForReading(std::string_view name, DWORD flags, FileHandle& file) {
   return true;
 }
 
+// `count` zeros from where the file's position is.
+bool WriteZeros(FileHandle& file, long long count) {
+  static const char zeros[64 * 1024] = {};
+  for (long long left = count; left > 0;) {
+    const std::size_t chunk =
+        left < static_cast<long long>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
+    if (!WriteBytes(file, zeros, chunk)) return false;
+    left -= static_cast<long long>(chunk);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool OverwriteWithZeros(FileHandle& file) {
@@ -91,14 +103,7 @@ bool OverwriteWithZeros(FileHandle& file) {
       !SetFilePointerEx(HandleOf(file), start, nullptr, FILE_BEGIN)) {
     return false;
   }
-  static const char zeros[64 * 1024] = {};
-  for (long long left = size.QuadPart; left > 0;) {
-    const std::size_t chunk =
-        left < static_cast<long long>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
-    if (!WriteBytes(file, zeros, chunk)) return false;
-    left -= static_cast<long long>(chunk);
-  }
-  return SyncFile(file);
+  return WriteZeros(file, size.QuadPart) && SyncFile(file);
 }
 
 bool ToHostPath(std::string_view path, Text<kTextMax>& host) {
@@ -407,16 +412,9 @@ bool CutFile(FileHandle& file, std::uint64_t size) {
   if (!GetFileSizeEx(handle, &old_size) || !SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) {
     return false;
   }
-  static const char zeros[4096] = {};
-  for (long long left = old_size.QuadPart - at.QuadPart; left > 0;) {
-    const std::size_t chunk =
-        left < static_cast<long long>(sizeof zeros) ? static_cast<std::size_t>(left) : sizeof zeros;
-    if (!WriteBytes(file, zeros, chunk)) return false;
-    left -= static_cast<long long>(chunk);
-  }
   // The zeros reach the disk before the clusters are given back.
-  return SyncFile(file) && SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) &&
-         SetEndOfFile(handle);
+  return WriteZeros(file, old_size.QuadPart - at.QuadPart) && SyncFile(file) &&
+         SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
 }
 
 }  // namespace mw
