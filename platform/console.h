@@ -50,8 +50,8 @@ void PutScreenImage(const unsigned char (&image)[kScreenImageBytes]);
 [[nodiscard]] bool ReadLine(Text<kConsoleLineMax>& line);
 int ConsoleEndCode();
 
-// Whether the terminal speaks UTF-8, as the locale tells; false where the
-// host's console has a set of its own.
+// Whether the terminal speaks UTF-8, as the locale tells (read once a run);
+// false where the host's console has a set of its own.
 [[nodiscard]] bool TerminalSpeaksUtf8();
 
 // Around a child program: the terminal in the mode the user had, then taken back.

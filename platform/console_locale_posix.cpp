@@ -143,9 +143,26 @@ void BuildLocaleGlyphs(const char* charset, LocaleGlyphs& glyphs, unsigned char 
   if (from_set != kNoConversion) iconv_close(from_set);
 }
 
+namespace {
+
+// The locale's set as the run first reads it, the terminal's for the run.
+const LocaleCharset& RunLocaleCharset() {
+  static LocaleCharset charset;
+  static bool known = false;
+  if (!known) charset = ReadLocaleCharset();
+  known = true;
+  return charset;
+}
+
+}  // namespace
+
+bool TerminalSpeaksUtf8() {
+  return RunLocaleCharset().utf8;
+}
+
 // A locale that is not UTF-8 may be an 8-bit set in which 80h-9Fh are C1.
 ControlSpelling TerminalControlSpelling() {
-  return ReadLocaleCharset().utf8 ? ControlSpelling::kUtf8 : ControlSpelling::kEightBit;
+  return TerminalSpeaksUtf8() ? ControlSpelling::kUtf8 : ControlSpelling::kEightBit;
 }
 
 namespace {
@@ -162,7 +179,6 @@ bool NamesLatin1(std::string_view name) {
 
 struct TerminalCharset {
   bool known = false;
-  bool utf8 = false;
   bool latin1 = false;
   iconv_t to_set = kNoConversion;
 };
@@ -171,10 +187,9 @@ TerminalCharset& CurrentCharset() {
   static TerminalCharset charset;
   if (charset.known) return charset;
   charset.known = true;
-  const LocaleCharset locale = ReadLocaleCharset();
-  charset.utf8 = locale.utf8;
+  const LocaleCharset& locale = RunLocaleCharset();
   charset.latin1 = !locale.utf8 && NamesLatin1(locale.name);
-  if (!charset.utf8 && !charset.latin1) charset.to_set = iconv_open(locale.name, "UTF-8");
+  if (!locale.utf8 && !charset.latin1) charset.to_set = iconv_open(locale.name, "UTF-8");
   return charset;
 }
 
@@ -199,10 +214,6 @@ std::size_t ConvertCharacter(TerminalCharset& charset, std::string_view characte
 }
 
 }  // namespace
-
-bool TerminalIsUtf8() {
-  return CurrentCharset().utf8;
-}
 
 std::size_t ConvertTerminalCharacter(std::string_view character, char32_t code_point,
                                      char (&out)[kTerminalCharacterMax]) {

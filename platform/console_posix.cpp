@@ -475,10 +475,6 @@ void EraseEcho(std::size_t count) {
   TakeBackCells(g_console.screen, count);
 }
 
-bool TerminalSpeaksUtf8() {
-  return ReadLocaleCharset().utf8;
-}
-
 ConsoleStart InitConsole() {
   if (g_console.initialised) return ConsoleStart::kReady;
   ConsoleStart start = CheckTerminal();

@@ -519,10 +519,6 @@ ControlSpelling TerminalControlSpelling() {
   return ControlSpelling::kSevenBit;
 }
 
-bool TerminalIsUtf8() {
-  return false;
-}
-
 std::size_t ConvertTerminalCharacter(std::string_view, char32_t code_point,
                                      char (&out)[kTerminalCharacterMax]) {
   unsigned char byte = '?';

@@ -1,5 +1,6 @@
 #include "platform/terminal_charset.h"
 
+#include "platform/console.h"
 #include "platform/terminal_charset_host.h"
 #include "platform/text.h"
 #include "platform/utf8_decode.h"
@@ -8,7 +9,7 @@ namespace mw {
 
 void ConvertForTerminal(std::string_view utf8, void* context,
                         void (*take)(void* context, std::string_view piece)) {
-  if (TerminalIsUtf8()) {
+  if (TerminalSpeaksUtf8()) {
     take(context, utf8);
     return;
   }

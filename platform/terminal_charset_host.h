@@ -9,8 +9,6 @@ namespace mw {
 
 inline constexpr std::size_t kTerminalCharacterMax = 8;
 
-// The terminal takes UTF-8 as it is.
-[[nodiscard]] bool TerminalIsUtf8();
 // One character of UTF-8 (`character`, its code point) in the terminal's
 // set; '?' where the set has none. Gives the bytes written.
 [[nodiscard]] std::size_t ConvertTerminalCharacter(std::string_view character, char32_t code_point,
