@@ -6,10 +6,6 @@
 namespace mw {
 namespace {
 
-bool StartsCharacter(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-}
-
 std::string_view TrimBlanks(std::string_view text, bool front) {
   while (!text.empty() && (front ? text.front() : text.back()) == ' ') {
     if (front) {
@@ -32,7 +28,7 @@ std::string_view TakeReportRow(std::string_view& rest, std::size_t width, Column
   std::size_t columns = 0;
   std::size_t blank = std::string_view::npos;
   for (; at < rest.size(); ++at) {
-    if (unit == ColumnUnit::kByte || StartsCharacter(rest[at])) {
+    if (unit == ColumnUnit::kByte || StartsUtf8Character(rest[at])) {
       if (columns == width) break;
       ++columns;
     }

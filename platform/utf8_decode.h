@@ -49,11 +49,15 @@ inline DecodedCharacter DecodeUtf8(std::string_view text) {
   return {code_point, length, true};
 }
 
-// The characters a UTF-8 text shows as on a terminal, one column each:
-// every byte that is no continuation byte starts one.
+// Every byte of UTF-8 that is no continuation byte starts a character.
+constexpr bool StartsUtf8Character(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
+
+// The characters a UTF-8 text shows as on a terminal, one column each.
 inline std::size_t CountUtf8Characters(std::string_view text) {
   std::size_t count = 0;
-  for (char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+  for (char byte : text) count += StartsUtf8Character(byte) ? 1u : 0u;
   return count;
 }
 
