@@ -360,7 +360,7 @@ void TakeResize() {
   if (console.view.below_child) {
     TakeNoticeAway();
     // A screen of 24 rows below the child: its first row goes, not its last.
-    const int shown = rows < kScreenRows ? kScreenRows - 1 : kScreenRows;
+    const int shown = ShownScreenRows(rows);
     if (console.screen.row > shown) ShiftScreenRows(console.screen, shown - console.screen.row);
     FitTerminalRows(rows);
     int column = 1;

@@ -323,7 +323,7 @@ void ClearScreenCells(Screen& screen) {
 }
 
 void FitScreenRows(Screen& screen, int terminal_rows) {
-  screen.rows = terminal_rows < kScreenRows ? kScreenRows - 1 : kScreenRows;
+  screen.rows = ShownScreenRows(terminal_rows);
   PlaceCursor(screen, screen.column, screen.row);
 }
 

@@ -51,8 +51,11 @@ struct Screen {
 void ForgetScreen(Screen& screen, int column, int row);
 // All blank in the current colour; cursor to 1,1; the whole terminal cleared.
 void ClearScreenCells(Screen& screen);
-// The rows a terminal of `terminal_rows` shows (24 or 25); the cursor is
-// kept on them.
+// The screen's rows that a terminal of `terminal_rows` shows: 24 or 25.
+[[nodiscard]] constexpr int ShownScreenRows(int terminal_rows) {
+  return terminal_rows < kScreenRows ? kScreenRows - 1 : kScreenRows;
+}
+// The rows a terminal of `terminal_rows` shows; the cursor is kept on them.
 void FitScreenRows(Screen& screen, int terminal_rows);
 void PlaceCursor(Screen& screen, int column, int row);  // clamped
 // Every cell and the cursor `rows` rows down (up when negative), as the
