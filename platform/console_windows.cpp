@@ -86,10 +86,15 @@ volatile LONG g_child_running = 0;
 volatile LONG64 g_child_started_at = 0;
 volatile LONG64 g_child_ended_at = 0;
 
+LONG64 TimeOf(const FILETIME& time) {
+  return static_cast<LONG64>(static_cast<ULONGLONG>(time.dwHighDateTime) << 32 |
+                             time.dwLowDateTime);
+}
+
 LONG64 Now() {
   FILETIME now;
   GetSystemTimePreciseAsFileTime(&now);
-  return static_cast<LONG64>(static_cast<ULONGLONG>(now.dwHighDateTime) << 32 | now.dwLowDateTime);
+  return TimeOf(now);
 }
 
 // When the key reached this process: the system makes the handler's thread
@@ -100,8 +105,7 @@ LONG64 ArrivalOfThisEvent() {
   FILETIME kernel;
   FILETIME user;
   if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return Now();
-  return static_cast<LONG64>(static_cast<ULONGLONG>(created.dwHighDateTime) << 32 |
-                             created.dwLowDateTime);
+  return TimeOf(created);
 }
 
 BOOL WINAPI OnControl(DWORD event) {
