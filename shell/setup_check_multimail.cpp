@@ -5,17 +5,13 @@
 
 #include "config/mmailrc.h"
 #include "platform/process.h"
+#include "shell/reply_assembler.h"
 #include "shell/setup_check_report.h"
 
 namespace mw {
 namespace {
 
 constexpr std::string_view kMailwaxMm = "mailwax-mm";
-
-std::string_view LastPart(std::string_view path) {
-  std::size_t at = path.find_last_of("/\\");
-  return at == std::string_view::npos ? path : Slice(path, at + 1);
-}
 
 bool NamesMailwaxMm(std::string_view program) {
   std::string_view name = LastPart(program);
