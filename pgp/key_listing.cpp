@@ -82,10 +82,6 @@ void TakeRecord(KeyListing& listing) {
   }
 }
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 void FeedKeyListing(KeyListing& listing, const char* bytes, std::size_t size) {
@@ -120,11 +116,7 @@ std::string_view MailAddress(std::string_view user_id) {
 }
 
 bool SameAddress(std::string_view a, std::string_view b) {
-  if (a.size() != b.size() || a.empty()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
+  return !a.empty() && EqualsIgnoringCase(a, b);
 }
 
 }  // namespace mw::pgp

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace mw::pgp {
 namespace {
 
@@ -13,10 +15,6 @@ constexpr unsigned char kDashesNeeded = 2;
 
 [[nodiscard]] bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The next byte of a line's start; `guard` remembers how far it reads
@@ -43,7 +41,7 @@ char Lower(char c) {
       guard.count = 0;
       [[fallthrough]];
     default:
-      if (Lower(c) != kWordLetters[guard.count]) return Look::kText;
+      if (LowerAscii(c) != kWordLetters[guard.count]) return Look::kText;
       return ++guard.count == kWordLetters.size() ? Look::kMark : Look::kUndecided;
   }
 }

@@ -3,12 +3,8 @@
 namespace mw::pgp {
 namespace {
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (Lower(c) >= 'a' && Lower(c) <= 'f');
+  return (c >= '0' && c <= '9') || (LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f');
 }
 
 std::string_view Trim(std::string_view text) {
@@ -62,18 +58,10 @@ void AddRecipient(RecipientList& list, std::string_view name) {
   if (!Assign(list.names[list.count++], name)) list.cut = true;
 }
 
-bool EqualsFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool HoldsFolded(std::string_view text, std::string_view part) {
   if (part.size() > text.size()) return false;
   for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
-    if (EqualsFolded(Slice(text, at, part.size()), part)) return true;
+    if (EqualsIgnoringCase(Slice(text, at, part.size()), part)) return true;
   }
   return false;
 }
@@ -83,7 +71,7 @@ bool HoldsFolded(std::string_view text, std::string_view part) {
 bool EndsAnyFingerprint(const ListedKey& key, std::string_view hex) {
   const auto ends = [&](std::string_view fingerprint) {
     return fingerprint.size() >= hex.size() &&
-           EqualsFolded(Slice(fingerprint, fingerprint.size() - hex.size()), hex);
+           EqualsIgnoringCase(Slice(fingerprint, fingerprint.size() - hex.size()), hex);
   };
   if (ends(View(key.fingerprint))) return true;
   for (std::size_t i = 0; i < key.subkey_count; ++i) {
