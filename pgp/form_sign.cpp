@@ -94,16 +94,7 @@ bool IsSigningKeys(const Job& job, std::string_view key_id) {
   if (key_id.size() != 16 || !ListFirstKey(job, job.user_id, true, listing) || listing.count == 0) {
     return false;
   }
-  const ListedKey& key = listing.keys[0];
-  auto names = [&](std::string_view fingerprint) {
-    return fingerprint.size() >= 16 &&
-           EqualsIgnoringCase(Slice(fingerprint, fingerprint.size() - 16), key_id);
-  };
-  if (names(View(key.fingerprint))) return true;
-  for (std::size_t i = 0; i < key.subkey_count; ++i) {
-    if (names(View(key.subkeys[i]))) return true;
-  }
-  return false;
+  return EndsAnyFingerprint(listing.keys[0], key_id);
 }
 
 // The old message's text, as gpg gives it back, into a private file beside

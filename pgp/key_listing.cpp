@@ -99,6 +99,18 @@ bool CanEncrypt(const ListedKey& key) {
   return View(key.capabilities).find('E') != std::string_view::npos;
 }
 
+bool EndsAnyFingerprint(const ListedKey& key, std::string_view hex) {
+  const auto ends = [&](std::string_view fingerprint) {
+    return fingerprint.size() >= hex.size() &&
+           EqualsIgnoringCase(Slice(fingerprint, fingerprint.size() - hex.size()), hex);
+  };
+  if (ends(View(key.fingerprint))) return true;
+  for (std::size_t i = 0; i < key.subkey_count; ++i) {
+    if (ends(View(key.subkeys[i]))) return true;
+  }
+  return false;
+}
+
 bool IsValidated(const ListedKey& key) {
   return key.validity == 'f' || key.validity == 'u';
 }

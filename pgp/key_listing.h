@@ -44,6 +44,9 @@ void FeedKeyListing(KeyListing& listing, const char* bytes, std::size_t size);
 // The whole key can encrypt (a usable encryption subkey, not revoked,
 // expired or disabled).
 [[nodiscard]] bool CanEncrypt(const ListedKey& key);
+// The key's fingerprint or a subkey's ends in the hex digits, in any case (a
+// key ID is a fingerprint's last digits).
+[[nodiscard]] bool EndsAnyFingerprint(const ListedKey& key, std::string_view hex);
 // The key's validity counts as validated: full or ultimate.
 [[nodiscard]] bool IsValidated(const ListedKey& key);
 // The mail address of a user ID: what stands in its angle brackets, or the

@@ -66,20 +66,6 @@ bool HoldsFolded(std::string_view text, std::string_view part) {
   return false;
 }
 
-// The key's fingerprint or a subkey's ends in the hex digits (a key ID is a
-// fingerprint's last digits).
-bool EndsAnyFingerprint(const ListedKey& key, std::string_view hex) {
-  const auto ends = [&](std::string_view fingerprint) {
-    return fingerprint.size() >= hex.size() &&
-           EqualsIgnoringCase(Slice(fingerprint, fingerprint.size() - hex.size()), hex);
-  };
-  if (ends(View(key.fingerprint))) return true;
-  for (std::size_t i = 0; i < key.subkey_count; ++i) {
-    if (ends(View(key.subkeys[i]))) return true;
-  }
-  return false;
-}
-
 bool AnyUserId(const ListedKey& key, std::string_view name,
                bool (*matches)(std::string_view user_id, std::string_view name)) {
   for (std::size_t i = 0; i < key.user_id_count; ++i) {
