@@ -303,9 +303,8 @@ Outcome ExplainDecryptionFailure(const GpgStatus& status) {
   return Outcome::kGoodSignature;
 }
 
-[[nodiscard]]  // gpg's reason for a signature it could not check (libgpg-error codes).
-[[nodiscard]] Outcome
-JudgeUnchecked(const SignatureSeen& signature) {
+// gpg's reason for a signature it could not check (libgpg-error codes).
+[[nodiscard]] Outcome JudgeUnchecked(const SignatureSeen& signature) {
   constexpr std::uint32_t kGeneralError = 1;
   constexpr std::uint32_t kPubkeyAlgorithm = 4;
   constexpr std::uint32_t kDigestAlgorithm = 5;
