@@ -132,12 +132,14 @@ int RankSignature(const SignatureSeen& signature) {
   return 9;
 }
 
+// The latest signature is worse than all before it (none yet ranks last).
+bool IsLatestWorst(const GpgStatus& status) {
+  return RankSignature(status.latest) < RankSignature(status.worst);
+}
+
 // A new verdict line begins a new signature; the one before is done.
 void StartSignature(GpgStatus& status, StatusWord verdict) {
-  if (status.latest.verdict != StatusWord::kCount &&
-      RankSignature(status.latest) < RankSignature(status.worst)) {
-    status.worst = status.latest;
-  }
+  if (IsLatestWorst(status)) status.worst = status.latest;
   status.latest = SignatureSeen{};
   status.latest.verdict = verdict;
 }
@@ -476,8 +478,7 @@ std::uint32_t CountOf(const GpgStatus& status, ImportCount count) {
 }
 
 const SignatureSeen& SpeakingSignature(const GpgStatus& status) {
-  if (status.latest.verdict == StatusWord::kCount) return status.worst;
-  return RankSignature(status.latest) < RankSignature(status.worst) ? status.latest : status.worst;
+  return IsLatestWorst(status) ? status.latest : status.worst;
 }
 
 void TakeStatusLine(std::string_view line, GpgStatus& status) {
