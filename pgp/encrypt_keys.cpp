@@ -91,10 +91,9 @@ bool TakeRecipient(std::string_view name, const RecipientKeys& found, EncryptKey
       break;
   }
   for (std::size_t i = 0; i < keys.count; ++i) {
-    if (View(keys.recipients[i]) == View(found.chosen->fingerprint)) return true;
+    if (View(keys.listed[i]->fingerprint) == View(found.chosen->fingerprint)) return true;
   }
-  keys.listed[keys.count] = found.chosen;
-  keys.recipients[keys.count++] = found.chosen->fingerprint;
+  keys.listed[keys.count++] = found.chosen;
   return true;
 }
 
@@ -121,7 +120,6 @@ bool FindOwnKeyOf(const Job& job, const KeyListing& listing, EncryptKeys& keys) 
         job.user_id.length == 0 ? std::string_view("the default key") : View(job.user_id));
     return true;
   }
-  keys.own = own->fingerprint;
   keys.own_key = own;
   return true;
 }

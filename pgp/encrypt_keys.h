@@ -11,13 +11,12 @@
 
 namespace mw::pgp {
 
+// The keys as the listing gave them, each recipient's in order, gpg handed
+// each by its fingerprint.
 struct EncryptKeys {
-  Text<kFingerprintMax> recipients[kRecipientsMax];
-  std::size_t count = 0;
-  Text<kFingerprintMax> own;  // empty: gpg finds no key to sign with, or it cannot encrypt
-  // The same keys as the listing gave them, each recipient's in order and
-  // the sender's own, where it can encrypt.
   const ListedKey* listed[kRecipientsMax] = {};
+  std::size_t count = 0;
+  // The sender's own; none: gpg finds no key to sign with, or it cannot encrypt.
   const ListedKey* own_key = nullptr;
 };
 

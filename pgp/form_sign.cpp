@@ -139,9 +139,12 @@ int EncryptForKeys(const Job& job, const EncryptKeys& keys, const Text<kTextMax>
   StartCommand(gpg, job);
   StartEncryption(gpg, name);
   for (std::size_t i = 0; i < keys.count; ++i) {
-    AddArguments(gpg, {"--recipient", CString(keys.recipients[i])});
+    AddArguments(gpg, {"--recipient", CString(keys.listed[i]->fingerprint)});
   }
-  if (keys.own.length > 0) AddArguments(gpg, {"--encrypt-to", CString(keys.own)});
+  const ListedKey* own = keys.own_key;
+  if (own != nullptr && own->fingerprint.length > 0) {
+    AddArguments(gpg, {"--encrypt-to", CString(own->fingerprint)});
+  }
   FinishCommand(gpg, job, text);
   return RunIntoOutput(job, gpg, FileCreate::kShared);
 }
