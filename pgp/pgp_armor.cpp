@@ -46,7 +46,6 @@ ArmorKind NameKind(std::string_view head) {
 
 void CloseBlock(ArmorSplitter& splitter, std::uint64_t end, bool closed) {
   splitter.in_block = false;
-  splitter.in_signed_text = false;
   if (!splitter.recorded) return;
   splitter.recorded = false;
   ArmorBlock& block = splitter.blocks[splitter.count - 1];
@@ -57,13 +56,12 @@ void CloseBlock(ArmorSplitter& splitter, std::uint64_t end, bool closed) {
 void OpenBlock(ArmorSplitter& splitter, std::string_view head) {
   splitter.in_block = true;
   const ArmorKind kind = NameKind(head);
-  splitter.in_signed_text = kind == ArmorKind::kSigned;
+  splitter.part = kind == ArmorKind::kSigned ? kSignedHead : kArmorHeaders;
   splitter.recorded = splitter.count < kMaxArmorBlocks;
   if (!splitter.recorded) {
     splitter.overflow = true;
     return;
   }
-  splitter.part = kind == ArmorKind::kSigned ? kSignedHead : kArmorHeaders;
   ArmorBlock& block = splitter.blocks[splitter.count++];
   block.kind = kind;
   block.begin = splitter.line_begin;
@@ -119,17 +117,22 @@ void JudgeArmorLine(ArmorSplitter& splitter, std::string_view head) {
   }
 }
 
+// In a signed message before its signature, where only the signature's
+// BEGIN line ends the text.
+bool InSignedText(const ArmorSplitter& splitter) {
+  return splitter.in_block && (splitter.part == kSignedHead || splitter.part == kSignedText);
+}
+
 // `line_end` is the offset just past the line, its line end included.
 void JudgeLine(ArmorSplitter& splitter, std::uint64_t line_end) {
   const std::string_view head = View(splitter.head);
   const bool was_in_block = splitter.in_block;
-  if (splitter.in_block && splitter.in_signed_text && head.starts_with(kSignature)) {
-    splitter.in_signed_text = false;
+  if (InSignedText(splitter) && head.starts_with(kSignature)) {
     splitter.part = kArmorHeaders;
   } else if (head.starts_with(kBegin)) {
     if (splitter.in_block) CloseBlock(splitter, splitter.line_begin, false);
     OpenBlock(splitter, head);
-  } else if (splitter.in_block && !splitter.in_signed_text && head.starts_with(kEnd)) {
+  } else if (splitter.in_block && !InSignedText(splitter) && head.starts_with(kEnd)) {
     CloseBlock(splitter, line_end, true);
   } else if (splitter.in_block) {
     JudgeArmorLine(splitter, head);

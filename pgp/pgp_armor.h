@@ -48,8 +48,8 @@ struct ArmorSplitter {
   std::uint64_t line_begin = 0;
   std::uint64_t line = 1;
   bool in_block = false;
-  bool in_signed_text = false;  // before a signed message's signature
-  // Where in its armor the current line stands (see pgp_armor.cpp).
+  // Where in its armor the current line stands, a signed message's text
+  // before its signature among the parts (see pgp_armor.cpp).
   unsigned char part = 0;
   bool recorded = false;  // the current block has its place in `blocks`
   ArmorBlock blocks[kMaxArmorBlocks];
