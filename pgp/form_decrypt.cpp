@@ -16,16 +16,10 @@ BlockVerdict g_verdicts[kMaxArmorBlocks];
 KeyListing g_block_keys;
 KeyListing g_ring_keys;
 
-bool HasText(const Text<kFingerprintMax>* texts, std::size_t count, std::string_view text) {
+template <std::size_t N>
+bool HasText(const Text<N>* texts, std::size_t count, std::string_view text) {
   for (std::size_t i = 0; i < count; ++i) {
     if (View(texts[i]) == text) return true;
-  }
-  return false;
-}
-
-bool HasUserId(const ListedKey& key, std::string_view user_id) {
-  for (std::size_t i = 0; i < key.user_id_count; ++i) {
-    if (View(key.user_ids[i]) == user_id) return true;
   }
   return false;
 }
@@ -42,7 +36,7 @@ bool HoldsAllOf(const ListedKey& ring, const ListedKey& block) {
     if (!HasText(ring.subkeys, ring.subkey_count, View(block.subkeys[i]))) return false;
   }
   for (std::size_t i = 0; i < block.user_id_count; ++i) {
-    if (!HasUserId(ring, View(block.user_ids[i]))) return false;
+    if (!HasText(ring.user_ids, ring.user_id_count, View(block.user_ids[i]))) return false;
   }
   return true;
 }
