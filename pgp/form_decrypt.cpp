@@ -108,7 +108,8 @@ void MakeHeadLine(const ArmorSplitter& splitter, std::size_t index, std::string_
   AppendHead(line, ": ");
   AppendHead(line, verdict);
   AppendHead(line, ' ');
-  for (std::size_t pad = verdict.size(); pad < LongestMarkVerdict(); ++pad) AppendHead(line, '-');
+  const std::size_t longest = LongestMarkVerdict();
+  for (std::size_t pad = verdict.size(); pad < longest; ++pad) AppendHead(line, '-');
   AppendHead(line, "--\r\n");
 }
 static_assert(sizeof("----- pgp: block 32 of 32, line 18446744073709551615: ") + 48 + 8 < kTextMax,
