@@ -2,7 +2,6 @@
 // goes through no link, its outputs are never wider than the message, and
 // neither gpg nor the key ring is taken from the folder itself.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -49,26 +48,22 @@ bool SaysTooLarge(const std::vector<std::string>& lines) {
 class PgpFrontFolderTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pgpdXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(dir_.path().empty());
+    root_ = dir_.path();
     reply_ = root_ / "reply";
     fs::create_directories(reply_);
     ring_.Make(root_ / "ring");
     ring_.AddKey("Alice Example <alice@example.org>");
     WriteFile(reply_ / "ABCD.001", kMessage);
   }
-  void TearDown() override {
-    ring_.StopAgent();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { ring_.StopAgent(); }
 
   Result Pgp(std::vector<std::string> args,
              std::vector<std::pair<std::string, std::string>> env = {}) const {
     return ring_.RunFront(PGP_BIN, std::move(args), reply_, std::move(env));
   }
 
+  e2e::TempFolder dir_;  // removed after TearDown has stopped the agents
   fs::path root_;
   fs::path reply_;
   KeyRing ring_;

@@ -3,7 +3,6 @@
 // validated is said to be so, the sender can read their own encrypted reply,
 // and signatures by expired or revoked keys get lines of their own.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <deque>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/files.h"
 #include "tests/support/gpg_rings.h"
 #include "tests/support/pgp_work.h"
 
@@ -31,9 +31,8 @@ constexpr const char* kMessage = "Hello Carol,\r\nthe plan stands.\r\n";
 class PgpFrontKeysTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pgpkXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(dir_.path().empty());
+    root_ = dir_.path();
     alice_.Make(root_ / "alice");
     alice_.AddKey("Alice Example <alice@example.org>");
     WriteFile(root_ / "ABCD.001", kMessage);
@@ -41,8 +40,6 @@ class PgpFrontKeysTest : public testing::Test {
   void TearDown() override {
     for (KeyRing* ring : made_) ring->StopAgent();
     alice_.StopAgent();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   // A ring of its own for one more correspondent.
@@ -60,6 +57,7 @@ class PgpFrontKeysTest : public testing::Test {
     return ring.RunFront(PGP_BIN, std::move(args), root_, std::move(env));
   }
 
+  e2e::TempFolder dir_;  // removed after TearDown has stopped the agents
   fs::path root_;
   KeyRing alice_;
   std::deque<KeyRing> rings_;  // each stays where it was made

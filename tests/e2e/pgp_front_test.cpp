@@ -729,19 +729,14 @@ class PgpPassPhraseTest : public testing::Test {
   static constexpr const char* kPassPhrase = "dora's secret";
 
   void SetUp() override {
-    char pattern[] = "/tmp/pgppXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(dir_.path().empty());
+    root_ = dir_.path();
     ring_.Make(root_ / "dora");
     ring_.AddKey("Dora Example <dora@example.org>", kPassPhrase);
     message_ = root_ / "ABCD.001";
     WriteFile(message_, MessageText());
   }
-  void TearDown() override {
-    ring_.StopAgent();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { ring_.StopAgent(); }
 
   bool Start(e2e::Terminal& terminal, const std::vector<std::string>& args) {
     e2e::RunOptions options;
@@ -761,6 +756,7 @@ class PgpPassPhraseTest : public testing::Test {
         15000);
   }
 
+  e2e::TempFolder dir_;  // removed after TearDown has stopped the agents
   fs::path root_;
   fs::path message_;
   KeyRing ring_;

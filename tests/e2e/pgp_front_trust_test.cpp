@@ -3,7 +3,6 @@
 // validated, before and after the user validates it, and no text of a block
 // can put a mark of its own where the front's marks stand.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/gpg_rings.h"
 #include "tests/support/other_pgp.h"
 #include "tests/support/pgp_work.h"
@@ -42,9 +42,8 @@ std::vector<std::string> SummaryLines(const std::string& err) {
 class PgpFrontTrustTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pgptXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(dir_.path().empty());
+    root_ = dir_.path();
     alice_.Make(root_ / "alice", false);
     alice_.AddKey("Alice Example <alice@example.org>");
     bob_.Make(root_ / "bob", false);
@@ -56,8 +55,6 @@ class PgpFrontTrustTest : public testing::Test {
   }
   void TearDown() override {
     for (KeyRing* ring : {&alice_, &bob_, &mallory_}) ring->StopAgent();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   std::string ClearSigned(const KeyRing& ring, const std::string& text) {
@@ -82,6 +79,7 @@ class PgpFrontTrustTest : public testing::Test {
     return alice_.RunFront(PGP_BIN, {"work.tmp"}, work_);
   }
 
+  e2e::TempFolder dir_;  // removed after TearDown has stopped the agents
   fs::path root_;
   fs::path work_;
   KeyRing alice_;

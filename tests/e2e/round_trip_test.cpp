@@ -507,18 +507,14 @@ class RoundTripPassPhraseTest : public testing::Test {
   static constexpr const char* kPassPhrase = "dora's secret";
 
   void SetUp() override {
-    char pattern[] = "/tmp/mwrpXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(dir_.path().empty());
+    root_ = dir_.path();
     ring_.Make(root_ / "dora");
     ring_.AddKey("Dora Example <dora@example.org>", kPassPhrase);
   }
-  void TearDown() override {
-    ring_.StopAgent();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { ring_.StopAgent(); }
 
+  e2e::TempFolder dir_;  // removed after TearDown has stopped the agents
   fs::path root_;
   KeyRing ring_;
 };
@@ -575,9 +571,8 @@ TEST_F(RoundTripPassPhraseTest, CtrlCAtThePromptLeavesTheMessage) {
 class ImpostorTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/mwimXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(dir_.path().empty());
+    root_ = dir_.path();
     alice_.Make(root_ / "alice", false);
     alice_.AddKey("Alice Example <alice@example.org>");
     bob_.Make(root_ / "bob", false);
@@ -591,8 +586,6 @@ class ImpostorTest : public testing::Test {
   }
   void TearDown() override {
     for (KeyRing* ring : {&alice_, &bob_, &mallory_, &carol_}) ring->StopAgent();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   std::string Signed(const KeyRing& ring, const std::string& text) {
     e2e::WriteFile(root_ / "plain.txt", text);
@@ -610,6 +603,7 @@ class ImpostorTest : public testing::Test {
     return screen;
   }
 
+  e2e::TempFolder dir_;  // removed after TearDown has stopped the agents
   fs::path root_;
   KeyRing alice_;
   KeyRing bob_;
