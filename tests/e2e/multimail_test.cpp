@@ -359,6 +359,12 @@ class MultiMailTest : public testing::Test {
     return ReadBlueWaveReplies(home_ + "/mmail/up/mwbw.new");
   }
 
+  // Alice's gpg --verify of `text`, which stays in root_/`name` for more.
+  Result VerifiedByAlice(const std::string& text, const std::string& name = "reply.txt") {
+    WriteFile(root_ / name, text);
+    return alice_.Gpg({"--verify", (root_ / name).string()});
+  }
+
   TempFolder rings_dir_;
   fs::path root_;
   KeyRing alice_;
@@ -461,8 +467,7 @@ TEST_P(MultiMailPacketTest, BobAnswersEveryLetterAndAliceChecksTheReplyPacket) {
 
   const QwkReply* note = FindReply(replies, "Re: 2 Signed note");
   ASSERT_NE(note, nullptr);
-  WriteFile(root_ / "note.txt", note->text);
-  Result verified = alice_.Gpg({"--verify", (root_ / "note.txt").string()});
+  Result verified = VerifiedByAlice(note->text, "note.txt");
   EXPECT_EQ(verified.exit_code, 0) << verified.err << note->text;
   EXPECT_NE(verified.out.find("GOODSIG"), std::string::npos) << verified.out;
 
@@ -527,8 +532,7 @@ TEST_P(MultiMailPacketTest, ASignedReplyTakenUpAgainIsSignedAfreshOverItsMendedT
   std::vector<QwkReply> replies = Replies();
   ASSERT_EQ(replies.size(), 1u);
   const std::string& reply = replies[0].text;
-  WriteFile(root_ / "reply.txt", reply);
-  Result verified = alice_.Gpg({"--verify", (root_ / "reply.txt").string()});
+  Result verified = VerifiedByAlice(reply);
   EXPECT_NE(verified.out.find("GOODSIG"), std::string::npos) << verified.out << reply;
   EXPECT_EQ(Count(reply, "\n-----BEGIN PGP SIGNATURE-----"), 1u) << reply;
   EXPECT_EQ(reply.find("- -----BEGIN PGP SIGNED MESSAGE-----"), std::string::npos) << reply;
@@ -547,8 +551,7 @@ TEST_P(MultiMailPacketTest, ASignedReplyTakenUpAgainIsSignedAfreshOverItsMendedT
     if (in_block) lifted += line.size() > 5 ? line.substr(5) : "\n";
     if (line.find("-----END PGP SIGNATURE-----") != std::string::npos) break;
   }
-  WriteFile(root_ / "alices.txt", lifted);
-  Result alices = alice_.Gpg({"--verify", (root_ / "alices.txt").string()});
+  Result alices = VerifiedByAlice(lifted, "alices.txt");
   EXPECT_NE(alices.out.find("GOODSIG"), std::string::npos) << alices.out << lifted;
 }
 
@@ -619,8 +622,7 @@ TEST_P(MultiMailCharsetTest, EightBitTextIsSignedAndVerifiedAsThePacketHoldsIt) 
 
   std::vector<QwkReply> replies = Replies();
   ASSERT_EQ(replies.size(), 1u);
-  WriteFile(root_ / "reply.txt", replies[0].text);
-  Result verified = alice_.Gpg({"--verify", (root_ / "reply.txt").string()});
+  Result verified = VerifiedByAlice(replies[0].text);
   EXPECT_NE(verified.out.find("GOODSIG"), std::string::npos) << verified.out << replies[0].text;
   const std::string bobs = latin1 ? "Gr\xfc\xdf"
                                     "e von Bob."
@@ -717,8 +719,7 @@ TEST_P(MultiMailLineLengthTest, LinesThatTheReaderKeepsWholeVerifyAndLongerOnesA
 
   std::vector<QwkReply> replies = Replies();
   ASSERT_EQ(replies.size(), 1u);
-  WriteFile(root_ / "reply.txt", replies[0].text);
-  Result verified = alice_.Gpg({"--verify", (root_ / "reply.txt").string()});
+  Result verified = VerifiedByAlice(replies[0].text);
   EXPECT_EQ(verified.out.find("GOODSIG") != std::string::npos, !split)
       << verified.out << replies[0].text;
   EXPECT_EQ(replies[0].text.find(typed_) != std::string::npos, !split) << replies[0].text;
@@ -815,8 +816,7 @@ TEST_F(MultiMailTest, AnInternetLetterQuotedTheInternetWayVerifiesAndSoDoesTheSi
   QuitMailwax(true);
   EndMultiMail();
 
-  WriteFile(root_ / "soup-reply", ReadSoupReplies(home_ + "/mmail/up/mwsoup.rep"));
-  Result verified = alice_.Gpg({"--verify", (root_ / "soup-reply").string()});
+  Result verified = VerifiedByAlice(ReadSoupReplies(home_ + "/mmail/up/mwsoup.rep"));
   EXPECT_EQ(verified.exit_code, 0) << verified.err;
   EXPECT_NE(verified.out.find("GOODSIG"), std::string::npos) << verified.out;
 }
