@@ -46,11 +46,6 @@ bool HaveMultiMail() {
   return !MultiMailProgram().empty();
 }
 
-std::string Signed(const KeyRing& ring, const fs::path& folder, const std::string& text) {
-  WriteFile(folder / "plain", text);
-  return ring.Output({"--clearsign", (folder / "plain").string()});
-}
-
 // A letter of Alice's to Bob, whatever packet carries it.
 struct Letter {
   std::string from;
@@ -67,17 +62,17 @@ std::vector<Letter> AlicesLetters(const KeyRing& alice, const fs::path& folder) 
       {"Alice Example", "1 My key",
        "Here is my key, Bob:\n\n" + alice.ExportKey("alice@example.org")},
       {"Alice Example", "2 Signed note",
-       "Bob,\n\n" + Signed(alice, folder,
-                           "This note is signed.\n> you asked\n  indented\n"
-                           "AB> quoted without a blank first\n CD> quoted with one\n")},
+       "Bob,\n\n" + alice.ClearSigned("This note is signed.\n> you asked\n  indented\n"
+                                      "AB> quoted without a blank first\n CD> quoted with one\n",
+                                      folder)},
       {"Alice Example", "3 Secret note", "For your eyes:\n\n" + secret},
       {"Alice B Example", "4 Three initials",
-       Signed(alice, folder, "Signed under three initials.\n")},
+       alice.ClearSigned("Signed under three initials.\n", folder)},
       // CP437: u-umlaut, sharp s, e-acute, and a box corner.
       {"Alice Example", "5 CP437 text",
-       Signed(alice, folder,
-              "Gr\x81\xe1"
-              "e aus M\x81nchen, caf\x82 \xda\xc4\xbf.\n")},
+       alice.ClearSigned("Gr\x81\xe1"
+                         "e aus M\x81nchen, caf\x82 \xda\xc4\xbf.\n",
+                         folder)},
   };
 }
 
@@ -591,8 +586,8 @@ TEST_P(MultiMailCharsetTest, EightBitTextIsSignedAndVerifiedAsThePacketHoldsIt) 
   typed_ = "Gr\u00fc\u00dfe von Bob.";
   raw_8bit_shown_ = std::string(c.charset) == "CP437";
   WriteMmailrc(c.charset);
-  WritePacket(c.kind, {{"Alice Example", "1 Umlauts", Signed(alice_, root_, umlauts + "\n")},
-                       {"Alice Example", "2 Folded", Signed(alice_, root_, folded + "\n")}});
+  WritePacket(c.kind, {{"Alice Example", "1 Umlauts", alice_.ClearSigned(umlauts + "\n", root_)},
+                       {"Alice Example", "2 Folded", alice_.ClearSigned(folded + "\n", root_)}});
   bob_.Import(alice_.ExportKey("alice@example.org"));
   StartMultiMail("", "", "1 Umlauts");
   ASSERT_FALSE(HasFatalFailure());
@@ -675,11 +670,11 @@ TEST_P(MultiMailLineLengthTest, LinesThatTheReaderKeepsWholeVerifyAndLongerOnesA
   const std::size_t quoted_max = c.kind == PacketKind::kSoup ? 77 : 73;
   const bool split = c.kind != PacketKind::kBlueWave && c.typed >= 80;
   typed_ = Words(c.typed, 't');
-  WritePacket(c.kind,
-              {{"Alice Example", "1 Short", Signed(alice_, root_, "A short line.\n")},
-               {"Alice Example", "2 Whole", Signed(alice_, root_, Words(quoted_max, 'w') + "\n")},
-               {"Alice Example", "3 Wrapped",
-                Signed(alice_, root_, Words(quoted_max + 1, 'x') + "\nend\n")}});
+  WritePacket(c.kind, {{"Alice Example", "1 Short", alice_.ClearSigned("A short line.\n", root_)},
+                       {"Alice Example", "2 Whole",
+                        alice_.ClearSigned(Words(quoted_max, 'w') + "\n", root_)},
+                       {"Alice Example", "3 Wrapped",
+                        alice_.ClearSigned(Words(quoted_max + 1, 'x') + "\nend\n", root_)}});
   bob_.Import(alice_.ExportKey("alice@example.org"));
   StartMultiMail("", "", "1 Short");
   ASSERT_FALSE(HasFatalFailure());
@@ -794,7 +789,7 @@ TEST_F(MultiMailTest, AnInternetLetterQuotedTheInternetWayVerifiesAndSoDoesTheSi
   WriteSoupPacket(
       home_ + "/mmail/down", "MWSOUP",
       {{"Alice Example <alice@example.org>", "bob@example.org", "6 Internet note",
-        "Hi Bob,\n\n" + Signed(alice_, root_, "Sent by internet mail.\n\n> you asked\n")}});
+        "Hi Bob,\n\n" + alice_.ClearSigned("Sent by internet mail.\n\n> you asked\n", root_)}});
   bob_.Import(alice_.ExportKey("alice@example.org"));
   kind_ = PacketKind::kSoup;
   StartMultiMail("MWSOUP.ZIP", "Email", "6 Internet note");

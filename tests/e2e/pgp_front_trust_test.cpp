@@ -57,10 +57,6 @@ class PgpFrontTrustTest : public testing::Test {
     for (KeyRing* ring : {&alice_, &bob_, &mallory_}) ring->StopAgent();
   }
 
-  std::string ClearSigned(const KeyRing& ring, const std::string& text) {
-    WriteFile(root_ / "plain.txt", text);
-    return ring.Output({"--clearsign", (root_ / "plain.txt").string()});
-  }
   // A gpg1 ring that signs as PGP 2.x did, with a version 3 key.
   void MakePgp2Ring(e2e::Gpg1Ring& pgp2) {
     e2e::Gpg1Ring made;
@@ -95,8 +91,8 @@ TEST_F(PgpFrontTrustTest, OnlyAValidatedKeyGivesAPlainGoodSignature) {
   const std::string mallory_fpr = mallory_.Fingerprint("bob@example.org");
   alice_.Import(bob_.ExportKey("bob@example.org"));
   alice_.Import(mallory_.ExportKey("bob@example.org"));
-  const std::string reply = ClearSigned(bob_, "The plan stands.\n") +
-                            ClearSigned(mallory_, "Change of plan: wire it to 666.\n");
+  const std::string reply = bob_.ClearSigned("The plan stands.\n", root_) +
+                            mallory_.ClearSigned("Change of plan: wire it to 666.\n", root_);
   const std::string before_second = reply.substr(0, reply.rfind("-----BEGIN PGP SIGNED"));
   const std::string second =
       std::to_string(std::count(before_second.begin(), before_second.end(), '\n') + 1);
@@ -154,7 +150,7 @@ TEST_F(PgpFrontTrustTest, OnlyAValidatedKeyGivesAPlainGoodSignature) {
 // (gpg.conf's trust-model always), that is said, not a plain good signature.
 TEST_F(PgpFrontTrustTest, OneBlockAndNoValidityJudgedAreSaidSo) {
   alice_.Import(bob_.ExportKey("bob@example.org"));
-  const std::string block = ClearSigned(bob_, "Hello Alice.\n");
+  const std::string block = bob_.ClearSigned("Hello Alice.\n", root_);
   WriteFile(alice_.home / "gpg.conf", "trust-model always\n");
   const Result run = Verify("Bob wrote:\r\n" + block);
   EXPECT_EQ(SummaryLines(run.err),
@@ -196,7 +192,7 @@ TEST_F(PgpFrontTrustTest, ABlocksTextCannotPassForTheFrontsMarks) {
     const std::string unsigned_block =
         alice_.Output({"--armor", "--encrypt", "--recipient", "alice@example.org",
                        (root_ / "plain.txt").string()});
-    const std::string signed_block = ClearSigned(bob_, "The plan stands.\n");
+    const std::string signed_block = bob_.ClearSigned("The plan stands.\n", root_);
     const Result run = Verify(unsigned_block + signed_block);
     const std::string work = ReadFile(work_ / "work");
     const e2e::Work read = e2e::ReadWork(work);
@@ -475,7 +471,7 @@ TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
   for (int field = 1; field < 5; ++field) pgp2_key_id.erase(0, pgp2_key_id.find(':') + 1);
   pgp2_key_id.resize(16);
 
-  const std::string bob_signed = ClearSigned(bob_, "Pay Bob 10 EUR.\n");
+  const std::string bob_signed = bob_.ClearSigned("Pay Bob 10 EUR.\n", root_);
   const std::string signature = "-----BEGIN PGP SIGNATURE-----\n";
   std::string commented = bob_signed;
   commented.insert(commented.find(signature) + signature.size(),
@@ -523,7 +519,7 @@ TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
   };
   const Case cases[] = {
       {"a key not in the ring",
-       ClearSigned(mallory_, "Hello.\n"),
+       mallory_.ClearSigned("Hello.\n", root_),
        {"pgp:   block 1 of 1, line 1: signature NOT checked: key not in your ring",
         "pgp:     signed by key " + mallory_.Fingerprint("bob@example.org")}},
       {"MD5, from gpg1",
@@ -570,7 +566,7 @@ TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
 
   // A key revoked, and never validated: the name it gives is no signer's.
   const std::string mallory_fpr = mallory_.Fingerprint("bob@example.org");
-  const std::string by_mallory = ClearSigned(mallory_, "Pay Mallory.\n");
+  const std::string by_mallory = mallory_.ClearSigned("Pay Mallory.\n", root_);
   alice_.Import(mallory_.ExportKey("bob@example.org"));
   std::string revocation = ReadFile(mallory_.home / "openpgp-revocs.d" / (mallory_fpr + ".rev"));
   revocation.erase(revocation.find(":-----BEGIN"), 1);
@@ -739,7 +735,7 @@ TEST_F(PgpFrontTrustTest, UserIdsComeInTheTerminalsCharacterSetAsGpgWritesThem) 
   juergen.Make(root_ / "juergen", false);
   const std::string name = "J\xC3\xBCrgen M\xC3\xBCller";  // in UTF-8, as the key holds it
   juergen.AddKey(name + " <juergen@example.org>");
-  const std::string block = ClearSigned(juergen, "Gr\xC3\xBC\xC3\x9F e.\n");
+  const std::string block = juergen.ClearSigned("Gr\xC3\xBC\xC3\x9F e.\n", root_);
   const std::string typed = "J\x81rgen";  // in CP437
   // A Latin-1 locale of its own, where localedef can make one.
   const fs::path locales = root_ / "locales";

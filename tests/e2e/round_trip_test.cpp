@@ -588,8 +588,7 @@ class ImpostorTest : public testing::Test {
     for (KeyRing* ring : {&alice_, &bob_, &mallory_, &carol_}) ring->StopAgent();
   }
   std::string Signed(const KeyRing& ring, const std::string& text) {
-    e2e::WriteFile(root_ / "plain.txt", text);
-    return WithCrLf(ring.Output({"--clearsign", (root_ / "plain.txt").string()}));
+    return WithCrLf(ring.ClearSigned(text, root_));
   }
   // G on a reply that quotes `key`; the screen at "Press Enter to continue:".
   std::string Get(const std::string& key) {

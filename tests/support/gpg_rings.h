@@ -182,6 +182,11 @@ struct KeyRing {
     args.insert(args.begin(), {"--batch", "--output", "-"});
     return RunProgram({"gpg", args, "", Env(), ""}).out;
   }
+  // `text` clear-signed by the ring's key, by way of a file in `folder`.
+  std::string ClearSigned(const std::string& text, const fs::path& folder) const {
+    WriteFile(folder / "plain.txt", text);
+    return Output({"--clearsign", (folder / "plain.txt").string()});
+  }
   std::string ExportKey(const std::string& user_id) const {
     return RunProgram({"gpg", {"--armor", "--export", user_id}, "", Env(), ""}).out;
   }
