@@ -303,10 +303,8 @@ TEST_F(PgpFrontKeysTest, ExpiredAndRevokedSignersGetTheirOwnLines) {
   KeyRing& gone = MakeRing("gone", "Gone Key <gone@example.org>");
   const std::string revoked_text = gone.Output({"--clearsign", (root_ / "plain.txt").string()});
   const std::string fingerprint = gone.Fingerprint("gone@example.org");
-  std::string revocation = ReadFile(gone.home / "openpgp-revocs.d" / (fingerprint + ".rev"));
-  const std::size_t colon = revocation.find(":-----BEGIN");
-  ASSERT_NE(colon, std::string::npos);
-  revocation.erase(colon, 1);  // gpg keeps the certificate from being imported by accident
+  const std::string revocation = gone.Revocation(fingerprint);
+  ASSERT_FALSE(revocation.empty());
 
   alice_.Import(old_ring.ExportKey("old@example.org"));
   alice_.Import(gone.ExportKey("gone@example.org"));

@@ -376,9 +376,8 @@ TEST_F(PgpFrontTrustTest, ARecipientKeyThatCannotEncryptIsSaidWhy) {
   KeyRing gone;
   gone.Make(root_ / "gone", false);
   gone.AddKey("Gone Key <gone@example.org>");
-  std::string revocation =
-      ReadFile(gone.home / "openpgp-revocs.d" / (gone.Fingerprint("gone@example.org") + ".rev"));
-  revocation.erase(revocation.find(":-----BEGIN"), 1);
+  const std::string revocation = gone.Revocation(gone.Fingerprint("gone@example.org"));
+  ASSERT_FALSE(revocation.empty());
   alice_.Import(gone.ExportKey("gone@example.org"));
   alice_.Import(revocation);
   KeyRing old_ring;
@@ -568,8 +567,8 @@ TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
   const std::string mallory_fpr = mallory_.Fingerprint("bob@example.org");
   const std::string by_mallory = mallory_.ClearSigned("Pay Mallory.\n", root_);
   alice_.Import(mallory_.ExportKey("bob@example.org"));
-  std::string revocation = ReadFile(mallory_.home / "openpgp-revocs.d" / (mallory_fpr + ".rev"));
-  revocation.erase(revocation.find(":-----BEGIN"), 1);
+  const std::string revocation = mallory_.Revocation(mallory_fpr);
+  ASSERT_FALSE(revocation.empty());
   alice_.Import(revocation);
   Result run = Verify(by_mallory);
   EXPECT_EQ(BlockLines(run.err),
@@ -677,8 +676,8 @@ TEST_F(PgpFrontTrustTest, AKeyBlockIsInTheRingAlreadyOnlyWhenGetWouldAddNothing)
        held},
       {"Bob's key revoked",
        [&] {
-         std::string revocation = ReadFile(bob_.home / "openpgp-revocs.d" / (bob_fpr + ".rev"));
-         revocation.erase(revocation.find(":-----BEGIN"), 1);
+         const std::string revocation = bob_.Revocation(bob_fpr);
+         ASSERT_FALSE(revocation.empty());
          bob_.Import(revocation);
        },
        add},

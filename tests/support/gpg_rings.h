@@ -193,6 +193,15 @@ struct KeyRing {
   void Import(const std::string& key_block) const {
     ASSERT_EQ(Gpg({"--import"}, "", key_block).exit_code, 0);
   }
+  // The revocation certificate gpg made beside the key for `fingerprint`,
+  // ready to import (gpg puts a colon before its armor, so that it is not
+  // imported by accident); "" where there is none.
+  std::string Revocation(const std::string& fingerprint) const {
+    std::string revocation = ReadFile(home / "openpgp-revocs.d" / (fingerprint + ".rev"));
+    const std::size_t colon = revocation.find(":-----BEGIN");
+    if (colon == std::string::npos) return "";
+    return revocation.erase(colon, 1);
+  }
   bool Has(const std::string& user_id) const {
     return Gpg({"--list-keys", user_id}).exit_code == 0;
   }
