@@ -464,11 +464,8 @@ TEST_F(PgpFrontTrustTest, EveryReasonIsTheTrueOne) {
   alice_.Import(old.Export("old@example.org"));
   e2e::Gpg1Ring pgp2;
   MakePgp2Ring(pgp2);
-  // The key ID, field 5 of gpg1's "pub" record.
-  std::string pgp2_key_id = pgp2.Run({"--with-colons", "--list-keys", "pgp2@example.org"}).out;
-  pgp2_key_id = pgp2_key_id.substr(pgp2_key_id.find("pub:"));
-  for (int field = 1; field < 5; ++field) pgp2_key_id.erase(0, pgp2_key_id.find(':') + 1);
-  pgp2_key_id.resize(16);
+  const std::string pgp2_key_id = pgp2.KeyId("pgp2@example.org");
+  ASSERT_FALSE(pgp2_key_id.empty());
 
   const std::string bob_signed = bob_.ClearSigned("Pay Bob 10 EUR.\n", root_);
   const std::string signature = "-----BEGIN PGP SIGNATURE-----\n";

@@ -48,6 +48,15 @@ struct Gpg1Ring {
   std::string Export(const std::string& who, const std::string& what = "--export") const {
     return Run({"--armor", what, who}).out;
   }
+  // The key ID of `address`'s key, field 5 of its "pub" record; "" where
+  // the ring has none.
+  std::string KeyId(const std::string& address) const {
+    const Result listed = Run({"--with-colons", "--list-keys", address});
+    std::size_t field = listed.out.find("pub:");
+    if (field == std::string::npos) return "";
+    for (int i = 0; i < 4; ++i) field = listed.out.find(':', field) + 1;
+    return listed.out.substr(field, 16);
+  }
   // gpg1 writes --pgp2 output only to files.
   std::string Sign(const std::string& text, const std::vector<std::string>& options) const {
     const fs::path plain = home / "text.txt";
@@ -126,12 +135,8 @@ inline void MakePgp2Key(const Gpg1Ring& made, const std::string& address, Gpg1Ri
   ASSERT_EQ(pgp2.Run({"--allow-non-selfsigned-uid", "--import", (pgp2.home / "v3.gpg").string()})
                 .exit_code,
             0);
-  const Result listed = pgp2.Run({"--with-colons", "--list-keys", address});
-  const std::size_t pub = listed.out.find("pub:");
-  ASSERT_NE(pub, std::string::npos) << listed.out;
-  std::size_t field = pub;
-  for (int i = 0; i < 4; ++i) field = listed.out.find(':', field) + 1;
-  const std::string key_id = listed.out.substr(field, 16);
+  const std::string key_id = pgp2.KeyId(address);
+  ASSERT_FALSE(key_id.empty()) << "no key for " << address;
   const Result signed_key = pgp2.Run(
       {"--allow-non-selfsigned-uid", "-u", key_id, "--command-fd", "0", "--edit-key", address},
       "sign\ny\nsave\n");
