@@ -299,14 +299,6 @@ void GiveToVictim(const Target& folder, uid_t victim) {
   ASSERT_EQ(chown(folder.home().c_str(), victim, victim), 0);
 }
 
-// mailwax started as the victim, through setpriv.
-void RunAsVictim(RunOptions& options, uid_t victim) {
-  const std::string id = std::to_string(victim);
-  options.args.insert(options.args.begin(),
-                      {"--reuid=" + id, "--regid=" + id, "--clear-groups", options.program});
-  options.program = "/usr/bin/setpriv";
-}
-
 // Another user's files in a shared, sticky reply folder: they can be
 // neither removed nor renamed by mailwax's user, so the command stops with
 // one line and writes nothing through them.
@@ -373,7 +365,7 @@ TEST(Attacks, AnotherUsersFilesInAStickyFolderStopTheCommand) {
     }
     std::set<std::string> planted = Entries(folder.reply_dir());
     const auto outside = Snapshot(folder.outside());
-    RunAsVictim(options, kVictim);
+    RunAsUser(options, kVictim);
     Terminal terminal;
     ASSERT_TRUE(terminal.Start(options));
     ExpectMenu(terminal, folder.config.user_id);
@@ -448,7 +440,7 @@ TEST(Attacks, AnotherUsersLockOnASharedFolderStopsNothing) {
   OtherUser holder(kAttacker, {"/usr/bin/flock", folder.reply_dir(), "sleep", "60"});
   for (int i = 0; i < 500 && !FolderIsLocked(folder.reply_dir()); ++i) usleep(10000);
   ASSERT_TRUE(FolderIsLocked(folder.reply_dir()));
-  RunAsVictim(options, kVictim);
+  RunAsUser(options, kVictim);
   Terminal terminal;
   ASSERT_TRUE(terminal.Start(options));
   ExpectMenu(terminal, folder.config.user_id);
@@ -542,9 +534,7 @@ TEST(Attacks, WhatOthersCouldChangeIsRefusedAtTheStart) {
 
 // What a second user does as a shell command, run to its end.
 int AsAttacker(const std::string& command) {
-  const std::string line =
-      "/usr/bin/setpriv --reuid=65533 --regid=65533 --clear-groups /bin/sh -c '" + command + "'";
-  return system(line.c_str());
+  return ShellAsUser(65533, command);
 }
 
 // An attacker's command with @ for the reply folder, ~ for the victim's
@@ -612,7 +602,7 @@ TEST(Attacks, ASecondUsersSwapDuringAWaitIsNotTaken) {
       ASSERT_NO_FATAL_FAILURE(GiveToVictim(folder, kVictim));
       ASSERT_NO_FATAL_FAILURE(OpenTheWayThere(folder));
       const auto outside = Snapshot(folder.outside());
-      RunAsVictim(options, kVictim);
+      RunAsUser(options, kVictim);
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(options));
       ExpectMenu(terminal, folder.config.user_id);
@@ -720,7 +710,7 @@ TEST(Attacks, ASwapInTheMomentBeforeUseIsNotTaken) {
       WriteFile(folder.path() + "/forged", "MALLORY WROTE THIS\r\n");
       ASSERT_EQ(chown((folder.path() + "/forged").c_str(), kAttackers, kAttackers), 0);
       const auto outside = Snapshot(folder.outside());
-      RunAsVictim(options, kVictim);
+      RunAsUser(options, kVictim);
       HoldBack(c.held_back, options);
       Terminal terminal;
       ASSERT_TRUE(terminal.Start(options));
@@ -827,7 +817,7 @@ TEST(Attacks, AReplyFolderSwappedAfterTheStartIsNotWorkedIn) {
       const bool during_pgp = c.when == When::kWhilePgpRuns;
       if (during_pgp) options.env.push_back({"FAKE_ASK", "Enter pass phrase: "});
       const auto outside = Snapshot(folder.outside());
-      RunAsVictim(options, kVictim);
+      RunAsUser(options, kVictim);
       const bool after_pgp = c.when == When::kAsTheReplyIsPutBack;
       if (after_pgp) {
         if (!HaveStrace()) continue;  // said once, below

@@ -586,9 +586,7 @@ void RunAsVictim(const MultiMailSide& side, RunOptions& options) {
   }
   ASSERT_EQ(chown(side.path().c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod(side.path().c_str(), 0755), 0);
-  options.args.insert(options.args.begin(),
-                      {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
-  options.program = "/usr/bin/setpriv";
+  RunAsUser(options, 65534);
 }
 
 // The victim's mailwax-mm at the menu after an R whose editor added a line;
@@ -618,9 +616,7 @@ TEST(MailwaxMm, APrivateFolderSwappedWhileMailwaxRunsIsNotTaken) {
   const std::string swap = "mv " + root + " " + root + ".moved && mkdir -p " + root +
                            "/reply && printf \"MALLORY WROTE THIS\\n\" > " + root +
                            "/reply/tmp00001.txt";
-  const std::string as_attacker =
-      "/usr/bin/setpriv --reuid=65533 --regid=65533 --clear-groups /bin/sh -c '" + swap + "'";
-  ASSERT_EQ(system(as_attacker.c_str()), 0);
+  ASSERT_EQ(ShellAsUser(65533, swap), 0);
   terminal.Send("q");
   ASSERT_TRUE(terminal.WaitForText(kBackToMultiMail)) << terminal.ScreenText();
   const std::string line = "mailwax-mm: the private folder " + root +
@@ -665,10 +661,7 @@ TEST(MailwaxMm, APrivateFolderSwappedAsMailwaxStartsIsNotRunIn) {
                            root + "/reply && printf \"/bin/true\\r\\n\" > " + root +
                            "/start/mailwax.cfg && printf \"MALLORY WROTE THIS\\n\" > " + root +
                            "/reply/tmp00001.txt";
-  ASSERT_EQ(system(("/usr/bin/setpriv --reuid=65533 --regid=65533 --clear-groups /bin/sh -c '" +
-                    swap + "'")
-                       .c_str()),
-            0);
+  ASSERT_EQ(ShellAsUser(65533, swap), 0);
   ASSERT_TRUE(terminal.WaitForText(side.user_id, 15000)) << terminal.ScreenText();
   ExpectMenu(terminal, side.user_id);
   RunFake(terminal, side, "r");

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tests/e2e/harness.h"
 
 namespace e2e {
 
@@ -26,6 +29,22 @@ inline std::string WhyNoSecondUser(const std::string& program) {
     if (folder == folder.root_path()) break;
   }
   return "";
+}
+
+// `options` run as user `uid`, with its group and no other, through setpriv.
+inline void RunAsUser(RunOptions& options, uid_t uid) {
+  const std::string id = std::to_string(uid);
+  options.args.insert(options.args.begin(),
+                      {"--reuid=" + id, "--regid=" + id, "--clear-groups", options.program});
+  options.program = "/usr/bin/setpriv";
+}
+
+// A shell command run to its end as user `uid`; its status as system() gives it.
+inline int ShellAsUser(uid_t uid, const std::string& command) {
+  const std::string id = std::to_string(uid);
+  return std::system(("/usr/bin/setpriv --reuid=" + id + " --regid=" + id +
+                      " --clear-groups /bin/sh -c '" + command + "'")
+                         .c_str());
 }
 
 }  // namespace e2e
