@@ -110,7 +110,6 @@ const std::string kReshaped =
     "\n"
     "My answer.\n";
 
-// The screen's text as one line, rows joined where the terminal wrapped it.
 // mailwax-mm's report rows start under "mailwax-mm: ".
 constexpr char kReportIndent[] = "            ";
 
