@@ -2,6 +2,7 @@
 #include "installer/installer.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/host_words.h"
 #include "platform/process.h"
 #include "platform/program_info.h"
 
@@ -24,7 +25,9 @@ constexpr std::string_view kUsage =
 bool EnterSettingsFolder() {
   mw::Text<mw::kTextMax> folder;
   if (!mw::FindUserSettingsFolder(folder)) {
-    mw::WriteError("mailwax-install: HOME names no folder, so there is no ~/.mailwax/\n");
+    mw::WriteError("mailwax-install: ");
+    mw::WriteError(mw::kHostWords.no_settings_folder);
+    mw::WriteError(": there is no settings folder to write mailwax.cfg into\n");
     return false;
   }
   if (mw::CreateOwnFolder(mw::View(folder)) && mw::ChangeDirectory(mw::View(folder))) return true;

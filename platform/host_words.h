@@ -14,15 +14,18 @@ struct HintLines {
 };
 
 struct HostWords {
-  std::string_view installer;       // the installer as the user runs it
-  std::string_view make_folder;     // a command, then the folder to make
-  std::string_view allow_writing;   // a command, then the folder to make writable
+  std::string_view installer;      // the installer as the user runs it
+  std::string_view make_folder;    // a command, then the folder to make
+  std::string_view allow_writing;  // a command, then the folder to make writable
   // A command, then a path that others may write, to take their write
   // permission away; and one, then a path, to make it the user's. Empty on
   // hosts without owners and modes, which never need them.
   std::string_view forbid_others_writing;
   std::string_view make_own;
   std::string_view editor_example;  // an editor's whole path
+  // Why no settings folder of the user's (where mailwax-mm reads mailwax.cfg)
+  // could be found.
+  std::string_view no_settings_folder;
   // How a path in a command is quoted: 0 not at all (DOS paths hold no
   // blank), '\'' as a POSIX shell reads it, '"' as Windows' cmd does.
   char quote;

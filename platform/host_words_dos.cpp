@@ -27,6 +27,7 @@ const HostWords kHostWords = {
     .forbid_others_writing = "",
     .make_own = "",
     .editor_example = "C:\\DOS\\EDIT.COM",
+    .no_settings_folder = "there is none on DOS, where mailwax-mm does not run",
     .quote = 0,
     .has_front = false,
     .pgp_found_as = "",

@@ -30,6 +30,7 @@ const HostWords kHostWords = {
     .forbid_others_writing = "chmod go-w ",
     .make_own = "sudo chown \"$USER\" ",
     .editor_example = "/usr/bin/nano",
+    .no_settings_folder = "HOME names no folder from the root, or one too long",
     .quote = '\'',
     .has_front = true,
     .pgp_found_as = "pgp",

@@ -27,6 +27,7 @@ const HostWords kHostWords = {
     .forbid_others_writing = "",
     .make_own = "",
     .editor_example = "C:\\Windows\\notepad.exe",
+    .no_settings_folder = "APPDATA names no folder, or one too long",
     .quote = '"',
     .has_front = true,
     .pgp_found_as = "",

@@ -337,7 +337,7 @@ bool EnterSettingsFolder(Check& check) {
     return true;
   }
   if (folder.length == 0) {
-    WriteItem(check, Verdict::kWrong, {"settings folder: HOME names no folder from the root"});
+    WriteItem(check, Verdict::kWrong, {"settings folder: ", kHostWords.no_settings_folder});
     return false;
   }
   WriteItem(check, Verdict::kWrong, {"settings folder \"", View(folder), "\" is not there"});

@@ -600,6 +600,17 @@ TEST(MultiMailSetupCheck, MissingFilesSayHowToMakeThem) {
     EXPECT_TRUE(HasLine(result.out, c.line)) << c.what << "\n" << result.out;
     EXPECT_EQ(result.exit_code, 1) << c.what;
   }
+  // No HOME to find it by: the line says so, and names no folder.
+  MultiMailHome setup;
+  Result result = RunProgram({MAILWAX_BIN,
+                              {"--check", "--multimail"},
+                              setup.dir.path(),
+                              {{"HOME", ""}, {"GNUPGHOME", setup.ring.home.string()}},
+                              ""});
+  EXPECT_TRUE(HasLine(result.out,
+                      "FIX   settings folder: HOME names no folder from the root, or one too long"))
+      << result.out;
+  EXPECT_EQ(result.exit_code, 1) << result.out;
 }
 
 // The plain check run in mailwax-mm's own folder, where no bwave200.cfg
