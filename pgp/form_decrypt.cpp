@@ -41,8 +41,9 @@ bool HoldsAllOf(const ListedKey& ring, const ListedKey& block) {
   return true;
 }
 
-// Every key of the block is in the ring already, whole: Get would add
-// nothing. False when one could not be told.
+// Every key of the block is in the ring already, whole (see HoldsAllOf;
+// others' certifications on it are not compared). False when one could not
+// be told.
 [[nodiscard]] bool AreAllInRing(const Job& job, const KeyListing& block) {
   if (block.count == 0 || block.overflow) return false;
   g_ring_keys = KeyListing{};

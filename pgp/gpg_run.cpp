@@ -58,7 +58,8 @@ bool TakeOutput(void* context, const char* bytes, std::size_t size) {
   auto& output = *static_cast<OutputFile*>(context);
   if (output.too_large) return false;
   if (output.recipients != nullptr) FeedEncryptedMessage(*output.recipients, bytes, size);
-  // PutOutput takes every piece; what fails is kept in `output`.
+  // PutOutput says false only past the allowance, which `output.too_large`
+  // keeps; a failed write stays in the file, which the run's end gives.
   (void)PassInCrLf(output.line_ends, bytes, size,
                    {&output, output.guarded ? PutGuarded : PutOutput});
   output.bytes += size;
@@ -107,7 +108,8 @@ GpgRun FinishFileRun(const Job& job, FileRun& state, const ChildEnd& end) {
   OutputFile& output = state.output;
   GpgRun run;
   run.end = end;
-  // PutOutput takes every piece; what fails is kept in `output`.
+  // PutOutput says false only past the allowance, which `output.too_large`
+  // keeps; a failed write stays in the file, which the run's end gives.
   if (output.guarded && !output.too_large) (void)FinishMarks(output.guard, {&output, PutOutput});
   run.written = FlushBytes(*output.file);
   run.judgement =
