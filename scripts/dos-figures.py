@@ -52,11 +52,12 @@ def table(dos_build, e2e_tests):
         sys.exit(SKIPPED)
     with open(mailwax, "rb") as exe:
         header = exe.read(32)
-    # The data segment: what the file holds past the code, and the room the
-    # header asks for beyond it (bss, stack and buffers).
+    # The data segment: what the file holds past the header and the code,
+    # and the room the header asks for beyond it (bss, stack and buffers).
+    header_bytes = struct.unpack_from("<H", header, 8)[0] * 16
     extra_paragraphs = struct.unpack_from("<H", header, 10)[0]
     code = struct.unpack_from("<H", header, 14)[0] * 16
-    segment = os.path.getsize(mailwax) - 32 - code + extra_paragraphs * 16
+    segment = os.path.getsize(mailwax) - header_bytes - code + extra_paragraphs * 16
     (used, stack), (under, prompt, holds) = measured(e2e_tests)
     return [
         "| | |", "|---|---|",
